@@ -1,0 +1,60 @@
+#include "display.h"
+
+#include "sandbox.h"
+
+SDL_Surface *screen = nullptr;
+int screen_width = 0;
+int screen_height = 0;
+
+void sandbox_display_init(SDL_Surface *surface_ptr, int width, int height) {
+  screen = surface_ptr;
+  screen_width = width;
+  screen_height = height;
+}
+
+static uint8_t *screen_pixel_address(int x, int y) {
+  return (uint8_t *)screen->pixels + x * screen->format->BytesPerPixel + y * screen->pitch;
+}
+
+void screen_raw_set_pixels(uint16_t x, uint16_t y, uint32_t value) {
+  *(uint32_t *)screen_pixel_address(x, y) = value;
+}
+
+void screen_pixel_set(int x, int y, uint16_t colour) {
+  *(uint16_t *)screen_pixel_address(x, y) = colour;
+}
+
+void screen_rectangle_fill(int x, int y, int width, int height, uint16_t colour) {
+  SDL_Rect rect = {(Sint16)x, (Sint16)y, (Uint16)width, (Uint16)height};
+  SDL_FillRect(screen, &rect, colour);
+}
+
+/* Cells that match the fill are skipped: the fill already shows them. */
+static void sector_cells_draw(const sandbox_sector_t *s, uint16_t fill) {
+  for (int y = s->y; y < s->y + s->height; y++) {
+    for (int x = s->x; x < s->x + s->width; x++) {
+      const uint16_t colour = particle_color_get(sandbox_particle_get(x, y));
+      if (colour != fill)
+        screen_pixel_set(x, y, colour);
+    }
+  }
+}
+
+void sandbox_display_update(void) {
+  sandbox_sector_t *sectors;
+  int length;
+  sandbox_sectors_get(&sectors, &length);
+  for (int i = 0; i < length; i++) {
+    const sandbox_sector_t *s = &sectors[i];
+    const uint16_t fill = s->dominant_element->color;
+    screen_rectangle_fill(s->x, s->y, s->width, s->height, fill);
+    if (s->homogeneous_flag && !s->dirty_flag)
+      continue;
+    /* a failed lock ends this frame's drawing; the next frame starts over */
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0)
+      return;
+    sector_cells_draw(s, fill);
+    if (SDL_MUSTLOCK(screen))
+      SDL_UnlockSurface(screen);
+  }
+}

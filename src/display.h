@@ -1,0 +1,27 @@
+/*
+** display — draws the grid into the 16-bit video surface, sector by sector.
+**
+** Every sector is filled with its dominant element's colour; only sectors that
+** are mixed or changed are then drawn cell by cell, writing just the pixels
+** that differ from the fill. One cell is one pixel.
+*/
+#ifndef TUMBLEGRIT_DISPLAY_H
+#define TUMBLEGRIT_DISPLAY_H
+
+#include <SDL/SDL.h>
+#include <cstdint>
+
+/* The video surface; SDL owns it. */
+extern SDL_Surface *screen;
+extern int screen_width;
+extern int screen_height;
+
+void sandbox_display_init(SDL_Surface *surface_ptr, int width, int height);
+void sandbox_display_update(void);
+
+/* Straight writes into the surface, without locking or bounds checks. */
+void screen_raw_set_pixels(uint16_t x, uint16_t y, uint32_t value);
+void screen_pixel_set(int x, int y, uint16_t colour);
+void screen_rectangle_fill(int x, int y, int width, int height, uint16_t colour);
+
+#endif

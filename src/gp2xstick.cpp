@@ -1,0 +1,74 @@
+#include "gp2xstick.h"
+
+#include "eventhandler.h"
+#include "pen.h"
+
+uint32_t stick_direction = 0;
+int32_t cursor_speed = 3;
+int32_t cursor_velocity_x = 0;
+int32_t cursor_velocity_y = 0;
+action_t stick_action_motion;
+
+/* One row per direction bit, in priority order. */
+struct stick_row_t {
+  uint32_t bit;
+  int button;
+  int dx, dy; /* in units of cursor_speed */
+};
+
+static const stick_row_t stick_rows[8] = {
+    {STICK_DIRECTION_UP, 0, 0, -1},        {STICK_DIRECTION_DOWN, 4, 0, 1},
+    {STICK_DIRECTION_LEFT, 2, -1, 0},      {STICK_DIRECTION_RIGHT, 6, 1, 0},
+    {STICK_DIRECTION_UP_LEFT, 1, -1, -1},  {STICK_DIRECTION_UP_RIGHT, 7, 1, -1},
+    {STICK_DIRECTION_DOWN_LEFT, 3, -1, 1}, {STICK_DIRECTION_DOWN_RIGHT, 5, 1, 1},
+};
+
+void stick_actions_init(void) { action_init(&stick_action_motion, stick_action_motion_function); }
+
+void stick_init_default(void) {
+  cursor_speed = 3;
+  cursor_velocity_x = 0;
+  cursor_velocity_y = 0;
+  stick_direction = 0;
+  stick_actions_init();
+  for (const stick_row_t &row : stick_rows)
+    eventhandler_joybutton_map(row.button, stick_action_motion_ptr);
+}
+
+static uint32_t stick_button_bit(int button) {
+  for (const stick_row_t &row : stick_rows)
+    if (row.button == button)
+      return row.bit;
+  return 0;
+}
+
+void stick_action_motion_function(action_t *, SDL_Event *event_ptr) {
+  const uint32_t bit = stick_button_bit(event_ptr->jbutton.button);
+  switch (event_trigger_state(event_ptr)) {
+  case EVENT_TRIGGER_STATE_PRESSED:
+    stick_direction |= bit;
+    break;
+  case EVENT_TRIGGER_STATE_RELEASED:
+    stick_direction &= ~bit;
+    break;
+  default:
+    break;
+  }
+}
+
+void stick_pen_move(void) {
+  if (stick_direction == 0) {
+    cursor_velocity_x = 0;
+    cursor_velocity_y = 0;
+    return;
+  }
+  for (const stick_row_t &row : stick_rows) {
+    if (stick_direction & row.bit) {
+      cursor_velocity_x = row.dx * cursor_speed;
+      cursor_velocity_y = row.dy * cursor_speed;
+      break;
+    }
+  }
+  pen_move(cursor_velocity_x, cursor_velocity_y);
+  SDL_WarpMouse((Uint16)pen.x, (Uint16)pen.y);
+}

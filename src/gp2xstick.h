@@ -1,0 +1,39 @@
+/*
+** gp2xstick — the stick steers the pen.
+**
+** The console reports its eight stick directions as joystick buttons 0..7.
+** One action keeps the set of held directions; once a frame the pen moves by
+** the first held direction in priority order and the mouse pointer follows.
+*/
+#ifndef TUMBLEGRIT_GP2XSTICK_H
+#define TUMBLEGRIT_GP2XSTICK_H
+
+#include <cstdint>
+
+#include "action.h"
+
+enum : uint32_t {
+  STICK_DIRECTION_UP = 0x01,
+  STICK_DIRECTION_DOWN = 0x02,
+  STICK_DIRECTION_LEFT = 0x04,
+  STICK_DIRECTION_RIGHT = 0x08,
+  STICK_DIRECTION_UP_LEFT = 0x10,
+  STICK_DIRECTION_UP_RIGHT = 0x20,
+  STICK_DIRECTION_DOWN_LEFT = 0x40,
+  STICK_DIRECTION_DOWN_RIGHT = 0x80,
+};
+
+extern uint32_t stick_direction;
+extern int32_t cursor_speed;
+extern int32_t cursor_velocity_x;
+extern int32_t cursor_velocity_y;
+
+extern action_t stick_action_motion;
+constexpr action_t *stick_action_motion_ptr = &stick_action_motion;
+
+void stick_actions_init(void);
+void stick_init_default(void);
+void stick_action_motion_function(action_t *action_ptr, SDL_Event *event_ptr);
+void stick_pen_move(void);
+
+#endif

@@ -1,0 +1,32 @@
+/*
+** main — start-up, the frame loop, the quit action and the hand-over to the
+** console's menu program at exit.
+*/
+#ifndef TUMBLEGRIT_MAIN_H
+#define TUMBLEGRIT_MAIN_H
+
+#include <cstdint>
+
+#include "action.h"
+
+constexpr int MAIN_STATISTICS_PERIOD = 50; /* frames between statistics lines */
+
+extern uint8_t done_flag;
+extern action_t action_quit;
+/* The dispatcher's quit slot, also bound to the quit button. */
+extern action_t *action_quit_ptr;
+
+void action_quit_function(action_t *action_ptr, SDL_Event *event_ptr);
+
+/* Brings up SDL and every module in order; ends the process with a failure
+   status when no video mode can be set. */
+void init(void);
+/* One frame; frame counts from 1. */
+void main_frame(int frame);
+/* Runs frames until the quit flag is set; returns the number of frames run. */
+int main_loop(void);
+/* Shuts SDL down and execs the menu program; returns only if that fails. */
+void cleanup(void);
+void controls_map(void);
+
+#endif

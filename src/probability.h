@@ -1,0 +1,52 @@
+/*
+** probability — chances as integers on the scale of the random generator.
+**
+** A probability value v in 0..PROB_CERTAIN stands for v / 2147483647 and is
+** tested against one draw with a single comparison. PROB_CERTAIN draws
+** nothing. Every random number of the program comes from prob_rand(), the
+** one seam through which the shared sequence flows: tests can put a scripted
+** or counting source behind it with prob_rand_hook.
+*/
+#ifndef TUMBLEGRIT_PROBABILITY_H
+#define TUMBLEGRIT_PROBABILITY_H
+
+#include <cassert>
+#include <cstdint>
+#include <cstdlib>
+
+typedef uint32_t prob_t;
+
+constexpr prob_t PROB_CERTAIN = 2147483647u;
+
+/* When set, every draw comes from this function instead of the generator. */
+extern int (*prob_rand_hook)(void);
+
+/* The shared generator itself, bypassing the hook. */
+int prob_rand_source(void);
+
+/* Seeds the shared generator. */
+void prob_seed(unsigned int seed);
+
+/* One number 0..2147483647 from the shared sequence. */
+inline int prob_rand(void) {
+  if (prob_rand_hook)
+    return prob_rand_hook();
+  return prob_rand_source();
+}
+
+inline prob_t prob_cons(uint32_t numerator, uint32_t denominator) {
+  assert(numerator <= denominator);
+  if (numerator == 0)
+    return 0;
+  return (prob_t)((uint64_t)PROB_CERTAIN * numerator / denominator);
+}
+
+inline bool prob_boolean(prob_t probability) {
+  if (probability == PROB_CERTAIN)
+    return true;
+  return (uint32_t)prob_rand() < probability;
+}
+
+inline prob_t prob_compose(prob_t a, prob_t b) { return (prob_t)(((uint64_t)a * b) >> 31); }
+
+#endif

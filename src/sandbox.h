@@ -1,0 +1,246 @@
+/*
+** sandbox — particles, the element table, the grid and its sectors, and the
+** rules that advance the box by one step.
+**
+** A cell holds a particle word: the element index in the low 30 bits and two
+** per-frame marks (moved, transformed) on top. The field of 320x240 cells sits
+** inside a border ring one cell wide, so every field cell has all eight
+** neighbours in the array and the per-cell code needs no bounds test; whatever
+** enters the border is erased at the start of the next pass.
+**
+** Invariants: every write of a field cell marks its 16x16 sector dirty before
+** the word is stored, and only the sector recount clears the mark, so a clean
+** sector's summary (dominant element, homogeneous, inert) describes its cells.
+** After sandbox_update every sector is clean and every field cell has both
+** per-frame bits clear. The element table is written once, by sandbox_init.
+*/
+#ifndef TUMBLEGRIT_SANDBOX_H
+#define TUMBLEGRIT_SANDBOX_H
+
+#include <cassert>
+#include <cstdint>
+
+#include "action.h"
+#include "probability.h"
+#include "vmath.h"
+
+/* ---- particle word and element table ---- */
+
+typedef uint32_t particle_t;
+
+constexpr particle_t PARTICLE_TYPE_MASK = 0x3fffffffu;
+constexpr particle_t PARTICLE_TRANSFORMED_BIT = 0x40000000u;
+constexpr particle_t PARTICLE_MOVED_BIT = 0x80000000u;
+
+constexpr uint32_t ELEMENTS_MAX = 10;
+
+struct sandbox_element_t;
+
+/* One reaction: what the acting cell and its neighbour become. */
+struct element_transform_t {
+  prob_t probability;
+  sandbox_element_t *self_result;
+  sandbox_element_t *neighbour_result;
+  uint8_t random_order_flag;
+};
+
+struct sandbox_element_t {
+  uint16_t color;
+  int32_t weight;
+  prob_t resistance; /* chance to refuse being pushed aside */
+  uint8_t active_flag; /* reacts with its neighbours */
+  uint8_t mobile_flag; /* can change places at all */
+  uint8_t fall_flag;   /* 1 falls, 0 rises */
+  uint8_t float_flag;  /* never starts a move of its own */
+  element_transform_t transforms[ELEMENTS_MAX];
+};
+
+/* nothing, wall, sand, water, oil, salt, salt water, steam, plant, fire */
+extern sandbox_element_t elements[ELEMENTS_MAX];
+
+constexpr sandbox_element_t *element_nothing_ptr = &elements[0];
+constexpr sandbox_element_t *element_wall_ptr = &elements[1];
+constexpr sandbox_element_t *element_sand_ptr = &elements[2];
+constexpr sandbox_element_t *element_water_ptr = &elements[3];
+constexpr sandbox_element_t *element_oil_ptr = &elements[4];
+constexpr sandbox_element_t *element_salt_ptr = &elements[5];
+
+inline particle_t particle_cons(const sandbox_element_t *element_ptr) {
+  return (particle_t)(element_ptr - elements);
+}
+
+inline uint32_t particle_element_index(particle_t particle) {
+  return particle & PARTICLE_TYPE_MASK;
+}
+
+inline uint32_t particle_type_get(particle_t particle) { return particle & PARTICLE_TYPE_MASK; }
+
+inline sandbox_element_t *particle_element_get(particle_t particle) {
+  uint32_t index = particle & PARTICLE_TYPE_MASK;
+  assert(index < ELEMENTS_MAX);
+  return &elements[index];
+}
+
+inline uint8_t particle_moved_flag_get(particle_t particle) {
+  return (particle & PARTICLE_MOVED_BIT) != 0;
+}
+
+inline uint8_t particle_transformed_flag_get(particle_t particle) {
+  return (particle & PARTICLE_TRANSFORMED_BIT) != 0;
+}
+
+inline void particle_moved_flag_set(particle_t *particle_ptr, uint8_t flag) {
+  assert(particle_ptr);
+  if (flag)
+    *particle_ptr |= PARTICLE_MOVED_BIT;
+  else
+    *particle_ptr &= ~PARTICLE_MOVED_BIT;
+}
+
+inline void particle_transformed_flag_set(particle_t *particle_ptr, uint8_t flag) {
+  assert(particle_ptr);
+  if (flag)
+    *particle_ptr |= PARTICLE_TRANSFORMED_BIT;
+  else
+    *particle_ptr &= ~PARTICLE_TRANSFORMED_BIT;
+}
+
+inline uint16_t particle_color_get(particle_t particle) {
+  return particle_element_get(particle)->color;
+}
+
+inline int32_t particle_weight_get(particle_t particle) {
+  return particle_element_get(particle)->weight;
+}
+
+inline prob_t particle_resistance_get(particle_t particle) {
+  return particle_element_get(particle)->resistance;
+}
+
+/* May still react this frame: an active element not yet transformed. */
+inline uint8_t particle_active_flag_get(particle_t particle) {
+  return particle_element_get(particle)->active_flag && !(particle & PARTICLE_TRANSFORMED_BIT);
+}
+
+/* May still move this frame: a mobile element not yet moved. */
+inline uint8_t particle_mobile_flag_get(particle_t particle) {
+  return particle_element_get(particle)->mobile_flag && !(particle & PARTICLE_MOVED_BIT);
+}
+
+inline uint8_t particle_fall_flag_get(particle_t particle) {
+  return particle_element_get(particle)->fall_flag;
+}
+
+inline uint8_t particle_float_flag_get(particle_t particle) {
+  return particle_element_get(particle)->float_flag;
+}
+
+/* The walk over the table; it does not wrap around. */
+sandbox_element_t *sandbox_element_first(void);
+sandbox_element_t *sandbox_element_last(void);
+sandbox_element_t *sandbox_element_next(const sandbox_element_t *element_ptr);
+sandbox_element_t *sandbox_element_prev(const sandbox_element_t *element_ptr);
+
+/* ---- grid ---- */
+
+constexpr int SANDBOX_WIDTH = 320;
+constexpr int SANDBOX_HEIGHT = 240;
+constexpr int SANDBOX_PITCH = SANDBOX_WIDTH + 2;
+constexpr int SANDBOX_CELLS = (SANDBOX_HEIGHT + 2) * SANDBOX_PITCH;
+
+constexpr int SANDBOX_SECTOR_SIZE = 16;
+constexpr int SANDBOX_SECTORS_X = SANDBOX_WIDTH / SANDBOX_SECTOR_SIZE;
+constexpr int SANDBOX_SECTORS_Y = SANDBOX_HEIGHT / SANDBOX_SECTOR_SIZE;
+constexpr int SANDBOX_SECTORS_COUNT = SANDBOX_SECTORS_X * SANDBOX_SECTORS_Y;
+
+static_assert(SANDBOX_WIDTH % SANDBOX_SECTOR_SIZE == 0 && SANDBOX_HEIGHT % SANDBOX_SECTOR_SIZE == 0,
+              "sectors tile the field exactly");
+static_assert(SANDBOX_CELLS == 77924, "bordered grid size");
+
+struct sandbox_sector_t {
+  int32_t x;
+  int32_t y;
+  int32_t width;
+  int32_t height;
+  sandbox_element_t *dominant_element;
+  uint8_t homogeneous_flag;
+  uint8_t inert_flag;
+  uint8_t dirty_flag;
+};
+
+extern particle_t sandbox[SANDBOX_CELLS];
+extern sandbox_sector_t sandbox_sectors[SANDBOX_SECTORS_COUNT];
+
+/* Cell (x, y) for -1 <= x <= 320, -1 <= y <= 240; coordinates are not checked. */
+inline int sandbox_index(int x, int y) { return x + SANDBOX_PITCH * y + SANDBOX_PITCH + 1; }
+
+inline bool vect_within_bounds(vect_t v, vect_t bounds) {
+  return 0 <= v.x && v.x < bounds.x && 0 <= v.y && v.y < bounds.y;
+}
+
+/* The sector whose block holds (x, y); null outside the field. */
+inline sandbox_sector_t *sandbox_sector_containing_particle_get(int x, int y) {
+  if (x < 0 || x >= SANDBOX_WIDTH || y < 0 || y >= SANDBOX_HEIGHT)
+    return nullptr;
+  return &sandbox_sectors[(y / SANDBOX_SECTOR_SIZE) * SANDBOX_SECTORS_X + x / SANDBOX_SECTOR_SIZE];
+}
+
+inline particle_t sandbox_particle_get(int x, int y) { return sandbox[sandbox_index(x, y)]; }
+
+/* The marking write: a field cell's sector turns dirty before the store. */
+inline void sandbox_particle_set(int x, int y, particle_t particle) {
+  sandbox_sector_t *sector_ptr = sandbox_sector_containing_particle_get(x, y);
+  if (sector_ptr)
+    sector_ptr->dirty_flag = 1;
+  sandbox[sandbox_index(x, y)] = particle;
+}
+
+inline void sandbox_particle_init(int16_t x, int16_t y, const sandbox_element_t *element_ptr) {
+  sandbox_particle_set(x, y, particle_cons(element_ptr));
+}
+
+void sandbox_sectors_get(sandbox_sector_t **sectors_ptr_dst, int *length_dst);
+void sandbox_sector_init(sandbox_sector_t *sector_ptr, int x, int y, int width, int height);
+void sandbox_sectors_init(void);
+void sandbox_sector_update(sandbox_sector_t *sector_ptr);
+void sandbox_sectors_update(void);
+
+void sandbox_clear(void);
+void sandbox_edges_clear(void);
+
+extern action_t sandbox_action_clear;
+constexpr action_t *sandbox_action_clear_ptr = &sandbox_action_clear;
+void sandbox_action_clear_function(action_t *action_ptr, SDL_Event *event_ptr);
+void sandbox_actions_init(void);
+
+/* Fills the element table (colours need the video mode), then the grid. */
+void sandbox_init(void);
+
+/* ---- movement ---- */
+
+constexpr prob_t SANDBOX_PROB_REST = 165191049;     /* 1/13: stay put this frame */
+constexpr prob_t SANDBOX_PROB_STRAIGHT = 1879048191; /* 7/8: take the straight move */
+constexpr prob_t SANDBOX_PROB_STAY = 1932735282;     /* 9/10: skip the sideways moves */
+
+bool particle_swap_test(particle_t particle, particle_t target, int direction);
+vect_t pull_get(int x, int y);
+void sandbox_particle_swap(int x1, int y1, int x2, int y2);
+
+/* ---- reactions ---- */
+
+/* The four side and the four corner offsets, permuted in place by every
+   reaction visit and kept from one visit to the next. */
+extern vect_t normal_directions[4];
+extern vect_t diagonal_directions[4];
+
+/* Puts both tables back in their initial order; sandbox_init does this. */
+void neighbourhood_directions_init(void);
+void neighbourhood_transform(int x, int y);
+void particles_transform(int x, int y, int nx, int ny);
+
+/* ---- update pass ---- */
+
+void sandbox_update(void);
+void neighbourhood_update(int x, int y);
+
+#endif

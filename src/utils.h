@@ -1,0 +1,30 @@
+/*
+** utils — clamping to an interval and the coin flip.
+** Bounds come first: clip_to_interval(min, max, value).
+*/
+#ifndef TUMBLEGRIT_UTILS_H
+#define TUMBLEGRIT_UTILS_H
+
+#include "probability.h"
+
+inline int clip_to_interval(int min, int max, int value) {
+  if (value <= min)
+    return min;
+  if (value < max)
+    return value;
+  return max;
+}
+
+/* A NaN fails both tests and so yields max. */
+inline float clip_to_intervalf(float min, float max, float value) {
+  if (value <= min)
+    return min;
+  if (value <= max)
+    return value;
+  return max;
+}
+
+/* The lowest bit of one draw from the shared sequence. */
+inline int random_boolean(void) { return prob_rand() & 1; }
+
+#endif
