@@ -9,7 +9,7 @@
 #ifndef TUMBLEGRIT_ACTION_H
 #define TUMBLEGRIT_ACTION_H
 
-#include <SDL/SDL.h>
+#include <SDL.h>
 #include <cstdint>
 
 enum event_trigger_state_t : int32_t {

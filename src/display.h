@@ -8,7 +8,7 @@
 #ifndef TUMBLEGRIT_DISPLAY_H
 #define TUMBLEGRIT_DISPLAY_H
 
-#include <SDL/SDL.h>
+#include <SDL.h>
 #include <cstdint>
 
 /* The video surface; SDL owns it. */

@@ -1,6 +1,6 @@
 #include "main.h"
 
-#include <SDL/SDL.h>
+#include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
