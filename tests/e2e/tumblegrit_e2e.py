@@ -1,0 +1,776 @@
+#!/usr/bin/python3
+"""Plays Tumblegrit as a person would.
+
+Starts a virtual X server (Xvfb), starts the real game binary on it, drives it
+with real X input through xdotool (pointer motion, button and key presses and
+releases), reads screenshots of its window with xwd and checks the pixels and
+the game's standard output. Every case gets a fresh game process.
+
+Usage: tumblegrit_e2e.py [--artifacts DIR] [--only NAME ...] BINARY
+
+With TUMBLEGRIT_SCREENSHOT_UPDATE=1 the scene case also rewrites
+docs/screenshot.png; otherwise that picture is left alone.
+
+Uses only the Debian python3 standard library, python3-xlib (to send
+WM_DELETE_WINDOW the way a window manager does), Xvfb, xdotool, xwd and
+xwininfo.
+"""
+
+import argparse
+import array
+import ctypes
+import os
+import re
+import select
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SCREENSHOT_PATH = os.path.join(ROOT, "docs", "screenshot.png")
+
+WIDTH, HEIGHT = 320, 240
+
+# The game draws into a 16-bit RGB565 surface, so colours are compared after
+# reducing both sides to RGB565: the screen's 24-bit read-back of a 565 value
+# keeps its top bits whatever way SDL widened the channels.
+COLOURS = {
+    "nothing": (0, 0, 0),
+    "wall": (100, 100, 100),
+    "sand": (255, 230, 127),
+    "water": (0, 50, 255),
+    "oil": (130, 70, 0),
+    "salt": (255, 255, 255),
+    "salt water": (0, 25, 160),
+    "steam": (85, 85, 255),
+    "plant": (32, 204, 32),
+    "fire": (247, 63, 63),
+}
+
+# The paint elements in the order w steps through them (a steps back).
+ELEMENT_ORDER = list(COLOURS)
+
+# Each emitter's element and the columns it pours into, in row 1.
+EMITTERS = [
+    ("sand", 62, 65),
+    ("water", 126, 129),
+    ("oil", 190, 193),
+    ("salt", 254, 257),
+]
+
+
+def rgb565(rgb):
+    r, g, b = rgb
+    return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
+
+
+KEYS = {name: rgb565(rgb) for name, rgb in COLOURS.items()}
+
+# Generous limits: they only bound a wait for something that normally takes a
+# fraction of a second, on a machine that may be busy building.
+WAIT = 20.0
+POLL = 0.02
+
+
+class CaseFailure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CaseFailure(message)
+
+
+def wait_until(predicate, what, timeout=WAIT):
+    """Polls predicate until it returns a true value, which it returns."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise CaseFailure("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(POLL)
+
+
+# --- processes ----------------------------------------------------------------
+
+_libc = ctypes.CDLL(None, use_errno=True)
+PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    # Should this runner be killed outright, its children go too.
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+started = []  # every process this runner started, for the final clean-up
+
+
+def spawn(argv, **kwargs):
+    proc = subprocess.Popen(argv, preexec_fn=_die_with_parent, **kwargs)
+    started.append(proc)
+    return proc
+
+
+def stop(proc, grace=5.0):
+    """Ends one process this runner started: TERM, then KILL if it lingers."""
+    if proc.poll() is not None:
+        return
+    try:
+        proc.terminate()
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait(timeout=grace)
+    except ProcessLookupError:
+        pass
+
+
+def stop_all():
+    for proc in reversed(started):
+        try:
+            stop(proc)
+        except Exception:  # keep cleaning up the rest
+            traceback.print_exc()
+
+
+def _raise_exit(signum, _frame):
+    raise SystemExit(128 + signum)
+
+
+# --- the X server ---------------------------------------------------------------
+
+
+class XServer:
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        # -displayfd lets the server pick a free display and say so once it
+        # accepts connections, so there is nothing to guess or sleep for.
+        self.proc = spawn(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "640x480x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + WAIT
+        try:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or self.proc.poll() is not None:
+                    raise CaseFailure("Xvfb did not start")
+                ready, _, _ = select.select([read_fd], [], [], left)
+                if ready:
+                    chunk = os.read(read_fd, 64)
+                    if not chunk:
+                        raise CaseFailure("Xvfb closed -displayfd without a display number")
+                    number += chunk
+        finally:
+            os.close(read_fd)
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("XAUTHORITY", None)
+        self.env.pop("SDL_VIDEODRIVER", None)
+
+    def run(self, *argv, capture=False):
+        result = subprocess.run(
+            argv, env=self.env, timeout=WAIT,
+            stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+            stderr=subprocess.PIPE)
+        if result.returncode != 0:
+            raise CaseFailure("%s failed (%d): %s" % (
+                " ".join(argv), result.returncode, result.stderr.decode(errors="replace").strip()))
+        return result.stdout
+
+    def game_windows(self):
+        out = subprocess.run(
+            ["xdotool", "search", "--name", "^Tumblegrit$"], env=self.env, timeout=WAIT,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+        return [int(w) for w in out.split()]
+
+    def viewable_at(self, window):
+        """The window's position on the screen if it is viewable, else None."""
+        out = subprocess.run(
+            ["xwininfo", "-id", str(window)], env=self.env, timeout=WAIT,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
+        if "Map State: IsViewable" not in out:
+            return None
+        x = re.search(r"Absolute upper-left X:\s*(-?\d+)", out)
+        y = re.search(r"Absolute upper-left Y:\s*(-?\d+)", out)
+        return (int(x.group(1)), int(y.group(1))) if x and y else None
+
+
+# --- screenshots ------------------------------------------------------------------
+
+
+class Image:
+    """A screenshot of the game window, read straight from xwd's output."""
+
+    def __init__(self, xwd):
+        fields = struct.unpack(">25I", xwd[:100])
+        header_size, version = fields[0], fields[1]
+        check(version == 7, "unexpected XWD version %d" % version)
+        fmt, depth, width, height = fields[2], fields[3], fields[4], fields[5]
+        byte_order, bpp, line = fields[7], fields[11], fields[12]
+        masks = fields[14:17]
+        ncolors = fields[19]
+        check(fmt == 2 and bpp == 32 and depth >= 24,
+              "expected a 24-bit TrueColor ZPixmap, got format %d depth %d bpp %d"
+              % (fmt, depth, bpp))
+        self.width, self.height = width, height
+        start = header_size + 12 * ncolors
+        data = array.array("I")
+        data.frombytes(xwd[start:start + line * height])
+        if (byte_order == 0) != (sys.byteorder == "little"):
+            data.byteswap()
+        self.pixels = data
+        self.stride = line // 4
+        self.shifts = []
+        for mask in masks:
+            shift = (mask & -mask).bit_length() - 1
+            self.shifts.append((mask, shift, (mask >> shift).bit_length()))
+
+    def rgb(self, x, y):
+        p = self.pixels[y * self.stride + x]
+        out = []
+        for mask, shift, bits in self.shifts:
+            v = (p & mask) >> shift
+            out.append(v << (8 - bits) if bits < 8 else v >> (bits - 8))
+        return tuple(out)
+
+    def key(self, x, y):
+        return rgb565(self.rgb(x, y))
+
+    def is_(self, x, y, name):
+        return self.key(x, y) == KEYS[name]
+
+    def where(self, name, x0=0, y0=0, x1=WIDTH - 1, y1=HEIGHT - 1):
+        """The cells of the box (inclusive) that show the element's colour."""
+        key = KEYS[name]
+        return [(x, y) for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
+                if self.key(x, y) == key]
+
+    def count(self, name, *box):
+        return len(self.where(name, *box))
+
+    def names(self, x0=0, y0=0, x1=WIDTH - 1, y1=HEIGHT - 1):
+        by_key = {v: k for k, v in KEYS.items()}
+        seen = set()
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                seen.add(by_key.get(self.key(x, y), "?"))
+        return seen
+
+    def png(self):
+        rows = []
+        for y in range(self.height):
+            row = bytearray(b"\x00")
+            for x in range(self.width):
+                row.extend(self.rgb(x, y))
+            rows.append(bytes(row))
+
+        def chunk(tag, body):
+            return (struct.pack(">I", len(body)) + tag + body
+                    + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF))
+
+        return (b"\x89PNG\r\n\x1a\n"
+                + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
+                + chunk(b"IEND", b""))
+
+
+# --- the game ------------------------------------------------------------------
+
+
+class Game:
+    def __init__(self, xserver, binary, workdir):
+        self.x = xserver
+        self.workdir = workdir
+        self.stdout_path = os.path.join(workdir, "stdout.txt")
+        self.stderr_path = os.path.join(workdir, "stderr.txt")
+        wait_until(lambda: not xserver.game_windows(), "the previous game's window to go")
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.proc = spawn([binary], cwd=workdir, env=xserver.env, stdin=subprocess.DEVNULL,
+                              stdout=out, stderr=err)
+        self.window, self.origin = wait_until(self._mapped_window,
+                                              "the game window to be mapped")
+        self.last = None
+        # Without a window manager the keyboard focus follows the pointer, so
+        # keys reach the game only while the pointer is on its window.
+        self.point(WIDTH // 2, HEIGHT - 10)
+        wait_until(self.pointer_on_window, "the pointer to be on the game window")
+
+    def _mapped_window(self):
+        if self.proc.poll() is not None:
+            raise CaseFailure("the game exited at start-up with status %d: %s"
+                              % (self.proc.returncode, self.stderr()))
+        for window in self.x.game_windows():
+            origin = self.x.viewable_at(window)
+            if origin is not None:
+                return window, origin
+        return None
+
+    def stdout(self):
+        with open(self.stdout_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode(errors="replace").strip()
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def shot(self):
+        check(self.alive(), "the game exited unexpectedly (status %s)" % self.proc.returncode)
+        self.last = Image(self.x.run("xwd", "-id", str(self.window), "-silent", capture=True))
+        check((self.last.width, self.last.height) == (WIDTH, HEIGHT),
+              "window is %dx%d, not %dx%d" % (self.last.width, self.last.height, WIDTH, HEIGHT))
+        return self.last
+
+    def see(self, predicate, what, timeout=WAIT):
+        """Takes screenshots until one satisfies predicate; returns it."""
+        def attempt():
+            image = self.shot()
+            return image if predicate(image) else None
+        return wait_until(attempt, what, timeout)
+
+    def see_steadily(self, predicate, what, times=5, timeout=WAIT):
+        """Takes screenshots until `times` in a row satisfy predicate."""
+        streak = [0]
+
+        def attempt():
+            streak[0] = streak[0] + 1 if predicate(self.shot()) else 0
+            return streak[0] >= times
+        wait_until(attempt, what + " (%d screenshots in a row)" % times, timeout)
+        return self.last
+
+    def running(self):
+        # Sand below row 100 means at least a hundred frames have run: a
+        # particle moves at most one row down per frame.
+        return self.see(lambda im: im.count("sand", 30, 100, 100, HEIGHT - 1) > 0,
+                        "emitted sand to fall below row 100")
+
+    # Input, all through xdotool and the real X input path (XTEST). Key
+    # events go to the window under the pointer (no window manager, so the
+    # focus follows the pointer); they are never sent with --window, which
+    # would make synthetic events.
+    def xdotool(self, *args):
+        self.x.run("xdotool", *[str(a) for a in args])
+
+    def point(self, x, y):
+        self.xdotool("mousemove", "--window", self.window, x, y)
+
+    def pointer(self):
+        """The pointer's position relative to the game window."""
+        out = self.x.run("xdotool", "getmouselocation", "--shell", capture=True).decode()
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]) - self.origin[0], int(values["Y"]) - self.origin[1]
+
+    def pointer_on_window(self):
+        x, y = self.pointer()
+        return 0 <= x < WIDTH and 0 <= y < HEIGHT
+
+    def stroke(self, points, button=1):
+        """Presses the button at the first point, drags through the rest, releases."""
+        args = ["mousemove", "--window", self.window, *points[0], "mousedown", button]
+        for x, y in points[1:]:
+            args += ["mousemove", "--window", self.window, x, y]
+        args += ["mouseup", button]
+        self.xdotool(*args)
+
+    def press_at(self, x, y, button=1):
+        self.xdotool("mousemove", "--window", self.window, x, y, "mousedown", button)
+
+    def release(self, button=1):
+        self.xdotool("mouseup", button)
+
+    def keyboard(self, *args):
+        check(self.pointer_on_window(), "keys sent with the pointer off the game window")
+        self.xdotool(*args)
+
+    def key(self, *names):
+        # SDL takes a release followed within 2 ms by a press of the same key
+        # for the keyboard's auto-repeat and drops both; 40 ms between
+        # keystrokes keeps quick repeated presses apart, as a hand would.
+        self.keyboard("key", "--delay", 40, *names)
+
+    def key_down(self, name):
+        self.keyboard("keydown", name)
+
+    def key_up(self, name):
+        self.keyboard("keyup", name)
+
+    def select(self, element):
+        """Steps the paint element from wall (the default) with w."""
+        steps = ELEMENT_ORDER.index(element) - ELEMENT_ORDER.index("wall")
+        self.key(*(["w"] * steps if steps >= 0 else ["a"] * -steps))
+
+    def wait_exit(self):
+        try:
+            return self.proc.wait(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            raise CaseFailure("the game did not exit within %.0f s" % WAIT)
+
+    def close(self):
+        stop(self.proc)
+
+
+def thickness(image, name, x, y0, y1):
+    """Length of the longest vertical run of the colour in column x."""
+    best = run = 0
+    for y in range(y0, y1 + 1):
+        run = run + 1 if image.is_(x, y, name) else 0
+        best = max(best, run)
+    return best
+
+
+def check_statistics(text):
+    lines = text.splitlines()
+    check(lines, "standard output is empty")
+    check(len(lines) % 2 == 0, "statistics lines do not come in pairs: %r" % lines[-3:])
+    for i in range(0, len(lines), 2):
+        check(re.fullmatch(r"FPS: -?\d+", lines[i]), "line %d is not an FPS line: %r"
+              % (i + 1, lines[i]))
+        check(re.fullmatch(r"Particle count: \d+", lines[i + 1]),
+              "line %d is not a particle count line: %r" % (i + 2, lines[i + 1]))
+    counts = [int(line.split()[-1]) for line in lines[1::2]]
+    check(max(counts) > 0, "the particle count never rose above 0")
+
+
+# --- cases ---------------------------------------------------------------------
+# Away from the emitters' streams: between the water (126-129) and the oil
+# (190-193) columns the box stays empty unless the test paints there.
+CLEAR_X0, CLEAR_X1 = 145, 175
+
+
+def case_emitters_pour(game):
+    """After start-up the four emitters pour their elements into row 1."""
+    near_source = {name: False for name, _, _ in EMITTERS}
+    below = dict(near_source)
+    stray = []
+
+    def look(image):
+        for name, c0, c1 in EMITTERS:
+            # A particle poured into row 1 has usually fallen a row or two,
+            # possibly one column aside, by the time the frame is drawn.
+            top = image.where(name, 0, 0, WIDTH - 1, 3)
+            if any(c0 - 1 <= x <= c1 + 1 and y >= 1 for x, y in top):
+                near_source[name] = True
+            # Nothing is poured anywhere else: no colour in the top rows far
+            # from its columns, and none in row 0 at all.
+            stray.extend((name, x, y) for x, y in top if y == 0 or not c0 - 3 <= x <= c1 + 3)
+            if image.count(name, c0 - 40, 60, c1 + 40, HEIGHT - 1):
+                below[name] = True
+        return all(near_source.values()) and all(below.values())
+
+    game.see(look, "each emitter's colour under its columns, near row 1 and further down",
+             timeout=10)
+    check(not stray, "emitter colours in the top rows outside their columns: %r" % stray[:10])
+    check(not game.last.where("wall"), "walls on screen before anything was painted")
+
+
+def case_paint_wall_along_path(game):
+    """Holding the left button while moving paints wall along the path."""
+    game.running()
+    # Moving without a button paints nothing.
+    game.point(160, 200)
+    game.point(170, 220)
+    path = [(150, 40), (165, 40), (175, 40), (175, 70), (175, 100)]
+    game.stroke(path)
+    samples = [(x, 40) for x in range(150, 176)] + [(175, y) for y in range(40, 101)]
+
+    image = game.see(lambda im: all(im.is_(x, y, "wall") for x, y in samples),
+                     "wall grey along the dragged path")
+    # Nothing else became wall: not the inside of the corner, not the path
+    # the pointer took with no button held.
+    for x, y in [(160, 70), (150, 60), (160, 200), (165, 210), (170, 220)]:
+        check(not image.is_(x, y, "wall"), "wall at (%d, %d), off the path" % (x, y))
+    walls = image.where("wall")
+    check(all(147 <= x <= 178 and 37 <= y <= 103 for x, y in walls),
+          "wall outside the stroke's reach: %r" % [p for p in walls
+                                                  if not (147 <= p[0] <= 178
+                                                          and 37 <= p[1] <= 103)][:10])
+    # A second look much later: walls stay.
+    game.see(lambda im: im.count("sand", 30, 100, 100, HEIGHT - 1) > 0, "sand still pouring")
+    check(all(game.last.is_(x, y, "wall") for x, y in samples), "the painted wall did not stay")
+
+
+def case_element_cycle(game):
+    """w steps to the next paint element, a steps back."""
+    game.running()
+
+    def paint_and_see(element, x, y):
+        # While the button is held the pen repaints its disc every frame, so
+        # even a falling or short-lived element stays in view there.
+        game.press_at(x, y)
+        try:
+            game.see(lambda im: im.count(element, x - 2, y - 2, x + 2, y + 3) >= 5,
+                     "%s under the held pen at (%d, %d)" % (element, x, y))
+        finally:
+            game.release()
+
+    game.key("w")  # wall -> sand
+    paint_and_see("sand", 160, 60)
+    game.key("a")  # sand -> wall
+    paint_and_see("wall", 160, 100)
+    game.key("a", "a")  # wall -> nothing -> round to the last element, fire
+    paint_and_see("fire", 160, 140)
+    game.key("w", "w", "w")  # fire -> nothing -> wall -> sand
+    paint_and_see("sand", 160, 180)
+
+
+def case_radius(game):
+    """e doubles and q halves the radius: strokes get wider and narrower."""
+    game.running()
+
+    def line_at(y):
+        game.stroke([(CLEAR_X0, y), (CLEAR_X1, y)])
+        image = game.see(lambda im: im.is_(160, y, "wall"), "the stroke at row %d" % y)
+        return thickness(image, "wall", 160, y - 20, y + 20)
+
+    default = line_at(40)
+    game.key("e", "e")  # 2 -> 4 -> 8
+    wide = line_at(100)
+    game.key("q", "q", "q")  # 8 -> 4 -> 2 -> 1
+    narrow = line_at(160)
+    # A horizontal stroke of discs of radius r is 2r + 1 cells thick.
+    check(default == 5, "default stroke is %d cells thick, expected 5 (radius 2)" % default)
+    check(wide == 17, "after e e the stroke is %d cells thick, expected 17 (radius 8)" % wide)
+    check(narrow == 3, "after q q q the stroke is %d cells thick, expected 3 (radius 1)" % narrow)
+
+
+def case_erase(game):
+    """Painting with nothing erases."""
+    game.running()
+    game.stroke([(CLEAR_X0, 100), (CLEAR_X1, 100)])
+    game.see(lambda im: all(im.is_(x, 100, "wall") for x in range(CLEAR_X0, CLEAR_X1 + 1)),
+             "a wall stroke")
+    game.key("a")  # wall -> nothing
+    game.stroke([(160, 80), (160, 120)])
+    image = game.see(lambda im: not im.where("wall", 158, 95, 162, 105),
+                     "the crossing stroke to erase the wall")
+    for x in (CLEAR_X0, 150, 170, CLEAR_X1):
+        check(image.is_(x, 100, "wall"), "wall erased at (%d, 100), away from the eraser" % x)
+    check(image.is_(160, 100, "nothing"), "the erased cell is not empty")
+
+
+def no_sand_at_source(image):
+    return not image.where("sand", 40, 0, 88, 40)
+
+
+def case_emitter_toggle(game):
+    """s with sand selected stops the sand emitter; s again restarts it."""
+    game.running()
+    game.select("sand")
+    game.key("s")
+    # Stopped means stays stopped: no sand near the source, screenshot after
+    # screenshot, while the water emitter beside it keeps pouring.
+    game.see_steadily(no_sand_at_source, "no sand arriving under the sand emitter after s")
+    game.see(lambda im: im.where("water", 126, 1, 129, 2), "the water emitter still pouring")
+    game.key("s")
+    game.see(lambda im: im.where("sand", 62, 1, 65, 2), "sand pouring again after a second s")
+
+
+def case_emitter_flow(game):
+    """Keypad + and - change the selected emitter's flow."""
+    game.running()
+    game.select("sand")
+    # From 0.3 up to the full flow of 1, in steps of 0.05.
+    game.key(*["KP_Add"] * 14)
+    # At full flow every column pours a particle every frame: the top of the
+    # stream is dense, about twice as dense as at the starting 0.3.
+    game.see_steadily(lambda im: im.count("sand", 60, 1, 67, 20) >= 40,
+                      "a dense sand stream at full flow")
+    game.key(*["KP_Subtract"] * 20)  # down to 0, and it stays at 0
+    game.see_steadily(no_sand_at_source, "no sand arriving at zero flow")
+    game.see(lambda im: im.where("water", 126, 1, 129, 2), "the water emitter still pouring")
+
+
+def case_clear(game):
+    """Space clears the box; the emitters keep pouring."""
+    game.running()
+    game.stroke([(20, 200), (300, 200)])
+    game.stroke([(CLEAR_X0, 60), (CLEAR_X1, 80)])
+    game.see(lambda im: im.is_(300, 200, "wall") and im.is_(CLEAR_X1, 80, "wall")
+             and im.count("sand", 30, 150, 100, 199) > 0,
+             "walls painted and sand lying on the floor")
+    game.key("space")
+    game.see(lambda im: not im.where("wall"), "every wall gone after Space")
+    image = game.see(lambda im: all(im.where(n, c0, 1, c1, 2) for n, c0, c1 in EMITTERS),
+                     "all four emitters pouring after the clear")
+    check(not image.where("wall"), "walls came back")
+
+
+def case_keypad_pen(game):
+    """Keypad directions move the pen; holding d paints along the way."""
+    game.running()
+    game.point(160, 120)  # pen at (160, 120)
+    game.key_down("d")
+    game.key_down("KP_Right")
+    # The pen moves three cells a frame to the right edge, painting a line.
+    game.see(lambda im: all(im.is_(x, 120, "wall") for x in range(160, WIDTH)),
+             "a line painted from the pen to the right edge")
+    game.key_up("KP_Right")
+    game.key_down("KP_Down")
+    game.see(lambda im: all(im.is_(WIDTH - 1, y, "wall") for y in range(120, HEIGHT)),
+             "a line painted down the right edge")
+    game.key_up("KP_Down")
+    game.key_up("d")
+    # Without d the pen only moves: keypad 7 (up-left) paints nothing.
+    before = game.shot().where("wall")
+    game.key_down("KP_Home")
+    # The stick cursor takes the pointer along with the pen: wait for both to
+    # reach the top-left corner.
+    wait_until(lambda: game.pointer() == (0, 0), "the pen to reach the top-left corner")
+    game.key_up("KP_Home")
+    image = game.shot()
+    check(not image.where("wall", 0, 0, 150, 110), "the pen painted while d was not held")
+    check(len(image.where("wall")) <= len(before), "walls grew while d was not held")
+    # The first disc, of radius 2 at x = 160, reaches no further left than 158.
+    check(not image.where("wall", 0, 0, 157, HEIGHT - 1), "wall left of the pen's start")
+
+
+def case_return_quits(game):
+    """Return ends the game with status 0 after printing statistics."""
+    game.running()
+    game.point(160, 200)
+    game.key("Return")
+    status = game.wait_exit()
+    check(status == 0, "exit status %d, expected 0" % status)
+    check_statistics(game.stdout())
+
+
+def case_window_close_quits(game):
+    """WM_DELETE_WINDOW from the window manager ends the game with status 0."""
+    try:
+        from Xlib import X, display, protocol
+    except ImportError:
+        raise CaseFailure("python3-xlib is missing (scripts/setup installs it)")
+    game.running()
+    # What a window manager does when the user clicks the close button: a
+    # WM_PROTOCOLS client message naming WM_DELETE_WINDOW, sent to the window.
+    conn = display.Display(game.x.display)
+    try:
+        window = conn.create_resource_object("window", game.window)
+        delete = conn.intern_atom("WM_DELETE_WINDOW")
+        protocols = conn.intern_atom("WM_PROTOCOLS")
+        check(delete in (window.get_wm_protocols() or []),
+              "the window does not take part in WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(
+            window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        # A round trip, so the server has delivered the message before this
+        # connection goes: closing straight after a flush lost it now and then.
+        conn.sync()
+        status = game.wait_exit()
+    finally:
+        conn.close()
+    check(status == 0, "exit status %d, expected 0" % status)
+    check_statistics(game.stdout())
+
+
+def case_scene(game):
+    """A scene with several elements; kept as the README's picture."""
+    game.running()
+    game.key("e")  # radius 4 for a basin under all four emitters
+    game.stroke([(12, 110), (12, 226), (308, 226), (308, 110)])
+    game.key("q")  # radius 2 for the shelves
+    game.stroke([(40, 56), (80, 76)])  # sand slides off to the right
+    game.stroke([(280, 70), (215, 100)])  # salt slides off to the left
+    game.stroke([(20, 100), (44, 100)])  # a shelf out of every stream's way
+    game.select("plant")
+    game.key("e")  # radius 4
+    game.stroke([(24, 93), (40, 93)])  # a plant on it, with no water to grow into
+    # Everything here only grows until the oil is lit: no race between
+    # elements, whatever the speed of the machine.
+    wanted = {"wall": 1000, "sand": 300, "water": 100, "oil": 300, "salt": 300, "plant": 100}
+    game.see(lambda im: all(im.count(n) >= k for n, k in wanted.items()),
+             "wall, sand, water, oil, salt and plant on screen")
+    game.key("w")  # plant -> fire
+    game.press_at(190, 205)  # set the oil pile alight, and hold the fire there
+    try:
+        image = game.see(lambda im: im.count("fire") >= 30, "the oil burning")
+    finally:
+        game.release()
+    missing = [n for n in wanted if image.count(n) < 20]
+    check(not missing, "the scene lost %s" % ", ".join(missing))
+    if os.environ.get("TUMBLEGRIT_SCREENSHOT_UPDATE") == "1":
+        with open(SCREENSHOT_PATH, "wb") as f:
+            f.write(image.png())
+        print("  wrote %s" % os.path.relpath(SCREENSHOT_PATH, ROOT))
+
+
+CASES = [
+    case_emitters_pour,
+    case_paint_wall_along_path,
+    case_element_cycle,
+    case_radius,
+    case_erase,
+    case_emitter_toggle,
+    case_emitter_flow,
+    case_clear,
+    case_keypad_pen,
+    case_return_quits,
+    case_window_close_quits,
+    case_scene,
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("binary")
+    parser.add_argument("--artifacts", help="where to keep screenshots of failed cases")
+    parser.add_argument("--only", action="append", help="run only this case (its name without case_); may be repeated")
+    args = parser.parse_args()
+    binary = os.path.abspath(args.binary)
+    if not os.access(binary, os.X_OK):
+        print("e2e: no executable game at %s" % binary, file=sys.stderr)
+        return 2
+
+    for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, _raise_exit)
+
+    cases = [c for c in CASES if not args.only or c.__name__[5:] in args.only]
+    passed = failed = 0
+    try:
+        xserver = XServer()
+        for case in cases:
+            name = case.__name__[5:]
+            began = time.monotonic()
+            game = None
+            with tempfile.TemporaryDirectory(prefix="tumblegrit-e2e-") as workdir:
+                try:
+                    game = Game(xserver, binary, workdir)
+                    case(game)
+                    passed += 1
+                    print("ok     %-24s %5.1f s" % (name, time.monotonic() - began), flush=True)
+                except CaseFailure as failure:
+                    failed += 1
+                    print("FAILED %-24s %s" % (name, failure), flush=True)
+                    if game is not None:
+                        err = game.stderr()
+                        if err:
+                            print("  game stderr: %s" % err[-2000:])
+                    if game is not None and game.last is not None and args.artifacts:
+                        os.makedirs(args.artifacts, exist_ok=True)
+                        path = os.path.join(args.artifacts, name + ".png")
+                        with open(path, "wb") as f:
+                            f.write(game.last.png())
+                        print("  last screenshot: %s" % path)
+                finally:
+                    if game is not None:
+                        game.close()
+    finally:
+        stop_all()
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 and passed > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
