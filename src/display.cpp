@@ -1,5 +1,7 @@
 #include "display.h"
 
+#include <cstring>
+
 #include "sandbox.h"
 
 SDL_Surface *screen = nullptr;
@@ -29,13 +31,42 @@ void screen_rectangle_fill(int x, int y, int width, int height, uint16_t colour)
   SDL_FillRect(screen, &rect, colour);
 }
 
-/* Cells that match the fill are skipped: the fill already shows them. */
+/* The same fill as screen_rectangle_fill, written straight into a surface
+   that needs no lock, a row at a time. */
+static void sector_fill(const sandbox_sector_t *s, uint16_t colour) {
+  if (SDL_MUSTLOCK(screen)) {
+    screen_rectangle_fill(s->x, s->y, s->width, s->height, colour);
+    return;
+  }
+  uint8_t *line = screen_pixel_address(s->x, s->y);
+  for (int y = 0; y < s->height; y++, line += screen->pitch) {
+    uint16_t *pixels = (uint16_t *)line;
+    if (s->width == SANDBOX_SECTOR_SIZE) { /* the usual block row, unrolled */
+      for (int x = 0; x < SANDBOX_SECTOR_SIZE; x++)
+        pixels[x] = colour;
+    } else {
+      for (int x = 0; x < s->width; x++)
+        pixels[x] = colour;
+    }
+  }
+}
+
+/* Cells that match the fill are skipped: the fill already shows them. So is
+   a row of unmarked nothing when nothing is what the fill shows. */
 static void sector_cells_draw(const sandbox_sector_t *s, uint16_t fill) {
+  const bool empty_rows_match = element_nothing_ptr->color == fill;
   for (int y = s->y; y < s->y + s->height; y++) {
-    for (int x = s->x; x < s->x + s->width; x++) {
-      const uint16_t colour = particle_color_get(sandbox_particle_get(x, y));
+    const particle_t *cells = &sandbox[sandbox_index(s->x, y)];
+    if (empty_rows_match && sandbox_cells_empty(cells, s->width))
+      continue;
+    uint16_t *pixels = (uint16_t *)screen_pixel_address(s->x, y);
+#pragma GCC unroll 4
+    for (int x = 0; x < s->width; x++) {
+      if (empty_rows_match && cells[x] == 0)
+        continue;
+      const uint16_t colour = particle_color_get(cells[x]);
       if (colour != fill)
-        screen_pixel_set(x, y, colour);
+        pixels[x] = colour;
     }
   }
 }
@@ -47,7 +78,7 @@ void sandbox_display_update(void) {
   for (int i = 0; i < length; i++) {
     const sandbox_sector_t *s = &sectors[i];
     const uint16_t fill = s->dominant_element->color;
-    screen_rectangle_fill(s->x, s->y, s->width, s->height, fill);
+    sector_fill(s, fill);
     if (s->homogeneous_flag && !s->dirty_flag)
       continue;
     /* a failed lock ends this frame's drawing; the next frame starts over */

@@ -19,6 +19,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 #include "action.h"
 #include "probability.h"
@@ -47,7 +48,7 @@ struct element_transform_t {
 struct sandbox_element_t {
   uint16_t color;
   int32_t weight;
-  prob_t resistance; /* chance to refuse being pushed aside */
+  prob_t resistance;   /* chance to refuse being pushed aside */
   uint8_t active_flag; /* reacts with its neighbours */
   uint8_t mobile_flag; /* can change places at all */
   uint8_t fall_flag;   /* 1 falls, 0 rises */
@@ -73,7 +74,9 @@ inline uint32_t particle_element_index(particle_t particle) {
   return particle & PARTICLE_TYPE_MASK;
 }
 
-inline uint32_t particle_type_get(particle_t particle) { return particle & PARTICLE_TYPE_MASK; }
+inline uint32_t particle_type_get(particle_t particle) {
+  return particle & PARTICLE_TYPE_MASK;
+}
 
 inline sandbox_element_t *particle_element_get(particle_t particle) {
   uint32_t index = particle & PARTICLE_TYPE_MASK;
@@ -172,7 +175,9 @@ extern particle_t sandbox[SANDBOX_CELLS];
 extern sandbox_sector_t sandbox_sectors[SANDBOX_SECTORS_COUNT];
 
 /* Cell (x, y) for -1 <= x <= 320, -1 <= y <= 240; coordinates are not checked. */
-inline int sandbox_index(int x, int y) { return x + SANDBOX_PITCH * y + SANDBOX_PITCH + 1; }
+inline int sandbox_index(int x, int y) {
+  return x + SANDBOX_PITCH * y + SANDBOX_PITCH + 1;
+}
 
 inline bool vect_within_bounds(vect_t v, vect_t bounds) {
   return 0 <= v.x && v.x < bounds.x && 0 <= v.y && v.y < bounds.y;
@@ -185,7 +190,27 @@ inline sandbox_sector_t *sandbox_sector_containing_particle_get(int x, int y) {
   return &sandbox_sectors[(y / SANDBOX_SECTOR_SIZE) * SANDBOX_SECTORS_X + x / SANDBOX_SECTOR_SIZE];
 }
 
-inline particle_t sandbox_particle_get(int x, int y) { return sandbox[sandbox_index(x, y)]; }
+inline particle_t sandbox_particle_get(int x, int y) {
+  return sandbox[sandbox_index(x, y)];
+}
+
+/* True when all `count` words hold unmarked nothing: such cells neither act,
+   move nor show anything but nothing's colour. */
+inline bool sandbox_cells_empty(const particle_t *cells, int count) {
+  uint64_t any = 0;
+  if (count == SANDBOX_SECTOR_SIZE) { /* the usual block row: eight wide loads */
+#pragma GCC unroll 8
+    for (int i = 0; i < SANDBOX_SECTOR_SIZE; i += 2) {
+      uint64_t pair;
+      memcpy(&pair, &cells[i], sizeof pair);
+      any |= pair;
+    }
+    return any == 0;
+  }
+  for (int i = 0; i < count; i++)
+    any |= cells[i];
+  return any == 0;
+}
 
 /* The marking write: a field cell's sector turns dirty before the store. */
 inline void sandbox_particle_set(int x, int y, particle_t particle) {
@@ -218,7 +243,7 @@ void sandbox_init(void);
 
 /* ---- movement ---- */
 
-constexpr prob_t SANDBOX_PROB_REST = 165191049;     /* 1/13: stay put this frame */
+constexpr prob_t SANDBOX_PROB_REST = 165191049;      /* 1/13: stay put this frame */
 constexpr prob_t SANDBOX_PROB_STRAIGHT = 1879048191; /* 7/8: take the straight move */
 constexpr prob_t SANDBOX_PROB_STAY = 1932735282;     /* 9/10: skip the sideways moves */
 
