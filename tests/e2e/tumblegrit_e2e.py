@@ -6,7 +6,7 @@ with real X input through xdotool (pointer motion, button and key presses and
 releases), reads screenshots of its window with xwd and checks the pixels and
 the game's standard output. Every case gets a fresh game process.
 
-Usage: tumblegrit_e2e.py [--artifacts DIR] [--only NAME ...] BINARY
+Usage: tumblegrit_e2e.py [--artifacts DIR] [--only NAME]... BINARY
 
 With TUMBLEGRIT_SCREENSHOT_UPDATE=1 the scene case also rewrites
 docs/screenshot.png; otherwise that picture is left alone.
@@ -258,14 +258,6 @@ class Image:
     def count(self, name, *box):
         return len(self.where(name, *box))
 
-    def names(self, x0=0, y0=0, x1=WIDTH - 1, y1=HEIGHT - 1):
-        by_key = {v: k for k, v in KEYS.items()}
-        seen = set()
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
-                seen.add(by_key.get(self.key(x, y), "?"))
-        return seen
-
     def png(self):
         rows = []
         for y in range(self.height):
@@ -300,6 +292,7 @@ class Game:
         self.window, self.origin = wait_until(self._mapped_window,
                                               "the game window to be mapped")
         self.last = None
+        self.held_keys, self.held_buttons = set(), set()
         # Without a window manager the keyboard focus follows the pointer, so
         # keys reach the game only while the pointer is on its window.
         self.point(WIDTH // 2, HEIGHT - 10)
@@ -385,10 +378,12 @@ class Game:
         self.xdotool(*args)
 
     def press_at(self, x, y, button=1):
+        self.held_buttons.add(button)
         self.xdotool("mousemove", "--window", self.window, x, y, "mousedown", button)
 
     def release(self, button=1):
         self.xdotool("mouseup", button)
+        self.held_buttons.discard(button)
 
     def keyboard(self, *args):
         check(self.pointer_on_window(), "keys sent with the pointer off the game window")
@@ -401,10 +396,12 @@ class Game:
         self.keyboard("key", "--delay", 40, *names)
 
     def key_down(self, name):
+        self.held_keys.add(name)
         self.keyboard("keydown", name)
 
     def key_up(self, name):
         self.keyboard("keyup", name)
+        self.held_keys.discard(name)
 
     def select(self, element):
         """Steps the paint element from wall (the default) with w."""
@@ -418,6 +415,15 @@ class Game:
             raise CaseFailure("the game did not exit within %.0f s" % WAIT)
 
     def close(self):
+        # A case that failed halfway may leave a key or button down in the X
+        # server, where it would stay down for the next case's game.
+        try:
+            for name in self.held_keys:
+                self.xdotool("keyup", name)
+            for button in self.held_buttons:
+                self.xdotool("mouseup", button)
+        except (CaseFailure, subprocess.SubprocessError) as failure:
+            print("  could not release held input: %s" % failure)
         stop(self.proc)
 
 
