@@ -71,6 +71,9 @@ void main_frame(int frame) {
   if (frame % MAIN_STATISTICS_PERIOD == 0) {
     printf("FPS: %i\n", fps_counter_framerate_get());
     printf("Particle count: %i\n", sandbox_particles_count());
+    /* on a pipe stdout is block-buffered, and the exec of the hand-over
+       would discard what it still holds */
+    fflush(stdout);
   }
 }
 
