@@ -27,6 +27,10 @@ static const char MENU_PROGRAM[] = "/usr/gp2x/gp2xmenu";
 void action_quit_function(action_t *, SDL_Event *) { done_flag = 1; }
 
 void init(void) {
+  /* stdout gets static storage before any output; left alone, the C library
+     would allocate its buffer at the first statistics line, mid-run */
+  static char stdout_buffer[BUFSIZ];
+  setvbuf(stdout, stdout_buffer, _IOLBF, sizeof stdout_buffer);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
     fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
     SDL_Quit();
