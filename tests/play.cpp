@@ -1,0 +1,150 @@
+#include "play.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+
+#include "display.h"
+#include "emitter.h"
+#include "eventhandler.h"
+#include "fpscounter.h"
+#include "main.h"
+#include "pen.h"
+#include "probability.h"
+#include "sandbox.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLAY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLAY_ASAN 1
+#endif
+#endif
+#ifdef PLAY_ASAN
+/* declared here: GCC ships no header for AddressSanitizer's allocator */
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
+
+void play_start(unsigned int seed) {
+  static bool started = false;
+  if (!started) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    init();
+    started = true;
+  }
+  play_restart(seed);
+}
+
+void play_events_discard(void) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) {
+  }
+}
+
+/* init() from its fifth step on; SDL, the video mode, the caption and the
+   joystick stay as the first start-up left them. */
+void play_restart(unsigned int seed) {
+  /* what a fresh process starts with and init() leaves alone: an empty
+     border ring and a clear quit flag */
+  sandbox_edges_clear();
+  done_flag = 0;
+  prob_seed(seed);
+  sandbox_display_init(screen, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  pen_init_default();
+  sandbox_init();
+  eventhandler_init_default();
+  emitter_init(&emitter_sand, element_sand_ptr, 0.3f, 64, 5, 1);
+  emitter_init(&emitter_water, element_water_ptr, 0.3f, 128, 5, 1);
+  emitter_init(&emitter_oil, element_oil_ptr, 0.3f, 192, 5, 1);
+  emitter_init(&emitter_salt, element_salt_ptr, 0.3f, 256, 5, 1);
+  action_init(&action_quit, action_quit_function);
+  fps_counter_init((int)SDL_GetTicks());
+  eventhandler_quit_map(action_quit_ptr);
+  controls_map();
+  /* SDL reports a warp only when the pointer really moves, so its idea of
+     where the pointer is must start where the pen does. */
+  SDL_WarpMouse(0, 0);
+  play_events_discard();
+}
+
+bool play_push(const SDL_Event &event) {
+  SDL_Event copy = event;
+  return SDL_PushEvent(&copy) == 0;
+}
+
+static SDL_Event blank(void) {
+  SDL_Event event;
+  memset(&event, 0, sizeof event);
+  return event;
+}
+
+bool play_push_key(int sym, bool down) {
+  SDL_Event e = blank();
+  e.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = (SDLKey)sym;
+  return play_push(e);
+}
+
+bool play_push_mouse_motion(int x, int y) {
+  SDL_Event e = blank();
+  e.motion.type = SDL_MOUSEMOTION;
+  e.motion.x = (Uint16)x;
+  e.motion.y = (Uint16)y;
+  return play_push(e);
+}
+
+bool play_push_mouse_button(int button, bool down) {
+  SDL_Event e = blank();
+  e.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = (Uint8)button;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return play_push(e);
+}
+
+bool play_push_joybutton(int button, bool down) {
+  SDL_Event e = blank();
+  e.jbutton.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  e.jbutton.button = (Uint8)button;
+  e.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return play_push(e);
+}
+
+bool play_push_quit(void) {
+  SDL_Event e = blank();
+  e.quit.type = SDL_QUIT;
+  return play_push(e);
+}
+
+bool play_push_key_tap(int sym) {
+  const bool down = play_push_key(sym, true);
+  const bool up = play_push_key(sym, false);
+  return down && up;
+}
+
+long long play_heap_in_use(void) {
+#ifdef PLAY_ASAN
+  return (long long)__sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return (long long)(info.uordblks + info.hblkhd);
+#endif
+}
+
+long long play_status_kib(const char *field) {
+  FILE *status = fopen("/proc/self/status", "r");
+  if (!status)
+    return -1;
+  char line[256];
+  long long kib = -1;
+  const size_t length = strlen(field);
+  while (fgets(line, sizeof line, status))
+    if (strncmp(line, field, length) == 0 && line[length] == ':') {
+      kib = atoll(line + length + 1);
+      break;
+    }
+  fclose(status);
+  return kib;
+}
