@@ -1,0 +1,215 @@
+/*
+** Fuzz target: the input bytes are a player. They become SDL events pushed
+** onto SDL's real queue, interleaved with whole frames of the real game
+** (dispatch, stick, pen, emitters, update, draw, flip), and after every frame
+** the shared invariants are checked; the first breach aborts with its text.
+**
+** Every input starts from the same freshly started game with a fixed seed,
+** so an input always replays the same way. The quit flag is cleared after
+** each frame, so a close request or the quit button does not end the run.
+**
+** The bytes are read as a list of commands; a command's arguments follow
+** it, and reading past the end gives zeros:
+**
+**   byte % 16   command              arguments
+**   0, 1        key down, up         2 bytes: key value, taken modulo 323
+**   2, 3        bound key down, up   1 byte: which of the 19 emulating keys
+**   4           mouse motion         2 + 2 bytes: x, y (0..65535)
+**   5, 6        mouse button down/up 1 byte: button (0..255)
+**   7, 8        joy button down, up  1 byte: button (0..255), 1 byte: joystick
+**   9           joy axis             joystick, axis, 2 bytes: value
+**   10          joy hat              joystick, hat, value
+**   11          joy ball             joystick, ball, 2 + 2 bytes: x, y motion
+**   12          window close         none
+**   13          any event type       1 byte: type (0..31), the rest zero (a
+**                                    window-manager event points at a blank
+**                                    message, as SDL requires)
+**   14          one frame            none
+**   15          several frames       1 byte: 1 + byte % 8 frames
+**
+** The events still queued at the end get one last frame. At most
+** FUZZ_FRAMES_MAX frames run per input, to keep each run short.
+*/
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "invariants.h"
+#include "main.h"
+#include "play.h"
+
+namespace {
+
+constexpr unsigned int FUZZ_SEED = 20240601u;
+constexpr int FUZZ_FRAMES_MAX = 16;
+
+const SDLKey kButtonKeys[19] = {SDLK_KP8, SDLK_KP7,     SDLK_KP4,      SDLK_KP1,    SDLK_KP2,
+                                SDLK_KP3, SDLK_KP6,     SDLK_KP9,      SDLK_RETURN, SDLK_SPACE,
+                                SDLK_e,   SDLK_q,       SDLK_a,        SDLK_d,      SDLK_w,
+                                SDLK_s,   SDLK_KP_PLUS, SDLK_KP_MINUS, SDLK_KP5};
+
+struct Reader {
+  const uint8_t *data;
+  size_t size;
+  size_t at = 0;
+
+  bool done() const { return at >= size; }
+  uint8_t u8() { return at < size ? data[at++] : 0; }
+  uint16_t u16() {
+    const uint16_t low = u8();
+    return (uint16_t)(low | (uint16_t)(u8() << 8));
+  }
+};
+
+SDL_Event blank(uint8_t type) {
+  SDL_Event event;
+  memset(&event, 0, sizeof event);
+  event.type = type;
+  return event;
+}
+
+int frames_run = 0;
+
+void frame(void) {
+  frames_run++;
+  main_frame(frames_run);
+  done_flag = 0; /* the run goes on past any quit */
+  if (const char *text = invariants_breach()) {
+    fprintf(stderr, "invariant broken after frame %d: %s\n", frames_run, text);
+    abort();
+  }
+}
+
+void key(Reader &in, uint8_t type) {
+  SDL_Event e = blank(type);
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = (SDLKey)(in.u16() % SDLK_LAST);
+  play_push(e);
+}
+
+void bound_key(Reader &in, bool down) {
+  play_push_key(kButtonKeys[in.u8() % 19], down);
+}
+
+void mouse_button(Reader &in, uint8_t type) {
+  SDL_Event e = blank(type);
+  e.button.button = in.u8();
+  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  play_push(e);
+}
+
+void joy_button(Reader &in, uint8_t type) {
+  SDL_Event e = blank(type);
+  e.jbutton.button = in.u8();
+  e.jbutton.which = in.u8();
+  e.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  play_push(e);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  /* the statistics lines every 50 frames would bury the fuzzer's own report */
+  const int null_fd = open("/dev/null", O_WRONLY);
+  if (null_fd >= 0) {
+    fflush(stdout);
+    dup2(null_fd, STDOUT_FILENO);
+    close(null_fd);
+  }
+  play_start(FUZZ_SEED);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  play_restart(FUZZ_SEED);
+  frames_run = 0;
+  Reader in{data, size};
+  while (!in.done() && frames_run < FUZZ_FRAMES_MAX) {
+    switch (in.u8() % 16) {
+    case 0:
+      key(in, SDL_KEYDOWN);
+      break;
+    case 1:
+      key(in, SDL_KEYUP);
+      break;
+    case 2:
+      bound_key(in, true);
+      break;
+    case 3:
+      bound_key(in, false);
+      break;
+    case 4: {
+      SDL_Event e = blank(SDL_MOUSEMOTION);
+      e.motion.x = in.u16();
+      e.motion.y = in.u16();
+      play_push(e);
+      break;
+    }
+    case 5:
+      mouse_button(in, SDL_MOUSEBUTTONDOWN);
+      break;
+    case 6:
+      mouse_button(in, SDL_MOUSEBUTTONUP);
+      break;
+    case 7:
+      joy_button(in, SDL_JOYBUTTONDOWN);
+      break;
+    case 8:
+      joy_button(in, SDL_JOYBUTTONUP);
+      break;
+    case 9: {
+      SDL_Event e = blank(SDL_JOYAXISMOTION);
+      e.jaxis.which = in.u8();
+      e.jaxis.axis = in.u8();
+      e.jaxis.value = (Sint16)in.u16();
+      play_push(e);
+      break;
+    }
+    case 10: {
+      SDL_Event e = blank(SDL_JOYHATMOTION);
+      e.jhat.which = in.u8();
+      e.jhat.hat = in.u8();
+      e.jhat.value = in.u8();
+      play_push(e);
+      break;
+    }
+    case 11: {
+      SDL_Event e = blank(SDL_JOYBALLMOTION);
+      e.jball.which = in.u8();
+      e.jball.ball = in.u8();
+      e.jball.xrel = (Sint16)in.u16();
+      e.jball.yrel = (Sint16)in.u16();
+      play_push(e);
+      break;
+    }
+    case 12:
+      play_push_quit();
+      break;
+    case 13: {
+      SDL_Event e = blank((uint8_t)(in.u8() % SDL_NUMEVENTS));
+      /* SDL copies the message a window-manager event points to when it
+         queues one, so that event must carry a real one */
+      static SDL_SysWMmsg message;
+      if (e.type == SDL_SYSWMEVENT)
+        e.syswm.msg = &message;
+      play_push(e);
+      break;
+    }
+    case 14:
+      frame();
+      break;
+    case 15:
+      for (int n = 1 + in.u8() % 8; n > 0 && frames_run < FUZZ_FRAMES_MAX; n--)
+        frame();
+      break;
+    }
+  }
+  frame();
+  return 0;
+}

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz target into fuzz/corpus/.
+
+Each seed is a short scripted session in the command language described at
+the top of fuzz_frames.cpp. Run it again after changing that language.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# the emulating keys, by console button number
+STICK = {"up": 0, "up_left": 1, "left": 2, "down_left": 3,
+         "down": 4, "down_right": 5, "right": 6, "up_right": 7}
+RETURN, SPACE, KEY_E, KEY_Q, KEY_A, KEY_D, KEY_W, KEY_S, KP_PLUS, KP_MINUS, KP5 = range(8, 19)
+
+
+def key(sym, down):
+    return bytes([0 if down else 1]) + struct.pack("<H", sym)
+
+
+def bound(index, down):
+    return bytes([2 if down else 3, index])
+
+
+def tap(index):
+    return bound(index, True) + bound(index, False)
+
+
+def motion(x, y):
+    return bytes([4]) + struct.pack("<HH", x, y)
+
+
+def mouse(button, down):
+    return bytes([5 if down else 6, button])
+
+
+def joy(button, down, which=0):
+    return bytes([7 if down else 8, button, which])
+
+
+def axis(which, number, value):
+    return bytes([9, which, number]) + struct.pack("<h", value)
+
+
+def hat(which, number, value):
+    return bytes([10, which, number, value])
+
+
+def ball(which, number, dx, dy):
+    return bytes([11, which, number]) + struct.pack("<hh", dx, dy)
+
+
+def quit_request():
+    return bytes([12])
+
+
+def event(event_type):
+    return bytes([13, event_type])
+
+
+def frames(n=1):
+    if n == 1:
+        return bytes([14])
+    return bytes([15, n - 1])
+
+
+def stroke(points, button=1):
+    out = motion(*points[0]) + mouse(button, True) + frames()
+    for p in points[1:]:
+        out += motion(*p) + frames()
+    return out + mouse(button, False)
+
+
+SEEDS = {
+    "mouse_paint": stroke([(100, 100), (150, 120), (200, 60)]) + frames(8),
+    "every_key": b"".join(tap(i) + (frames() if i % 3 == 2 else b"") for i in range(19))
+    + frames(2),
+    "stick_draw": joy(13, True) + joy(STICK["right"], True) + frames(8)
+    + joy(STICK["right"], False) + joy(STICK["down_left"], True) + frames(8)
+    + joy(STICK["down_left"], False) + joy(13, False) + frames(),
+    "keypad_stick": bound(KEY_D, True) + bound(STICK["up"], True) + bound(STICK["left"], True)
+    + frames(6) + bound(STICK["up"], False) + frames(4) + bound(STICK["left"], False)
+    + bound(KEY_D, False) + frames(),
+    "emitters_full": tap(KEY_W) + tap(KP_PLUS) * 14 + frames() + tap(KEY_S) + frames(2)
+    + tap(KEY_S) + tap(KP_MINUS) * 3 + frames(8),
+    "big_radius_far": tap(KEY_E) * 6 + motion(300, 10) + bound(KEY_D, True)
+    + motion(65535, 0) + frames() + motion(0, 65535) + frames() + bound(KEY_D, False)
+    + tap(KEY_Q) * 7 + frames(),
+    "fire_on_plants": tap(KEY_W) * 7 + frames() + stroke([(40, 200), (120, 200), (200, 190)])
+    + tap(KEY_W) + frames() + stroke([(60, 199), (180, 195)]) + frames(8),
+    "water_salt_steam": tap(KEY_W) * 2 + stroke([(80, 150), (90, 160)]) + tap(KEY_W) * 2
+    + stroke([(85, 140), (95, 150)]) + tap(KEY_W) * 2 + stroke([(150, 100), (160, 110)])
+    + frames(8),
+    "quit_clear_and_noise": quit_request() + frames() + tap(RETURN) + tap(SPACE) + frames()
+    + b"".join(event(t) for t in range(32)) + axis(0, 1, -32768) + hat(0, 0, 9)
+    + ball(1, 0, 300, -300) + joy(200, True, 3) + joy(200, False, 3)
+    + key(600 % 323, True) + key(600 % 323, False) + mouse(255, True) + mouse(0, False)
+    + tap(KP5) + joy(18, True) + joy(18, False) + frames(2),
+}
+
+
+def main():
+    corpus = os.path.join(HERE, "corpus")
+    os.makedirs(corpus, exist_ok=True)
+    for name, data in SEEDS.items():
+        with open(os.path.join(corpus, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
