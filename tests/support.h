@@ -26,6 +26,12 @@ uint64_t test_grid_hash(void);
 /* Fills the whole field with fresh particles of one element. */
 void test_field_fill(const sandbox_element_t *element_ptr);
 
+/* Recounts every sector by brute force (dominant element with ties to the
+   higher index, homogeneous against the top-left cell, inert, geometry) and
+   compares with the stored summary. With require_clean, a dirty sector is a
+   failure too: that is the state every update pass must leave behind. */
+::testing::AssertionResult test_sectors_match_recount(bool require_clean = true);
+
 /*
 ** The random seam under test control. While installed, every draw of the
 ** program comes from here: scripted values first (in order), then, when the
