@@ -1,0 +1,172 @@
+/*
+** bench — runs the benchmark scenes headless and prints, per scene, the
+** frames run, milliseconds per frame (median, min and max over the repeats)
+** and the final grid hash and particle count.
+**
+**   bench [--scene NAME|all] [--frames N] [--repeats R] [--check] [--quiet]
+**
+** --check  exit non-zero when a scene with a known answer ends elsewhere
+** --quiet  exactly one repeat and no timing: for callgrind, which measures
+**          bench_frames alone with --toggle-collect=bench_frames
+*/
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "particle-counter.h"
+#include "scenes.h"
+
+/* The frames and nothing else, kept out of line under a plain C name so that
+   callgrind can count exactly this function's instructions. */
+extern "C" __attribute__((noinline)) void bench_frames(int frames) {
+  for (int i = 0; i < frames; i++)
+    scene_frame();
+  /* keeps the call from being merged into its caller's timed region */
+  __asm__ __volatile__("" ::: "memory");
+}
+
+static void usage(FILE *out) {
+  fprintf(out, "usage: bench [--scene NAME|all] [--frames N] [--repeats R] [--check] [--quiet]\n"
+               "scenes:\n");
+  for (int i = 0; i < scenes_count; i++)
+    fprintf(out, "  %-8s %5d frames  %s\n", scenes[i].name, scenes[i].frames,
+            scenes[i].description);
+}
+
+static bool parse_positive(const char *text, int *value_dst) {
+  char *end = nullptr;
+  const long v = strtol(text, &end, 10);
+  if (!*text || *end || v < 1 || v > 100000000)
+    return false;
+  *value_dst = (int)v;
+  return true;
+}
+
+struct run_result_t {
+  double ms_per_frame;
+  uint64_t hash;
+  int particles;
+};
+
+static run_result_t run_once(const scene_t *scene, int frames) {
+  scene->setup();
+  const auto start = std::chrono::steady_clock::now();
+  bench_frames(frames);
+  const auto stop = std::chrono::steady_clock::now();
+  run_result_t r;
+  r.ms_per_frame = std::chrono::duration<double, std::milli>(stop - start).count() / frames;
+  r.hash = scene_grid_hash();
+  r.particles = sandbox_particles_count();
+  return r;
+}
+
+int main(int argc, char **argv) {
+  const char *scene_name = "all";
+  int frames = 0; /* 0: each scene's own count */
+  int repeats = 5;
+  bool check = false;
+  bool quiet = false;
+  for (int i = 1; i < argc; i++) {
+    const char *a = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (!strcmp(a, "--scene") && has_value) {
+      scene_name = argv[++i];
+    } else if (!strcmp(a, "--frames") && has_value) {
+      if (!parse_positive(argv[++i], &frames)) {
+        fprintf(stderr, "bench: --frames wants a positive number\n");
+        return 2;
+      }
+    } else if (!strcmp(a, "--repeats") && has_value) {
+      if (!parse_positive(argv[++i], &repeats)) {
+        fprintf(stderr, "bench: --repeats wants a positive number\n");
+        return 2;
+      }
+    } else if (!strcmp(a, "--check")) {
+      check = true;
+    } else if (!strcmp(a, "--quiet")) {
+      quiet = true;
+    } else if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
+      usage(stdout);
+      return 0;
+    } else {
+      fprintf(stderr, "bench: unknown or incomplete argument '%s'\n", a);
+      usage(stderr);
+      return 2;
+    }
+  }
+  if (quiet)
+    repeats = 1;
+
+  std::vector<const scene_t *> chosen;
+  if (!strcmp(scene_name, "all")) {
+    for (int i = 0; i < scenes_count; i++)
+      chosen.push_back(&scenes[i]);
+  } else if (const scene_t *s = scene_find(scene_name)) {
+    chosen.push_back(s);
+  } else {
+    fprintf(stderr, "bench: no scene named '%s'\n", scene_name);
+    usage(stderr);
+    return 2;
+  }
+
+  if (!scene_video_init()) {
+    fprintf(stderr, "bench: no video: %s\n", SDL_GetError());
+    return 1;
+  }
+
+  if (quiet)
+    printf("%-8s %7s  %-16s %9s\n", "scene", "frames", "hash", "particles");
+  else
+    printf("%-8s %7s %10s %9s %9s  %-16s %9s\n", "scene", "frames", "ms_median", "ms_min", "ms_max",
+           "hash", "particles");
+
+  bool failed = false;
+  for (const scene_t *scene : chosen) {
+    const int n = frames ? frames : scene->frames;
+    std::vector<run_result_t> runs;
+    for (int r = 0; r < repeats; r++)
+      runs.push_back(run_once(scene, n));
+
+    /* every repeat starts from the same seed, so all must end alike */
+    bool deterministic = true;
+    for (const run_result_t &r : runs)
+      deterministic = deterministic && r.hash == runs[0].hash && r.particles == runs[0].particles;
+
+    std::vector<double> ms;
+    for (const run_result_t &r : runs)
+      ms.push_back(r.ms_per_frame);
+    std::sort(ms.begin(), ms.end());
+    const size_t m = ms.size();
+    const double median = (m % 2) ? ms[m / 2] : (ms[m / 2 - 1] + ms[m / 2]) / 2;
+
+    if (quiet)
+      printf("%-8s %7d  %016" PRIx64 " %9d", scene->name, n, runs[0].hash, runs[0].particles);
+    else
+      printf("%-8s %7d %10.4f %9.4f %9.4f  %016" PRIx64 " %9d", scene->name, n, median, ms.front(),
+             ms.back(), runs[0].hash, runs[0].particles);
+
+    if (!deterministic) {
+      printf("  REPEATS DIFFER");
+      failed = true;
+    }
+    if (check) {
+      if (n != scene->frames || (scene->hash == 0 && scene->particles == 0)) {
+        printf("  (no known answer)");
+      } else if (runs[0].hash == scene->hash && runs[0].particles == scene->particles) {
+        printf("  ok");
+      } else {
+        printf("  WRONG: want %016" PRIx64 " %d", scene->hash, scene->particles);
+        failed = true;
+      }
+    }
+    printf("\n");
+    fflush(stdout);
+  }
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,39 @@
+/*
+** scenes — the benchmark's worlds: each one seeds the shared generator, sets
+** up the grid and the emitters, and names how many frames it runs. A frame is
+** the game's own per-frame work without input: the four emitters, the update
+** pass and the renderer. Kept apart from bench.cpp so tests can replay a scene.
+*/
+#ifndef TUMBLEGRIT_BENCH_SCENES_H
+#define TUMBLEGRIT_BENCH_SCENES_H
+
+#include <cstdint>
+
+struct scene_t {
+  const char *name;
+  const char *description;
+  int frames;          /* frames a run takes unless told otherwise */
+  void (*setup)(void); /* seeds, initialises the grid and the emitters */
+  uint64_t hash;       /* the grid after `frames` frames (scene_grid_hash) */
+  int particles;       /* sandbox_particles_count() after `frames` frames */
+};
+
+extern const scene_t scenes[];
+extern const int scenes_count;
+
+/* The scene of that name, or null. */
+const scene_t *scene_find(const char *name);
+
+/* Brings up SDL's video (the dummy driver unless SDL_VIDEODRIVER says
+   otherwise) with a 320x240 16-bit software surface and hands it to the
+   renderer. Safe to call more than once. Returns false when SDL fails. */
+bool scene_video_init(void);
+
+/* One frame of the game without input. */
+void scene_frame(void);
+
+/* 64-bit FNV-1a over every word of the bordered grid, in array order, each
+   word as 4 little-endian bytes. */
+uint64_t scene_grid_hash(void);
+
+#endif
