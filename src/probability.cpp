@@ -2,9 +2,35 @@
 
 int (*prob_rand_hook)(void) = nullptr;
 
-int prob_rand_source(void) { return rand(); }
+/* The C library's seeding: the words follow r[i] = 16807 * r[i-1] mod
+   2147483647 (Schrage's method, so nothing overflows; the seed word itself is
+   taken as signed), and the first 310 draws are thrown away to mix them. */
+static constexpr prob_generator_t prob_generator_seeded(unsigned int seed) {
+  prob_generator_t g{};
+  if (seed == 0)
+    seed = 1;
+  int32_t word = (int32_t)seed;
+  g.words[0] = (uint32_t)word;
+  for (int i = 1; i < PROB_GENERATOR_WORDS; i++) {
+    const int64_t hi = word / 127773;
+    const int64_t lo = word % 127773;
+    word = (int32_t)(16807 * lo - 2836 * hi);
+    if (word < 0)
+      word += 2147483647;
+    g.words[i] = (uint32_t)word;
+  }
+  g.front = PROB_GENERATOR_SEPARATION;
+  g.rear = 0;
+  for (int i = 0; i < 10 * PROB_GENERATOR_WORDS; i++)
+    prob_generator_next(g);
+  return g;
+}
 
-void prob_seed(unsigned int seed) { srand(seed); }
+/* Before any prob_seed() the sequence is that of seed 1, as with rand()
+   before any srand(). Worked out at compile time. */
+prob_generator_t prob_generator = prob_generator_seeded(1);
+
+void prob_seed(unsigned int seed) { prob_generator = prob_generator_seeded(seed); }
 
 /* Taking their addresses here emits one out-of-line definition of each
    operation in this unit, beside the copies expanded in place. */

@@ -21,10 +21,39 @@ constexpr prob_t PROB_CERTAIN = 2147483647u;
 /* When set, every draw comes from this function instead of the generator. */
 extern int (*prob_rand_hook)(void);
 
-/* The shared generator itself, bypassing the hook. */
-int prob_rand_source(void);
+/*
+** The shared generator: the C library's srand()/rand() sequence (an additive
+** feedback generator over 31 words, r[i] = r[i-31] + r[i-3] mod 2^32, each
+** draw being the new word shifted right by one), reproduced here because the
+** library's rand() takes a lock on every call. `front` and `rear` index the
+** words r[i-3] and r[i-31] of the next draw, three apart around the ring.
+*/
+constexpr int PROB_GENERATOR_WORDS = 31;
+constexpr int PROB_GENERATOR_SEPARATION = 3;
 
-/* Seeds the shared generator. */
+struct prob_generator_t {
+  uint32_t words[PROB_GENERATOR_WORDS];
+  int front;
+  int rear;
+};
+
+extern prob_generator_t prob_generator;
+
+/* One draw of generator g: 0..2147483647. */
+constexpr int prob_generator_next(prob_generator_t &g) {
+  const uint32_t word = g.words[g.front] += g.words[g.rear];
+  if (++g.front == PROB_GENERATOR_WORDS)
+    g.front = 0;
+  if (++g.rear == PROB_GENERATOR_WORDS)
+    g.rear = 0;
+  return (int)(word >> 1);
+}
+
+/* The shared generator itself, bypassing the hook. */
+inline int prob_rand_source(void) { return prob_generator_next(prob_generator); }
+
+/* Seeds the shared generator; the same seed gives the same sequence as
+   srand(seed) followed by rand() calls. */
 void prob_seed(unsigned int seed);
 
 /* One number 0..2147483647 from the shared sequence. */
