@@ -10,17 +10,21 @@ static constexpr prob_generator_t prob_generator_seeded(unsigned int seed) {
   if (seed == 0)
     seed = 1;
   int32_t word = (int32_t)seed;
-  g.words[0] = (uint32_t)word;
+  uint32_t ring[PROB_GENERATOR_WORDS] = {(uint32_t)word};
   for (int i = 1; i < PROB_GENERATOR_WORDS; i++) {
     const int64_t hi = word / 127773;
     const int64_t lo = word % 127773;
     word = (int32_t)(16807 * lo - 2836 * hi);
     if (word < 0)
       word += 2147483647;
-    g.words[i] = (uint32_t)word;
+    ring[i] = (uint32_t)word;
   }
-  g.front = PROB_GENERATOR_SEPARATION;
-  g.rear = 0;
+  /* The library's first draw adds ring word 0 to ring word 3, the next
+     word 1 to word 4, and so on around the ring: laid out in a line, the
+     words start at ring position 3. */
+  for (int i = 0; i < PROB_GENERATOR_WORDS; i++)
+    g.words[i] = ring[(i + PROB_GENERATOR_SEPARATION) % PROB_GENERATOR_WORDS];
+  g.next = PROB_GENERATOR_WORDS;
   for (int i = 0; i < 10 * PROB_GENERATOR_WORDS; i++)
     prob_generator_next(g);
   return g;

@@ -23,29 +23,36 @@ extern int (*prob_rand_hook)(void);
 
 /*
 ** The shared generator: the C library's srand()/rand() sequence (an additive
-** feedback generator over 31 words, r[i] = r[i-31] + r[i-3] mod 2^32, each
-** draw being the new word shifted right by one), reproduced here because the
-** library's rand() takes a lock on every call. `front` and `rear` index the
-** words r[i-3] and r[i-31] of the next draw, three apart around the ring.
+** feedback generator, r[i] = r[i-31] + r[i-3] mod 2^32, each draw being the
+** new word shifted right by one), reproduced here because the library's
+** rand() takes a lock on every call. The words lie in a line rather than a
+** ring, so one index reaches both lags and no draw has to wrap: when the
+** line is full its last 31 words move to the front (prob_generator_rewind).
 */
 constexpr int PROB_GENERATOR_WORDS = 31;
 constexpr int PROB_GENERATOR_SEPARATION = 3;
+constexpr int PROB_GENERATOR_LINE = 1024; /* draws between two rewinds */
 
 struct prob_generator_t {
-  uint32_t words[PROB_GENERATOR_WORDS];
-  int front;
-  int rear;
+  uint32_t words[PROB_GENERATOR_WORDS + PROB_GENERATOR_LINE];
+  int next; /* index of the word the next draw writes */
 };
 
 extern prob_generator_t prob_generator;
 
+constexpr void prob_generator_rewind(prob_generator_t &g) {
+  for (int i = 0; i < PROB_GENERATOR_WORDS; i++)
+    g.words[i] = g.words[PROB_GENERATOR_LINE + i];
+  g.next = PROB_GENERATOR_WORDS;
+}
+
 /* One draw of generator g: 0..2147483647. */
 constexpr int prob_generator_next(prob_generator_t &g) {
-  const uint32_t word = g.words[g.front] += g.words[g.rear];
-  if (++g.front == PROB_GENERATOR_WORDS)
-    g.front = 0;
-  if (++g.rear == PROB_GENERATOR_WORDS)
-    g.rear = 0;
+  if (g.next == PROB_GENERATOR_WORDS + PROB_GENERATOR_LINE)
+    prob_generator_rewind(g);
+  const uint32_t word = g.words[g.next - PROB_GENERATOR_WORDS] +
+                        g.words[g.next - PROB_GENERATOR_SEPARATION];
+  g.words[g.next++] = word;
   return (int)(word >> 1);
 }
 
