@@ -1,0 +1,359 @@
+/* The default bindings as start-up leaves them, and one frame of the loop. */
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "gp2xkeyboard.h"
+#include "gp2xstick.h"
+#include "input_support.h"
+
+using namespace input_test;
+
+namespace {
+
+class Controls : public BoundFixture {};
+
+struct state_snapshot_t {
+  int x, y, radius;
+  const sandbox_element_t *paint_element;
+  uint8_t draw_flag;
+  float flows[4];
+  uint8_t enabled[4];
+  uint32_t stick;
+  uint8_t done;
+  uint64_t grid;
+};
+
+state_snapshot_t snapshot(void) {
+  state_snapshot_t s;
+  memset(&s, 0, sizeof s);
+  s.x = pen.x;
+  s.y = pen.y;
+  s.radius = pen.radius;
+  s.paint_element = pen.paint_element;
+  s.draw_flag = pen.draw_flag;
+  const emitter_t *all[] = {&emitter_sand, &emitter_water, &emitter_oil, &emitter_salt};
+  for (int i = 0; i < 4; i++) {
+    s.flows[i] = all[i]->flow;
+    s.enabled[i] = all[i]->enabled_flag;
+  }
+  s.stick = stick_direction;
+  s.done = done_flag;
+  s.grid = test_grid_hash();
+  return s;
+}
+
+void expect_same_state(const state_snapshot_t &a, const state_snapshot_t &b) {
+  EXPECT_EQ(a.x, b.x);
+  EXPECT_EQ(a.y, b.y);
+  EXPECT_EQ(a.radius, b.radius);
+  EXPECT_EQ(a.paint_element, b.paint_element);
+  EXPECT_EQ(a.draw_flag, b.draw_flag);
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(a.flows[i], b.flows[i]) << "emitter " << i;
+    EXPECT_EQ(a.enabled[i], b.enabled[i]) << "emitter " << i;
+  }
+  EXPECT_EQ(a.stick, b.stick);
+  EXPECT_EQ(a.done, b.done);
+  EXPECT_EQ(a.grid, b.grid);
+}
+
+} // namespace
+
+TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
+  action_t *const buttons[18] = {
+      stick_action_motion_ptr,
+      stick_action_motion_ptr,
+      stick_action_motion_ptr,
+      stick_action_motion_ptr,
+      stick_action_motion_ptr,
+      stick_action_motion_ptr,
+      stick_action_motion_ptr,
+      stick_action_motion_ptr,
+      &action_quit,
+      sandbox_action_clear_ptr,
+      pen_action_size_increase_ptr,
+      pen_action_size_decrease_ptr,
+      pen_action_paint_element_cycle_backward_ptr,
+      pen_action_draw_ptr,
+      pen_action_paint_element_cycle_forward_ptr,
+      emitter_selected_action_enabled_toggle_ptr,
+      emitter_selected_action_flow_increase_ptr,
+      emitter_selected_action_flow_decrease_ptr,
+  };
+  for (int button = 0; button < EVENTHANDLER_JOYBUTTONS; button++)
+    EXPECT_EQ(map_joybutton[button], button < 18 ? buttons[button] : nullptr)
+        << "button " << button;
+
+  const int keys[GP2X_BUTTONS] = {264, 263, 260, 257, 258, 259, 262, 265, 13, 32,
+                                  101, 113, 97,  100, 119, 115, 270, 269, 261};
+  int bound = 0;
+  for (int key = 0; key < EVENTHANDLER_KEYS; key++)
+    bound += map_key[key] != nullptr;
+  EXPECT_EQ(bound, GP2X_BUTTONS);
+  for (int button = 0; button < GP2X_BUTTONS; button++)
+    EXPECT_EQ(map_key[keys[button]], &map_action[button].action) << "button " << button;
+  EXPECT_EQ(action_quit_ptr, &action_quit);
+}
+
+/* Each control takes effect within the dispatch call of its press, whether
+   it comes from the console button or from its key, and its release does
+   only what that action does on a release. */
+TEST_F(Controls, EachControlActsWithinTheDispatchOfItsPress) {
+  const struct {
+    const char *what;
+    int button, key;
+    std::function<void(void)> arrange;
+    std::function<void(void)> after_press;
+    std::function<void(void)> after_release;
+  } cases[] = {
+      {"stick up", 0, SDLK_KP8, [] {}, [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_UP); },
+       [] { EXPECT_EQ(stick_direction, 0u); }},
+      {"stick up-left", 1, SDLK_KP7, [] {},
+       [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_UP_LEFT); },
+       [] { EXPECT_EQ(stick_direction, 0u); }},
+      {"stick left", 2, SDLK_KP4, [] {}, [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_LEFT); },
+       [] { EXPECT_EQ(stick_direction, 0u); }},
+      {"stick down-left", 3, SDLK_KP1, [] {},
+       [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_DOWN_LEFT); },
+       [] { EXPECT_EQ(stick_direction, 0u); }},
+      {"stick down", 4, SDLK_KP2, [] {}, [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_DOWN); },
+       [] { EXPECT_EQ(stick_direction, 0u); }},
+      {"stick down-right", 5, SDLK_KP3, [] {},
+       [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_DOWN_RIGHT); },
+       [] { EXPECT_EQ(stick_direction, 0u); }},
+      {"stick right", 6, SDLK_KP6, [] {}, [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_RIGHT); },
+       [] { EXPECT_EQ(stick_direction, 0u); }},
+      {"stick up-right", 7, SDLK_KP9, [] {},
+       [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_UP_RIGHT); },
+       [] { EXPECT_EQ(stick_direction, 0u); }},
+      {"start quits on the press", 8, SDLK_RETURN, [] {}, [] { EXPECT_EQ(done_flag, 1); },
+       [] { EXPECT_EQ(done_flag, 1); }},
+      {"select clears the box", 9, SDLK_SPACE,
+       [] { draw_particles(100, 100, 5, element_sand_ptr); },
+       [] { EXPECT_TRUE(painted_cells().empty()); }, [] { EXPECT_TRUE(painted_cells().empty()); }},
+      {"shoulder doubles the radius", 10, SDLK_e, [] {}, [] { EXPECT_EQ(pen.radius, 4); },
+       [] { EXPECT_EQ(pen.radius, 4); }},
+      {"shoulder halves the radius", 11, SDLK_q, [] {}, [] { EXPECT_EQ(pen.radius, 1); },
+       [] { EXPECT_EQ(pen.radius, 1); }},
+      {"face button: previous element", 12, SDLK_a, [] {},
+       [] { EXPECT_EQ(pen.paint_element, element_nothing_ptr); },
+       [] { EXPECT_EQ(pen.paint_element, element_nothing_ptr); }},
+      {"face button: draw while held", 13, SDLK_d, [] {}, [] { EXPECT_EQ(pen.draw_flag, 1); },
+       [] { EXPECT_EQ(pen.draw_flag, 0); }},
+      {"face button: next element", 14, SDLK_w, [] {},
+       [] { EXPECT_EQ(pen.paint_element, element_sand_ptr); },
+       [] { EXPECT_EQ(pen.paint_element, element_sand_ptr); }},
+      {"face button: toggle the selected emitter", 15, SDLK_s,
+       [] { pen.paint_element = element_oil_ptr; },
+       [] {
+         EXPECT_EQ(emitter_oil.enabled_flag, 0);
+         EXPECT_EQ(emitter_sand.enabled_flag, 1);
+       },
+       [] { EXPECT_EQ(emitter_oil.enabled_flag, 0); }},
+      {"volume up raises the selected flow", 16, SDLK_KP_PLUS,
+       [] { pen.paint_element = element_water_ptr; },
+       [] {
+         EXPECT_EQ(emitter_water.flow, 0.3f + 0.05f);
+         EXPECT_EQ(emitter_salt.flow, 0.3f);
+       },
+       [] { EXPECT_EQ(emitter_water.flow, 0.3f + 0.05f); }},
+      {"volume down lowers the selected flow", 17, SDLK_KP_MINUS,
+       [] { pen.paint_element = element_salt_ptr; },
+       [] {
+         EXPECT_EQ(emitter_salt.flow, 0.3f + -0.05f);
+         EXPECT_EQ(emitter_water.flow, 0.3f);
+       },
+       [] { EXPECT_EQ(emitter_salt.flow, 0.3f + -0.05f); }},
+  };
+  for (const auto &c : cases) {
+    for (bool via_key : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.what << (via_key ? ", by key" : ", by button"));
+      SetUp(); /* start-up state for every case */
+      c.arrange();
+      if (via_key)
+        push_key(c.key, true);
+      else
+        push_joybutton(c.button, true);
+      dispatch();
+      c.after_press();
+      if (via_key)
+        push_key(c.key, false);
+      else
+        push_joybutton(c.button, false);
+      dispatch();
+      c.after_release();
+      EXPECT_EQ(drain_queue(), 0);
+    }
+  }
+}
+
+TEST_F(Controls, StickPressButtonAndUnboundKeysDoNothing) {
+  pen_warp(100, 100);
+  draw_particles(50, 50, 3, element_water_ptr);
+  const state_snapshot_t before = snapshot();
+  push_joybutton(18, true);
+  push_joybutton(18, false);
+  push_key(SDLK_KP5, true);
+  push_key(SDLK_KP5, false);
+  for (int key : {SDLK_x, SDLK_z, SDLK_F1, SDLK_KP0, SDLK_KP_ENTER, SDLK_ESCAPE, SDLK_UP}) {
+    push_key(key, true);
+    push_key(key, false);
+  }
+  for (int button : {19, 20, 100, 255}) {
+    push_joybutton(button, true);
+    push_joybutton(button, false);
+  }
+  dispatch();
+  stick_pen_move();
+  pen_draw();
+  expect_same_state(before, snapshot());
+}
+
+TEST_F(Controls, EmitterControlsDoNothingForElementsWithoutAnEmitter) {
+  for (int element : {0, 1, 6, 7, 8, 9}) {
+    SCOPED_TRACE(::testing::Message() << "pen paints element " << element);
+    pen.paint_element = &elements[element];
+    const state_snapshot_t before = snapshot();
+    for (int button : {15, 16, 17}) {
+      push_joybutton(button, true);
+      push_joybutton(button, false);
+    }
+    for (int key : {SDLK_s, SDLK_KP_PLUS, SDLK_KP_MINUS}) {
+      push_key(key, true);
+      push_key(key, false);
+    }
+    dispatch();
+    expect_same_state(before, snapshot());
+  }
+}
+
+TEST_F(Controls, WindowCloseQuits) {
+  push_type(SDL_QUIT);
+  dispatch();
+  EXPECT_EQ(done_flag, 1);
+}
+
+TEST_F(Controls, HoldingDrawAndMovingTheStickPaintsAlongThePath) {
+  for (bool via_key : {false, true}) {
+    SCOPED_TRACE(via_key ? "by keys" : "by buttons");
+    SetUp();
+    pen.radius = 0;
+    pen_warp(100, 100);
+    if (via_key) {
+      push_key(SDLK_d, true);
+      push_key(SDLK_KP6, true);
+    } else {
+      push_joybutton(13, true);
+      push_joybutton(6, true);
+    }
+    for (int frame = 0; frame < 2; frame++) {
+      dispatch();
+      stick_pen_move();
+      pen_draw();
+    }
+    EXPECT_EQ(pen.x, 106);
+    EXPECT_EQ(painted_cells(),
+              (std::vector<std::pair<int, int>>{
+                  {101, 100}, {102, 100}, {103, 100}, {104, 100}, {105, 100}, {106, 100}}));
+  }
+}
+
+/* Start ends the loop on its press: the frame it arrives in is the last. */
+TEST_F(Controls, StartEndsTheLoopAfterTheFrameOfItsPress) {
+  push_joybutton(8, true);
+  EXPECT_EQ(main_loop(), 1);
+  EXPECT_EQ(done_flag, 1);
+}
+
+/* ---- one frame of the real loop ---- */
+
+namespace {
+
+/* Watches the grid at each of a frame's first random draws: the emitters
+   draw first, one number per column, sand, water, oil, salt in turn. */
+struct frame_watch {
+  static int calls;
+  static particle_t old_cell[17]; /* (61, 5) */
+  static particle_t pen_cell[17]; /* (64, 5) */
+  static int placed[17][4];       /* particles in each emitter's row-1 columns */
+
+  static int hook(void) {
+    if (calls < 17) {
+      old_cell[calls] = sandbox_particle_get(61, 5);
+      pen_cell[calls] = sandbox_particle_get(64, 5);
+      const int centres[4] = {64, 128, 192, 256};
+      for (int e = 0; e < 4; e++) {
+        placed[calls][e] = 0;
+        for (int c = centres[e] - 2; c < centres[e] + 2; c++)
+          placed[calls][e] += sandbox_particle_get(c, 1) != 0;
+      }
+      calls++;
+      return 0; /* every emitter column places */
+    }
+    calls++;
+    return prob_rand_source();
+  }
+};
+int frame_watch::calls;
+particle_t frame_watch::old_cell[17];
+particle_t frame_watch::pen_cell[17];
+int frame_watch::placed[17][4];
+
+class MainFrame : public BoundFixture {
+protected:
+  void run_watched_frame(void) {
+    frame_watch::calls = 0;
+    prob_rand_hook = frame_watch::hook;
+    main_frame(1);
+    prob_rand_hook = nullptr;
+    ASSERT_GT(frame_watch::calls, 16);
+  }
+};
+
+} // namespace
+
+TEST_F(MainFrame, PenDiscIsPaintedBeforeTheEmittersDraw) {
+  pen.radius = 0;
+  pen_warp(64, 5);
+  push_joybutton(13, true); /* draw, dispatched by the frame itself */
+  run_watched_frame();
+  EXPECT_EQ(frame_watch::pen_cell[0], particle_cons(element_wall_ptr));
+}
+
+/* The stick's line from (61, 5) to (64, 5) leaves out its first end; a disc
+   painted there would mean the pen drew before the stick moved it. */
+TEST_F(MainFrame, StickMovesThePenBeforeItsDisc) {
+  pen.radius = 0;
+  pen_warp(61, 5);
+  push_joybutton(13, true);
+  push_joybutton(6, true);
+  run_watched_frame();
+  EXPECT_EQ(pen.x, 64);
+  EXPECT_EQ(frame_watch::pen_cell[0], particle_cons(element_wall_ptr));
+  EXPECT_EQ(frame_watch::old_cell[0], 0u);
+  EXPECT_EQ(sandbox_particle_get(61, 5), 0u);
+}
+
+TEST_F(MainFrame, EmittersDrawInOrderBeforeTheUpdate) {
+  run_watched_frame();
+  const int expected[5][4] = {{0, 0, 0, 0}, {4, 0, 0, 0}, {4, 4, 0, 0}, {4, 4, 4, 0}, {4, 4, 4, 4}};
+  for (int k = 0; k < 5; k++)
+    for (int e = 0; e < 4; e++)
+      EXPECT_EQ(frame_watch::placed[4 * k][e], expected[k][e])
+          << "at draw " << 4 * k << ", emitter " << e;
+  /* the update pass ran after the emitters: every sector is clean again */
+  for (int s = 0; s < SANDBOX_SECTORS_COUNT; s++)
+    ASSERT_EQ(sandbox_sectors[s].dirty_flag, 0) << "sector " << s;
+}
+
+TEST_F(MainFrame, StatisticsAppearOnFrameFiftyNotFortyNine) {
+  ::testing::internal::CaptureStdout();
+  main_frame(49);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ::testing::internal::CaptureStdout();
+  main_frame(50);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("FPS: ", 0), 0u) << out;
+  EXPECT_NE(out.find("\nParticle count: "), std::string::npos) << out;
+}

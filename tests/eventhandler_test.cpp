@@ -1,0 +1,314 @@
+/* Event dispatch through SDL's real queue: tables, mouse, quit, pushed events. */
+#include <cstring>
+
+#include "input_support.h"
+
+using namespace input_test;
+
+namespace {
+
+class EventHandler : public InputFixture {};
+
+/* An action that pushes a press of joystick button 77 when invoked. */
+void pushing_function(action_t *, SDL_Event *) {
+  push_joybutton(77, true);
+}
+
+struct pen_snapshot_t {
+  int x, y, radius;
+  sandbox_element_t *paint_element;
+  uint8_t draw_flag;
+  bool operator==(const pen_snapshot_t &o) const {
+    return x == o.x && y == o.y && radius == o.radius && paint_element == o.paint_element &&
+           draw_flag == o.draw_flag;
+  }
+};
+
+pen_snapshot_t pen_snapshot(void) {
+  return {pen.x, pen.y, pen.radius, pen.paint_element, pen.draw_flag};
+}
+
+} // namespace
+
+TEST_F(EventHandler, EmptyQueueChangesNothing) {
+  pen_warp(40, 50);
+  const pen_snapshot_t before = pen_snapshot();
+  const uint64_t hash = test_grid_hash();
+  dispatch();
+  EXPECT_TRUE(pen_snapshot() == before);
+  EXPECT_EQ(test_grid_hash(), hash);
+  EXPECT_EQ(done_flag, 0);
+}
+
+TEST_F(EventHandler, KeyAndButtonEventsReachTheirBoundActionWithTheEvent) {
+  recording_action_t on_key, on_button;
+  recording_init(&on_key);
+  recording_init(&on_button);
+  eventhandler_key_map(SDLK_x, &on_key.action);
+  eventhandler_joybutton_map(200, &on_button.action);
+
+  push_key(SDLK_x, true);
+  push_joybutton(200, true, 3); /* the joystick index plays no part */
+  push_key(SDLK_x, false);
+  push_joybutton(200, false, 1);
+  dispatch();
+
+  ASSERT_EQ(on_key.calls, 2);
+  EXPECT_EQ(on_key.events[0].type, SDL_KEYDOWN);
+  EXPECT_EQ(on_key.events[0].key.keysym.sym, SDLK_x);
+  EXPECT_EQ(on_key.events[1].type, SDL_KEYUP);
+  ASSERT_EQ(on_button.calls, 2);
+  EXPECT_EQ(on_button.events[0].type, SDL_JOYBUTTONDOWN);
+  EXPECT_EQ(on_button.events[0].jbutton.button, 200);
+  EXPECT_EQ(on_button.events[0].jbutton.which, 3);
+  EXPECT_EQ(on_button.events[1].type, SDL_JOYBUTTONUP);
+  EXPECT_EQ(on_button.events[1].jbutton.which, 1);
+}
+
+TEST_F(EventHandler, HighestKeyAndButtonNumbersHaveEntries) {
+  recording_action_t r;
+  recording_init(&r);
+  eventhandler_key_map(322, &r.action);
+  eventhandler_joybutton_map(255, &r.action);
+  eventhandler_key_map(0, &r.action);
+  eventhandler_joybutton_map(0, &r.action);
+  push_key(322, true);
+  push_joybutton(255, true);
+  push_key(0, true);
+  push_joybutton(0, true);
+  dispatch();
+  EXPECT_EQ(r.calls, 4);
+}
+
+/* SDL 1.2 never sends a key value of 323 or more; if one comes anyway it is
+   dropped rather than read past the table. */
+TEST_F(EventHandler, KeyValueBeyondTheTableIsIgnored) {
+  recording_action_t r;
+  recording_init(&r);
+  /* every entry near the table bound: a read past it is likely to land on one */
+  for (int key = 0; key < EVENTHANDLER_KEYS; key++)
+    eventhandler_key_map(key, &r.action);
+  for (int button = 0; button < EVENTHANDLER_JOYBUTTONS; button++)
+    eventhandler_joybutton_map(button, &r.action);
+  push_key(323, true);
+  push_key(511, true); /* the largest value the key type can hold */
+  dispatch();
+  EXPECT_EQ(r.calls, 0);
+  EXPECT_EQ(done_flag, 0);
+}
+
+TEST_F(EventHandler, LoadersBindInOrderSoTheLaterEntryWins) {
+  recording_action_t first, second, third;
+  recording_init(&first);
+  recording_init(&second);
+  recording_init(&third);
+  const eventhandler_map_entry_t keys[] = {
+      {SDLK_a, &first.action}, {SDLK_b, &second.action}, {SDLK_a, &third.action},
+      {SDLK_c, &first.action}, {SDLK_c, nullptr}, /* a null entry unbinds */
+  };
+  eventhandler_key_map_load(keys, 5);
+  const eventhandler_map_entry_t buttons[] = {
+      {40, &third.action},
+      {41, &second.action},
+      {40, &first.action},
+  };
+  eventhandler_joybutton_map_load(buttons, 3);
+  eventhandler_joybutton_map_load(nullptr, 0); /* loads nothing */
+  eventhandler_key_map_load(nullptr, 0);
+
+  push_key(SDLK_a, true);
+  push_key(SDLK_b, true);
+  push_key(SDLK_c, true);
+  push_joybutton(40, true);
+  push_joybutton(41, true);
+  dispatch();
+  EXPECT_EQ(first.calls, 1);  /* button 40 */
+  EXPECT_EQ(second.calls, 2); /* key b, button 41 */
+  EXPECT_EQ(third.calls, 1);  /* key a */
+  EXPECT_EQ(map_key[SDLK_c], nullptr);
+}
+
+TEST_F(EventHandler, UnboundKeysAndButtonsDoNothing) {
+  recording_action_t r;
+  recording_init(&r);
+  eventhandler_key_map(SDLK_z, &r.action);
+  eventhandler_joybutton_map(9, &r.action);
+  pen_warp(20, 30);
+  const pen_snapshot_t before = pen_snapshot();
+  push_key(SDLK_y, true);
+  push_key(SDLK_y, false);
+  push_key(SDLK_F1, true);
+  push_joybutton(8, true);
+  push_joybutton(10, false);
+  push_joybutton(254, true);
+  dispatch();
+  EXPECT_EQ(r.calls, 0);
+  EXPECT_TRUE(pen_snapshot() == before);
+  EXPECT_EQ(done_flag, 0);
+  EXPECT_TRUE(painted_cells().empty());
+}
+
+/* Axis, ball and hat events share bytes with button events; none of them may
+   be taken for a button, and window events go nowhere either. */
+TEST_F(EventHandler, OtherEventTypesAreIgnored) {
+  recording_action_t r;
+  recording_init(&r);
+  for (int key = 0; key < EVENTHANDLER_KEYS; key++)
+    eventhandler_key_map(key, &r.action);
+  for (int button = 0; button < EVENTHANDLER_JOYBUTTONS; button++)
+    eventhandler_joybutton_map(button, &r.action);
+  pen_warp(20, 30);
+  const pen_snapshot_t before = pen_snapshot();
+
+  SDL_Event e;
+  memset(&e, 0, sizeof e);
+  e.jaxis.type = SDL_JOYAXISMOTION;
+  e.jaxis.axis = 1;
+  e.jaxis.value = 32767;
+  push(e);
+  memset(&e, 0, sizeof e);
+  e.jball.type = SDL_JOYBALLMOTION;
+  e.jball.ball = 2;
+  push(e);
+  memset(&e, 0, sizeof e);
+  e.jhat.type = SDL_JOYHATMOTION;
+  e.jhat.hat = 0;
+  e.jhat.value = SDL_HAT_UP;
+  push(e);
+  memset(&e, 0, sizeof e);
+  e.active.type = SDL_ACTIVEEVENT;
+  e.active.gain = 1;
+  push(e);
+  /* SDL copies the message a system event points at; its layout comes from
+     the window system's headers, so a zeroed block larger than any stands in */
+  alignas(16) static unsigned char message[4096];
+  memset(&e, 0, sizeof e);
+  e.syswm.type = SDL_SYSWMEVENT;
+  e.syswm.msg = (SDL_SysWMmsg *)message;
+  push(e);
+  push_type(SDL_VIDEORESIZE);
+  push_type(SDL_VIDEOEXPOSE);
+  push_type(SDL_USEREVENT);
+  push_type(SDL_NOEVENT);
+  dispatch();
+
+  EXPECT_EQ(r.calls, 0);
+  EXPECT_TRUE(pen_snapshot() == before);
+  EXPECT_EQ(done_flag, 0);
+}
+
+TEST_F(EventHandler, MouseMotionWarpsThePenAndButtonsDrawWhileHeld) {
+  push_mouse_motion(100, 50);
+  dispatch();
+  EXPECT_EQ(pen.x, 100);
+  EXPECT_EQ(pen.y, 50);
+  push_mouse_motion(500, 300); /* beyond the field: the pen clips */
+  dispatch();
+  EXPECT_EQ(pen.x, 319);
+  EXPECT_EQ(pen.y, 239);
+  EXPECT_TRUE(painted_cells().empty());
+
+  for (int button : {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT, SDL_BUTTON_WHEELUP,
+                     SDL_BUTTON_WHEELDOWN}) {
+    SCOPED_TRACE(::testing::Message() << "mouse button " << button);
+    push_mouse_button(button, true);
+    dispatch();
+    EXPECT_EQ(pen.draw_flag, 1);
+    push_mouse_button(button, false);
+    dispatch();
+    EXPECT_EQ(pen.draw_flag, 0);
+  }
+
+  /* a press of one button and the release of another still ends drawing */
+  push_mouse_button(SDL_BUTTON_LEFT, true);
+  push_mouse_button(SDL_BUTTON_RIGHT, false);
+  dispatch();
+  EXPECT_EQ(pen.draw_flag, 0);
+}
+
+TEST_F(EventHandler, MouseMotionWhileDrawingPaintsALineToThePointer) {
+  pen.radius = 0;
+  push_mouse_motion(10, 10);
+  push_mouse_button(SDL_BUTTON_LEFT, true);
+  push_mouse_motion(13, 10);
+  push_mouse_button(SDL_BUTTON_LEFT, false);
+  push_mouse_motion(20, 10); /* no longer drawing */
+  dispatch();
+  EXPECT_EQ(painted_cells(), (std::vector<std::pair<int, int>>{{11, 10}, {12, 10}, {13, 10}}));
+  EXPECT_EQ(pen.x, 20);
+  EXPECT_EQ(pen.draw_flag, 0);
+}
+
+TEST_F(EventHandler, WindowCloseRunsTheQuitSlot) {
+  push_type(SDL_QUIT);
+  dispatch();
+  EXPECT_EQ(done_flag, 1);
+
+  done_flag = 0;
+  recording_action_t r;
+  recording_init(&r);
+  eventhandler_quit_map(&r.action);
+  push_type(SDL_QUIT);
+  dispatch();
+  ASSERT_EQ(r.calls, 1);
+  EXPECT_EQ(r.events[0].type, SDL_QUIT);
+  EXPECT_EQ(done_flag, 0);
+
+  eventhandler_quit_map(nullptr); /* an empty slot is not an error */
+  push_type(SDL_QUIT);
+  dispatch();
+  EXPECT_EQ(r.calls, 1);
+  EXPECT_EQ(done_flag, 0);
+}
+
+/* The call runs until the queue is empty, so an event pushed by an action is
+   handled before the call returns. */
+TEST_F(EventHandler, EventsPushedByAnActionAreHandledInTheSameCall) {
+  action_t pusher;
+  action_init(&pusher, pushing_function);
+  recording_action_t r;
+  recording_init(&r);
+  eventhandler_key_map(SDLK_k, &pusher);
+  eventhandler_joybutton_map(77, &r.action);
+  push_key(SDLK_k, true);
+  dispatch();
+  ASSERT_EQ(r.calls, 1);
+  EXPECT_EQ(r.events[0].type, SDL_JOYBUTTONDOWN);
+  EXPECT_EQ(drain_queue(), 0);
+}
+
+/* The draw button and the mouse buttons drive one flag: either release
+   clears it. */
+TEST_F(EventHandler, DrawButtonPressThenMouseReleaseClearsTheDrawFlag) {
+  controls_map();
+  push_joybutton(13, true);
+  dispatch();
+  EXPECT_EQ(pen.draw_flag, 1);
+  push_mouse_button(SDL_BUTTON_LEFT, false);
+  dispatch();
+  EXPECT_EQ(pen.draw_flag, 0);
+
+  push_mouse_button(SDL_BUTTON_LEFT, true);
+  dispatch();
+  EXPECT_EQ(pen.draw_flag, 1);
+  push_joybutton(13, false);
+  dispatch();
+  EXPECT_EQ(pen.draw_flag, 0);
+}
+
+TEST_F(EventHandler, SettersRefuseNumbersBeyondTheirTables) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  recording_action_t r;
+  recording_init(&r);
+  EXPECT_DEATH(eventhandler_key_map(323, &r.action), "key >= 0 && key < EVENTHANDLER_KEYS");
+  EXPECT_DEATH(eventhandler_key_map(-1, &r.action), "key >= 0 && key < EVENTHANDLER_KEYS");
+  EXPECT_DEATH(eventhandler_joybutton_map(256, &r.action),
+               "button >= 0 && button < EVENTHANDLER_JOYBUTTONS");
+  EXPECT_DEATH(eventhandler_joybutton_map(-1, &r.action),
+               "button >= 0 && button < EVENTHANDLER_JOYBUTTONS");
+  const eventhandler_map_entry_t key_entry[] = {{323, &r.action}};
+  EXPECT_DEATH(eventhandler_key_map_load(key_entry, 1), "key >= 0 && key < EVENTHANDLER_KEYS");
+  const eventhandler_map_entry_t button_entry[] = {{256, &r.action}};
+  EXPECT_DEATH(eventhandler_joybutton_map_load(button_entry, 1),
+               "button >= 0 && button < EVENTHANDLER_JOYBUTTONS");
+}
