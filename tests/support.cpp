@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "invariants.h"
+
 #include <SDL.h>
 #include <cstdlib>
 
@@ -74,45 +76,11 @@ void test_field_fill(const sandbox_element_t *element_ptr) {
       sandbox_particle_init((int16_t)x, (int16_t)y, element_ptr);
 }
 
+/* The recount itself is the shared invariant check's, so that the unit
+   tests, the soak and the fuzzer judge sectors by one rule. */
 ::testing::AssertionResult test_sectors_match_recount(bool require_clean) {
-  for (int i = 0; i < SANDBOX_SECTORS_COUNT; i++) {
-    const sandbox_sector_t &s = sandbox_sectors[i];
-    const int x0 = (i % SANDBOX_SECTORS_X) * SANDBOX_SECTOR_SIZE;
-    const int y0 = (i / SANDBOX_SECTORS_X) * SANDBOX_SECTOR_SIZE;
-    if (s.x != x0 || s.y != y0 || s.width != SANDBOX_SECTOR_SIZE || s.height != SANDBOX_SECTOR_SIZE)
-      return ::testing::AssertionFailure() << "sector " << i << " has geometry (" << s.x << ", "
-                                           << s.y << ", " << s.width << ", " << s.height << ")";
-    if (require_clean && s.dirty_flag)
-      return ::testing::AssertionFailure() << "sector " << i << " is dirty";
-    if (s.dirty_flag)
-      continue; /* a dirty summary is allowed to be stale */
-    int counts[ELEMENTS_MAX] = {0};
-    const uint32_t reference = sandbox_particle_get(x0, y0) & PARTICLE_TYPE_MASK;
-    bool homogeneous = true;
-    bool inert = true;
-    for (int y = y0; y < y0 + SANDBOX_SECTOR_SIZE; y++)
-      for (int x = x0; x < x0 + SANDBOX_SECTOR_SIZE; x++) {
-        const uint32_t index = sandbox_particle_get(x, y) & PARTICLE_TYPE_MASK;
-        if (index >= ELEMENTS_MAX)
-          return ::testing::AssertionFailure()
-                 << "cell (" << x << ", " << y << ") holds element index " << index;
-        counts[index]++;
-        homogeneous = homogeneous && index == reference;
-        inert = inert && !elements[index].active_flag && elements[index].float_flag;
-      }
-    uint32_t dominant = 0;
-    for (uint32_t e = 1; e < ELEMENTS_MAX; e++)
-      if (counts[e] >= counts[dominant])
-        dominant = e;
-    if (s.dominant_element != &elements[dominant] || (s.homogeneous_flag != 0) != homogeneous ||
-        (s.inert_flag != 0) != inert)
-      return ::testing::AssertionFailure()
-             << "sector " << i << " summary (dominant "
-             << (s.dominant_element ? s.dominant_element - elements : -1) << ", homogeneous "
-             << int(s.homogeneous_flag) << ", inert " << int(s.inert_flag)
-             << ") differs from the recount (dominant " << dominant << ", homogeneous "
-             << homogeneous << ", inert " << inert << ")";
-  }
+  if (const char *breach = invariants_sectors_breach(require_clean))
+    return ::testing::AssertionFailure() << breach;
   return ::testing::AssertionSuccess();
 }
 
