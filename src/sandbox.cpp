@@ -86,7 +86,17 @@ static void elements_init(void) {
   transform_set(FIRE, FIRE, prob_cons(1, 100), NOTHING, FIRE, 0);
 }
 
-static void swap_table_init(void) {
+/* What a cell of each element does in the pass, one byte per element. */
+enum : uint8_t { BEHAVIOUR_ACTS = 1, BEHAVIOUR_MOVES = 2, BEHAVIOUR_FALLS = 4 };
+static uint8_t element_behaviour[ELEMENTS_MAX];
+
+static void element_tables_init(void) {
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
+    const sandbox_element_t *e = &elements[i];
+    element_behaviour[i] = (e->active_flag ? BEHAVIOUR_ACTS : 0) |
+                           (e->mobile_flag && !e->float_flag ? BEHAVIOUR_MOVES : 0) |
+                           (e->fall_flag ? BEHAVIOUR_FALLS : 0);
+  }
   for (int d = 0; d < 2; d++) {
     const int direction = d ? 1 : -1;
     for (uint32_t p = 0; p < ELEMENTS_MAX; p++) {
@@ -240,7 +250,7 @@ void sandbox_actions_init(void) {
 
 void sandbox_init(void) {
   elements_init();
-  swap_table_init();
+  element_tables_init();
   neighbourhood_directions_init();
   sandbox_clear();
   sandbox_sectors_init();
@@ -280,7 +290,7 @@ bool particle_swap_test(particle_t particle, particle_t target, int direction) {
     return stay;
   const particle_t particle = *cell;
   const uint32_t p = element_index_checked(particle);
-  const int direction = elements[p].fall_flag ? 1 : -1;
+  const int direction = element_behaviour[p] & BEHAVIOUR_FALLS ? 1 : -1;
   const prob_t *row = swap_row_get(particle, p, direction);
   const particle_t *ahead = cell + direction * SANDBOX_PITCH;
   if (swap_row_test(row, ahead[0]) && prob_boolean(SANDBOX_PROB_STRAIGHT))
@@ -386,11 +396,11 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
 
 [[gnu::always_inline]] static inline void cell_update(int x, int y, particle_t *cell) {
   const particle_t w = *cell;
-  const sandbox_element_t *e = particle_element_get(w);
-  if (e->active_flag && !(w & PARTICLE_TRANSFORMED_BIT))
+  const uint8_t behaviour = element_behaviour[element_index_checked(w)];
+  if ((behaviour & BEHAVIOUR_ACTS) && !(w & PARTICLE_TRANSFORMED_BIT))
     transform_visit(x, y, cell);
   /* the move is decided on the word read before the reaction */
-  if (e->float_flag || !e->mobile_flag || (w & PARTICLE_MOVED_BIT))
+  if (!(behaviour & BEHAVIOUR_MOVES) || (w & PARTICLE_MOVED_BIT))
     return;
   const vect_t offset = pull_offset(cell);
   if (offset.x == 0 && offset.y == 0)
