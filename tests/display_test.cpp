@@ -1,0 +1,171 @@
+// The sector renderer: each sector is filled with its dominant colour, and
+// only mixed or dirty sectors are then drawn cell by cell. A clean uniform
+// sector must cost one fill and no cell reads; the tests prove "no reads" by
+// hiding words in such sectors that would show, or abort, if read.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstring>
+
+#include "display.h"
+#include "sandbox.h"
+#include "sandbox_scene.h"
+#include "support.h"
+
+namespace {
+
+using namespace scene;
+
+uint16_t pixel_at(SDL_Surface *surface, int x, int y) {
+  if (SDL_MUSTLOCK(surface))
+    SDL_LockSurface(surface);
+  const uint16_t p = *(const uint16_t *)((const uint8_t *)surface->pixels + y * surface->pitch +
+                                         x * surface->format->BytesPerPixel);
+  if (SDL_MUSTLOCK(surface))
+    SDL_UnlockSurface(surface);
+  return p;
+}
+
+uint16_t colour(uint32_t element) {
+  return elements[element].color;
+}
+
+::testing::AssertionResult every_pixel_shows_its_cell(SDL_Surface *surface) {
+  for (int y = 0; y < SANDBOX_HEIGHT; y++)
+    for (int x = 0; x < SANDBOX_WIDTH; x++) {
+      const uint16_t want = particle_color_get(sandbox_particle_get(x, y));
+      const uint16_t got = pixel_at(surface, x, y);
+      if (got != want)
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is 0x" << std::hex
+                                             << got << ", its cell's colour is 0x" << want;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+class DisplayTest : public SceneFixture {
+protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    SDL_FillRect(screen, nullptr, 0x1234); // stale contents that must not survive
+  }
+};
+
+TEST_F(DisplayTest, EveryPixelShowsItsCellAfterAFrame) {
+  // Uniform blocks (walls, water), mixed blocks, and every element somewhere.
+  fill_rect(0, 0, 319, 31, WALL);
+  fill_rect(0, 160, 319, 239, WATER);
+  for (int y = 40; y < 150; y++)
+    for (int x = 0; x < 320; x++)
+      if ((x * 7 + y * 13) % 5 == 0)
+        put(x, y, (x + y) % ELEMENTS_MAX);
+  for (int frame = 0; frame < 5; frame++)
+    sandbox_update();
+  ASSERT_TRUE(test_sectors_match_recount());
+
+  const long draws = test_random::draws;
+  sandbox_display_update();
+  EXPECT_TRUE(every_pixel_shows_its_cell(screen));
+  EXPECT_EQ(test_random::draws, draws) << "drawing draws nothing";
+  EXPECT_EQ(dirty_sectors(), 0) << "drawing writes no cell";
+}
+
+TEST_F(DisplayTest, MixedSectorIsFilledWithItsDominantColourAndDrawnCellByCell) {
+  fill_rect(32, 32, 47, 47, WATER);
+  put(33, 35, SAND);
+  put(47, 47, SAND);
+  put(32, 32, OIL); // the top-left cell differs too
+  sandbox_sectors_update();
+  ASSERT_EQ(sandbox_sector_containing_particle_get(40, 40)->dominant_element, element_water_ptr);
+
+  sandbox_display_update();
+  EXPECT_EQ(pixel_at(screen, 40, 40), colour(WATER));
+  EXPECT_EQ(pixel_at(screen, 33, 35), colour(SAND));
+  EXPECT_EQ(pixel_at(screen, 47, 47), colour(SAND));
+  EXPECT_EQ(pixel_at(screen, 32, 32), colour(OIL));
+  EXPECT_TRUE(every_pixel_shows_its_cell(screen));
+}
+
+TEST_F(DisplayTest, CleanUniformSectorIsFilledWithoutReadingItsCells) {
+  fill_rect(64, 64, 79, 79, WATER);
+  sandbox_sectors_update();
+  // Words stored behind the sectors' back; even an invalid one is never read.
+  sandbox[sandbox_index(70, 70)] = SAND;
+  sandbox[sandbox_index(71, 70)] = ELEMENTS_MAX;
+  sandbox[sandbox_index(64, 64)] = ELEMENTS_MAX; // the top-left cell is not read either
+  sandbox[sandbox_index(5, 5)] = FIRE;
+  sandbox[sandbox_index(6, 5)] = ELEMENTS_MAX;
+  sandbox[sandbox_index(0, 0)] = ELEMENTS_MAX;
+
+  sandbox_display_update();
+  EXPECT_EQ(pixel_at(screen, 70, 70), colour(WATER));
+  EXPECT_EQ(pixel_at(screen, 71, 70), colour(WATER));
+  EXPECT_EQ(pixel_at(screen, 5, 5), colour(NOTHING));
+  EXPECT_EQ(pixel_at(screen, 6, 5), colour(NOTHING));
+  EXPECT_EQ(pixel_at(screen, 64, 64), colour(WATER));
+  EXPECT_EQ(pixel_at(screen, 0, 0), colour(NOTHING));
+  EXPECT_EQ(pixel_at(screen, 319, 239), colour(NOTHING));
+}
+
+TEST_F(DisplayTest, DirtyUniformSectorIsDrawnCellByCell) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The summary still says "uniform nothing", but the write marked the sector.
+  put(70, 70, SAND);
+  ASSERT_TRUE(sandbox_sector_containing_particle_get(70, 70)->homogeneous_flag);
+  sandbox_display_update();
+  EXPECT_EQ(pixel_at(screen, 70, 70), colour(SAND));
+  EXPECT_EQ(pixel_at(screen, 71, 70), colour(NOTHING));
+
+  put(71, 70, ELEMENTS_MAX);
+  EXPECT_DEATH(sandbox_display_update(), "index < ELEMENTS_MAX");
+}
+
+TEST_F(DisplayTest, DrawsThroughTheSurfacePitch) {
+  // A surface wider than the field, in the screen's own format: pixel rows
+  // are further apart than 320 pixels, and the extra columns stay untouched.
+  SDL_Surface *video = screen;
+  const SDL_PixelFormat *f = video->format;
+  SDL_Surface *wide =
+      SDL_CreateRGBSurface(SDL_SWSURFACE, 333, 240, 16, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+  ASSERT_NE(wide, nullptr);
+  ASSERT_GT(wide->pitch, 320 * 2);
+  SDL_FillRect(wide, nullptr, 0x1234);
+  sandbox_display_init(wide, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+
+  fill_rect(0, 100, 319, 100, SAND);
+  fill_rect(10, 10, 20, 200, WATER);
+  put(319, 239, FIRE);
+  sandbox_sectors_update();
+  sandbox_display_update();
+  EXPECT_TRUE(every_pixel_shows_its_cell(wide));
+  for (int y = 0; y < 240; y++)
+    for (int x = 320; x < 333; x++)
+      ASSERT_EQ(pixel_at(wide, x, y), 0x1234) << "(" << x << ", " << y << ")";
+
+  sandbox_display_init(video, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  SDL_FreeSurface(wide);
+}
+
+TEST_F(DisplayTest, ScreenHelpersWriteAtThePixelAddress) {
+  screen_pixel_set(3, 2, 0xabcd);
+  EXPECT_EQ(pixel_at(screen, 3, 2), 0xabcd);
+  EXPECT_EQ(pixel_at(screen, 4, 2), 0x1234);
+  EXPECT_EQ(pixel_at(screen, 3, 3), 0x1234);
+
+  // Two adjacent pixels in one store, in the machine's byte order.
+  const uint32_t two = 0x11112222u;
+  screen_raw_set_pixels(10, 7, two);
+  uint16_t halves[2];
+  memcpy(halves, &two, sizeof halves);
+  EXPECT_EQ(pixel_at(screen, 10, 7), halves[0]);
+  EXPECT_EQ(pixel_at(screen, 11, 7), halves[1]);
+  EXPECT_EQ(pixel_at(screen, 12, 7), 0x1234);
+
+  screen_rectangle_fill(100, 50, 3, 2, 0x0f0f);
+  EXPECT_EQ(pixel_at(screen, 100, 50), 0x0f0f);
+  EXPECT_EQ(pixel_at(screen, 102, 51), 0x0f0f);
+  EXPECT_EQ(pixel_at(screen, 103, 51), 0x1234);
+  EXPECT_EQ(pixel_at(screen, 102, 52), 0x1234);
+}
+
+} // namespace
