@@ -24,7 +24,9 @@ static const char MENU_DIRECTORY[] = "/usr/gp2x";
 static const char MENU_PROGRAM[] = "/usr/gp2x/gp2xmenu";
 
 /* Quits on every event, press and release alike. */
-void action_quit_function(action_t *, SDL_Event *) { done_flag = 1; }
+void action_quit_function(action_t *, SDL_Event *) {
+  done_flag = 1;
+}
 
 void init(void) {
   /* stdout gets static storage before any output; left alone, the C library
@@ -44,7 +46,11 @@ void init(void) {
   }
   SDL_WM_SetCaption("Tumblegrit", NULL);
   SDL_JoystickOpen(0); /* the console's buttons; absent on a desktop */
-  prob_seed((unsigned int)time(NULL));
+  init_modules((unsigned int)time(NULL));
+}
+
+void init_modules(unsigned int seed) {
+  prob_seed(seed);
   sandbox_display_init(screen, SANDBOX_WIDTH, SANDBOX_HEIGHT);
   pen_init_default();
   sandbox_init();

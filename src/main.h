@@ -21,6 +21,9 @@ void action_quit_function(action_t *action_ptr, SDL_Event *event_ptr);
 /* Brings up SDL and every module in order; ends the process with a failure
    status when no video mode can be set. */
 void init(void);
+/* Start-up from the seeding on, every module in its order, over the video
+   surface already in `screen`; headless runs start the game through here. */
+void init_modules(unsigned int seed);
 /* One frame; frame counts from 1. */
 void main_frame(int frame);
 /* Runs frames until the quit flag is set; returns the number of frames run. */

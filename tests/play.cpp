@@ -50,19 +50,7 @@ void play_restart(unsigned int seed) {
      border ring and a clear quit flag */
   sandbox_edges_clear();
   done_flag = 0;
-  prob_seed(seed);
-  sandbox_display_init(screen, SANDBOX_WIDTH, SANDBOX_HEIGHT);
-  pen_init_default();
-  sandbox_init();
-  eventhandler_init_default();
-  emitter_init(&emitter_sand, element_sand_ptr, 0.3f, 64, 5, 1);
-  emitter_init(&emitter_water, element_water_ptr, 0.3f, 128, 5, 1);
-  emitter_init(&emitter_oil, element_oil_ptr, 0.3f, 192, 5, 1);
-  emitter_init(&emitter_salt, element_salt_ptr, 0.3f, 256, 5, 1);
-  action_init(&action_quit, action_quit_function);
-  fps_counter_init((int)SDL_GetTicks());
-  eventhandler_quit_map(action_quit_ptr);
-  controls_map();
+  init_modules(seed);
   /* SDL reports a warp only when the pointer really moves, so its idea of
      where the pointer is must start where the pen does. */
   SDL_WarpMouse(0, 0);
