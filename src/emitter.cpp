@@ -75,7 +75,9 @@ void emitter_flow_step(emitter_t *emitter_ptr, float step) {
   emitter_ptr->flow = clip_to_intervalf(0.0f, 1.0f, step + emitter_ptr->flow);
 }
 
-float flow_normalize(float flow) { return clip_to_intervalf(0.0f, 1.0f, flow); }
+float flow_normalize(float flow) {
+  return clip_to_intervalf(0.0f, 1.0f, flow);
+}
 
 void emitters_actions_init(void) {
   if (init_done_flag)

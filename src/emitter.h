@@ -17,8 +17,8 @@ constexpr int EMITTER_ROW = 1;
 
 struct emitter_t {
   sandbox_element_t *element;
-  float flow; /* 0..1: chance per column and frame */
-  int32_t x;  /* centre column */
+  float flow;    /* 0..1: chance per column and frame */
+  int32_t x;     /* centre column */
   int32_t width; /* covers x - width/2 up to, not including, x + width/2 */
   uint8_t enabled_flag;
 };

@@ -20,7 +20,9 @@ void eventhandler_joybutton_map(int button, action_t *action_ptr) {
   map_joybutton[button] = action_ptr;
 }
 
-void eventhandler_quit_map(action_t *action_ptr) { action_quit_ptr = action_ptr; }
+void eventhandler_quit_map(action_t *action_ptr) {
+  action_quit_ptr = action_ptr;
+}
 
 void eventhandler_key_map_load(const eventhandler_map_entry_t *entries, int count) {
   for (int i = 0; i < count; i++)

@@ -21,7 +21,7 @@ extern action_t *map_key[EVENTHANDLER_KEYS];
 extern action_t *map_joybutton[EVENTHANDLER_JOYBUTTONS];
 
 struct eventhandler_map_entry_t {
-  uint16_t index; /* key value or button number */
+  uint16_t index;       /* key value or button number */
   action_t *action_ptr; /* null unbinds */
 };
 

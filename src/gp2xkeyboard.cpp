@@ -39,9 +39,9 @@ void gp2x_keyboard_action_function(action_t *action_ptr, SDL_Event *event_ptr) {
 void gp2x_keyboard_init_default(void) {
   /* indexed by button: the keypad mirrors the stick's directions */
   static const int keys[GP2X_BUTTONS] = {
-      SDLK_KP8,    SDLK_KP7,   SDLK_KP4, SDLK_KP1, SDLK_KP2, SDLK_KP3, SDLK_KP6,
-      SDLK_KP9,    SDLK_RETURN, SDLK_SPACE, SDLK_e, SDLK_q, SDLK_a,   SDLK_d,
-      SDLK_w,      SDLK_s,     SDLK_KP_PLUS, SDLK_KP_MINUS, SDLK_KP5,
+      SDLK_KP8, SDLK_KP7,    SDLK_KP4,     SDLK_KP1,      SDLK_KP2, SDLK_KP3, SDLK_KP6,
+      SDLK_KP9, SDLK_RETURN, SDLK_SPACE,   SDLK_e,        SDLK_q,   SDLK_a,   SDLK_d,
+      SDLK_w,   SDLK_s,      SDLK_KP_PLUS, SDLK_KP_MINUS, SDLK_KP5,
   };
   for (int i = 0; i < GP2X_BUTTONS; i++) {
     gp2x_keyboard_action_init(&map_action[i], i);

@@ -23,7 +23,9 @@ static const stick_row_t stick_rows[8] = {
     {STICK_DIRECTION_DOWN_LEFT, 3, -1, 1}, {STICK_DIRECTION_DOWN_RIGHT, 5, 1, 1},
 };
 
-void stick_actions_init(void) { action_init(&stick_action_motion, stick_action_motion_function); }
+void stick_actions_init(void) {
+  action_init(&stick_action_motion, stick_action_motion_function);
+}
 
 void stick_init_default(void) {
   cursor_speed = 3;

@@ -46,7 +46,9 @@ void pen_radius_double(void) {
     pen.radius = PEN_RADIUS_MAX;
 }
 
-void pen_draw_flag_set(uint8_t flag) { pen.draw_flag = flag; }
+void pen_draw_flag_set(uint8_t flag) {
+  pen.draw_flag = flag;
+}
 
 /* The walk does not wrap; the pen jumps to the other end itself. */
 void pen_paint_element_cycle_forward(void) {
@@ -89,11 +91,17 @@ static void pen_go(int x, int y) {
   pen.y = clip_to_interval(0, SANDBOX_HEIGHT - 1, y);
 }
 
-void pen_warp(int x, int y) { pen_go(x, y); }
+void pen_warp(int x, int y) {
+  pen_go(x, y);
+}
 
-void pen_move(int dx, int dy) { pen_go(pen.x + dx, pen.y + dy); }
+void pen_move(int dx, int dy) {
+  pen_go(pen.x + dx, pen.y + dy);
+}
 
-void pen_draw(void) { pen_go(pen.x, pen.y); }
+void pen_draw(void) {
+  pen_go(pen.x, pen.y);
+}
 
 void draw_particles(int x, int y, int radius, const sandbox_element_t *element_ptr) {
   /* 64-bit bounds: a centre far outside the field must not overflow */

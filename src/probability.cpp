@@ -34,7 +34,9 @@ static constexpr prob_generator_t prob_generator_seeded(unsigned int seed) {
    before any srand(). Worked out at compile time. */
 prob_generator_t prob_generator = prob_generator_seeded(1);
 
-void prob_seed(unsigned int seed) { prob_generator = prob_generator_seeded(seed); }
+void prob_seed(unsigned int seed) {
+  prob_generator = prob_generator_seeded(seed);
+}
 
 /* Taking their addresses here emits one out-of-line definition of each
    operation in this unit, beside the copies expanded in place. */

@@ -50,14 +50,16 @@ constexpr void prob_generator_rewind(prob_generator_t &g) {
 constexpr int prob_generator_next(prob_generator_t &g) {
   if (g.next == PROB_GENERATOR_WORDS + PROB_GENERATOR_LINE)
     prob_generator_rewind(g);
-  const uint32_t word = g.words[g.next - PROB_GENERATOR_WORDS] +
-                        g.words[g.next - PROB_GENERATOR_SEPARATION];
+  const uint32_t word =
+      g.words[g.next - PROB_GENERATOR_WORDS] + g.words[g.next - PROB_GENERATOR_SEPARATION];
   g.words[g.next++] = word;
   return (int)(word >> 1);
 }
 
 /* The shared generator itself, bypassing the hook. */
-inline int prob_rand_source(void) { return prob_generator_next(prob_generator); }
+inline int prob_rand_source(void) {
+  return prob_generator_next(prob_generator);
+}
 
 /* Seeds the shared generator; the same seed gives the same sequence as
    srand(seed) followed by rand() calls. */
@@ -83,6 +85,8 @@ inline bool prob_boolean(prob_t probability) {
   return (uint32_t)prob_rand() < probability;
 }
 
-inline prob_t prob_compose(prob_t a, prob_t b) { return (prob_t)(((uint64_t)a * b) >> 31); }
+inline prob_t prob_compose(prob_t a, prob_t b) {
+  return (prob_t)(((uint64_t)a * b) >> 31);
+}
 
 #endif

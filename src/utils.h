@@ -25,6 +25,8 @@ inline float clip_to_intervalf(float min, float max, float value) {
 }
 
 /* The lowest bit of one draw from the shared sequence. */
-inline int random_boolean(void) { return prob_rand() & 1; }
+inline int random_boolean(void) {
+  return prob_rand() & 1;
+}
 
 #endif
