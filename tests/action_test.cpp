@@ -9,16 +9,10 @@
 #include <cstring>
 
 #include "action.h"
+#include "support.h"
 #include "main.h"
 
 namespace {
-
-SDL_Event event_of_type(int type) {
-  SDL_Event event;
-  memset(&event, 0, sizeof event);
-  event.type = (Uint8)type;
-  return event;
-}
 
 // The classification by event type, written out for all of SDL 1.2's types.
 event_trigger_state_t expected_trigger_state(int type) {

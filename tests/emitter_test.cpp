@@ -19,13 +19,6 @@ namespace {
 
 typedef std::vector<std::pair<int, int>> cells_t;
 
-SDL_Event event_of_type(int type) {
-  SDL_Event e;
-  memset(&e, 0, sizeof e);
-  e.type = (Uint8)type;
-  return e;
-}
-
 /* Strict script from a runtime list; any draw beyond it is an overrun. */
 void script_draws(const std::vector<int> &draws) {
   test_random::set({}, false);

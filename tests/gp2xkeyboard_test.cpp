@@ -30,13 +30,6 @@ const struct {
     {SDLK_s, 115},   {SDLK_KP_PLUS, 270}, {SDLK_KP_MINUS, 269}, {SDLK_KP5, 261},
 };
 
-SDL_Event event_of_type(int type) {
-  SDL_Event e;
-  memset(&e, 0, sizeof e);
-  e.type = (Uint8)type;
-  return e;
-}
-
 /* The whole event expected on the queue: the button fields, zeros elsewhere. */
 SDL_Event expected_push(int button, bool down) {
   SDL_Event e;

@@ -16,13 +16,6 @@ namespace {
 
 typedef std::vector<std::pair<int, int>> cells_t;
 
-SDL_Event event_of_type(int type) {
-  SDL_Event e;
-  memset(&e, 0, sizeof e);
-  e.type = (Uint8)type;
-  return e;
-}
-
 class Pen : public SandboxFixture {
 protected:
   void SetUp() override {

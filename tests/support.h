@@ -6,9 +6,11 @@
 #ifndef TUMBLEGRIT_TESTS_SUPPORT_H
 #define TUMBLEGRIT_TESTS_SUPPORT_H
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -22,6 +24,14 @@ void test_video_init(void);
 
 /* 64-bit FNV-1a over every word of the bordered grid, each as 4 little-endian bytes. */
 uint64_t test_grid_hash(void);
+
+/* A zeroed event of the given type. */
+inline SDL_Event event_of_type(int type) {
+  SDL_Event event;
+  memset(&event, 0, sizeof event);
+  event.type = (Uint8)type;
+  return event;
+}
 
 /* Fills the whole field with fresh particles of one element. */
 void test_field_fill(const sandbox_element_t *element_ptr);
