@@ -6,6 +6,7 @@
 
 #include "display.h"
 #include "emitter.h"
+#include "main.h"
 #include "probability.h"
 #include "sandbox.h"
 
@@ -170,12 +171,7 @@ bool scene_video_init(void) {
 }
 
 void scene_frame(void) {
-  emitter_emit(&emitter_sand);
-  emitter_emit(&emitter_water);
-  emitter_emit(&emitter_oil);
-  emitter_emit(&emitter_salt);
-  sandbox_update();
-  sandbox_display_update();
+  main_frame_simulate();
 }
 
 uint64_t scene_grid_hash(void) {

@@ -66,16 +66,20 @@ void init_modules(unsigned int seed) {
   controls_map();
 }
 
-void main_frame(int frame) {
-  eventhandler_process_events();
-  stick_pen_move();
-  pen_draw();
+void main_frame_simulate(void) {
   emitter_emit(&emitter_sand);
   emitter_emit(&emitter_water);
   emitter_emit(&emitter_oil);
   emitter_emit(&emitter_salt);
   sandbox_update();
   sandbox_display_update();
+}
+
+void main_frame(int frame) {
+  eventhandler_process_events();
+  stick_pen_move();
+  pen_draw();
+  main_frame_simulate();
   SDL_Flip(screen);
   fps_counter_frame_timestamp_push((int)SDL_GetTicks());
   if (frame % MAIN_STATISTICS_PERIOD == 0) {

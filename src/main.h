@@ -24,6 +24,9 @@ void init(void);
 /* Start-up from the seeding on, every module in its order, over the video
    surface already in `screen`; headless runs start the game through here. */
 void init_modules(unsigned int seed);
+/* The part of a frame that needs no input: the emitters in order, one
+   update pass and the drawing. The benchmark runs frames of exactly this. */
+void main_frame_simulate(void);
 /* One frame; frame counts from 1. */
 void main_frame(int frame);
 /* Runs frames until the quit flag is set; returns the number of frames run. */
