@@ -143,22 +143,14 @@ protected:
   void SetUp() override {
     test_video_init();
     test_random::reset();
-    prob_seed(1);
     input_test::drain_queue();
-    memset(map_key, 0, sizeof map_key);
-    memset(map_joybutton, 0, sizeof map_joybutton);
     done_flag = 0;
     action_quit_ptr = &action_quit;
-    pen_init_default();
-    input_test::fresh_box();
-    eventhandler_init_default();
-    emitter_init(&emitter_sand, element_sand_ptr, 0.3f, 64, 5, 1);
-    emitter_init(&emitter_water, element_water_ptr, 0.3f, 128, 5, 1);
-    emitter_init(&emitter_oil, element_oil_ptr, 0.3f, 192, 5, 1);
-    emitter_init(&emitter_salt, element_salt_ptr, 0.3f, 256, 5, 1);
-    action_init(&action_quit, action_quit_function);
-    fps_counter_init((int)SDL_GetTicks());
-    eventhandler_quit_map(action_quit_ptr);
+    init_modules(1);
+    sandbox_edges_clear();
+    /* the tables start empty here; BoundFixture loads the defaults again */
+    memset(map_key, 0, sizeof map_key);
+    memset(map_joybutton, 0, sizeof map_joybutton);
   }
   void TearDown() override {
     input_test::drain_queue();

@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "scenes.h"
+
 #include "invariants.h"
 
 #include <SDL.h>
@@ -61,13 +63,7 @@ void test_video_init(void) {
 }
 
 uint64_t test_grid_hash(void) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (int i = 0; i < SANDBOX_CELLS; i++)
-    for (int b = 0; b < 4; b++) {
-      h ^= (sandbox[i] >> (8 * b)) & 0xffu;
-      h *= 0x100000001b3ull;
-    }
-  return h;
+  return scene_grid_hash();
 }
 
 void test_field_fill(const sandbox_element_t *element_ptr) {
@@ -92,4 +88,6 @@ void SandboxFixture::SetUp() {
   test_random::count_only();
 }
 
-void SandboxFixture::TearDown() { test_random::reset(); }
+void SandboxFixture::TearDown() {
+  test_random::reset();
+}
