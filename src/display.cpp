@@ -1,7 +1,5 @@
 #include "display.h"
 
-#include <cstring>
-
 #include "sandbox.h"
 
 SDL_Surface *screen = nullptr;

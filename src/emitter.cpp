@@ -45,10 +45,11 @@ void emitter_emit(emitter_t *emitter_ptr) {
   if (!emitter_ptr->enabled_flag)
     return;
   const int half = emitter_ptr->width / 2;
+  const int32_t threshold = emitter_threshold(emitter_ptr->flow);
   for (int c = emitter_ptr->x - half; c < emitter_ptr->x + half; c++) {
     const int32_t r = prob_rand();
     /* columns outside the field still draw, but pour nothing */
-    if (r < emitter_threshold(emitter_ptr->flow) && c >= 0 && c < SANDBOX_WIDTH)
+    if (r < threshold && c >= 0 && c < SANDBOX_WIDTH)
       sandbox_particle_init((int16_t)c, EMITTER_ROW, emitter_ptr->element);
   }
 }
