@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "particle-counter.h"
+#include "play.h"
 #include "scenes.h"
 
 /* The frames and nothing else, kept out of line under a plain C name so that
@@ -115,7 +116,7 @@ int main(int argc, char **argv) {
     return 2;
   }
 
-  if (!scene_video_init()) {
+  if (!play_video_init()) {
     fprintf(stderr, "bench: no video: %s\n", SDL_GetError());
     return 1;
   }

@@ -40,6 +40,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "gp2xkeyboard.h"
 #include "invariants.h"
 #include "main.h"
 #include "play.h"
@@ -48,11 +49,6 @@ namespace {
 
 constexpr unsigned int FUZZ_SEED = 20240601u;
 constexpr int FUZZ_FRAMES_MAX = 16;
-
-const SDLKey kButtonKeys[19] = {SDLK_KP8, SDLK_KP7,     SDLK_KP4,      SDLK_KP1,    SDLK_KP2,
-                                SDLK_KP3, SDLK_KP6,     SDLK_KP9,      SDLK_RETURN, SDLK_SPACE,
-                                SDLK_e,   SDLK_q,       SDLK_a,        SDLK_d,      SDLK_w,
-                                SDLK_s,   SDLK_KP_PLUS, SDLK_KP_MINUS, SDLK_KP5};
 
 struct Reader {
   const uint8_t *data;
@@ -67,13 +63,6 @@ struct Reader {
   }
 };
 
-SDL_Event blank(uint8_t type) {
-  SDL_Event event;
-  memset(&event, 0, sizeof event);
-  event.type = type;
-  return event;
-}
-
 int frames_run = 0;
 
 void frame(void) {
@@ -87,25 +76,25 @@ void frame(void) {
 }
 
 void key(Reader &in, uint8_t type) {
-  SDL_Event e = blank(type);
+  SDL_Event e = play_event(type);
   e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.sym = (SDLKey)(in.u16() % SDLK_LAST);
   play_push(e);
 }
 
 void bound_key(Reader &in, bool down) {
-  play_push_key(kButtonKeys[in.u8() % 19], down);
+  play_push_key(gp2x_keyboard_keys[in.u8() % GP2X_BUTTONS], down);
 }
 
 void mouse_button(Reader &in, uint8_t type) {
-  SDL_Event e = blank(type);
+  SDL_Event e = play_event(type);
   e.button.button = in.u8();
   e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
   play_push(e);
 }
 
 void joy_button(Reader &in, uint8_t type) {
-  SDL_Event e = blank(type);
+  SDL_Event e = play_event(type);
   e.jbutton.button = in.u8();
   e.jbutton.which = in.u8();
   e.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
@@ -145,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       bound_key(in, false);
       break;
     case 4: {
-      SDL_Event e = blank(SDL_MOUSEMOTION);
+      SDL_Event e = play_event(SDL_MOUSEMOTION);
       e.motion.x = in.u16();
       e.motion.y = in.u16();
       play_push(e);
@@ -164,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       joy_button(in, SDL_JOYBUTTONUP);
       break;
     case 9: {
-      SDL_Event e = blank(SDL_JOYAXISMOTION);
+      SDL_Event e = play_event(SDL_JOYAXISMOTION);
       e.jaxis.which = in.u8();
       e.jaxis.axis = in.u8();
       e.jaxis.value = (Sint16)in.u16();
@@ -172,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       break;
     }
     case 10: {
-      SDL_Event e = blank(SDL_JOYHATMOTION);
+      SDL_Event e = play_event(SDL_JOYHATMOTION);
       e.jhat.which = in.u8();
       e.jhat.hat = in.u8();
       e.jhat.value = in.u8();
@@ -180,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       break;
     }
     case 11: {
-      SDL_Event e = blank(SDL_JOYBALLMOTION);
+      SDL_Event e = play_event(SDL_JOYBALLMOTION);
       e.jball.which = in.u8();
       e.jball.ball = in.u8();
       e.jball.xrel = (Sint16)in.u16();
@@ -192,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       play_push_quit();
       break;
     case 13: {
-      SDL_Event e = blank((uint8_t)(in.u8() % SDL_NUMEVENTS));
+      SDL_Event e = play_event((uint8_t)(in.u8() % SDL_NUMEVENTS));
       /* SDL copies the message a window-manager event points to when it
          queues one, so that event must carry a real one */
       static SDL_SysWMmsg message;

@@ -29,24 +29,29 @@ void screen_rectangle_fill(int x, int y, int width, int height, uint16_t colour)
   SDL_FillRect(screen, &rect, colour);
 }
 
+/* Rows of `width` pixels from `line` down; with a constant width the rows
+   compile to a few wide stores. */
+[[gnu::always_inline]] static inline void rows_fill(uint8_t *line, int width, int height,
+                                                    uint16_t colour) {
+  for (int y = 0; y < height; y++, line += screen->pitch) {
+    uint16_t *pixels = (uint16_t *)line;
+    for (int x = 0; x < width; x++)
+      pixels[x] = colour;
+  }
+}
+
 /* The same fill as screen_rectangle_fill, written straight into a surface
-   that needs no lock, a row at a time. */
+   that needs no lock. */
 static void sector_fill(const sandbox_sector_t *s, uint16_t colour) {
   if (SDL_MUSTLOCK(screen)) {
     screen_rectangle_fill(s->x, s->y, s->width, s->height, colour);
     return;
   }
   uint8_t *line = screen_pixel_address(s->x, s->y);
-  for (int y = 0; y < s->height; y++, line += screen->pitch) {
-    uint16_t *pixels = (uint16_t *)line;
-    if (s->width == SANDBOX_SECTOR_SIZE) { /* the usual block row, unrolled */
-      for (int x = 0; x < SANDBOX_SECTOR_SIZE; x++)
-        pixels[x] = colour;
-    } else {
-      for (int x = 0; x < s->width; x++)
-        pixels[x] = colour;
-    }
-  }
+  if (s->width == SANDBOX_SECTOR_SIZE) /* every block of the field */
+    rows_fill(line, SANDBOX_SECTOR_SIZE, s->height, colour);
+  else
+    rows_fill(line, s->width, s->height, colour);
 }
 
 /* Cells that match the fill are skipped: the fill already shows them. So is

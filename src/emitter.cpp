@@ -10,6 +10,18 @@ emitter_t emitter_water;
 emitter_t emitter_oil;
 emitter_t emitter_salt;
 
+/* Four spouts spread evenly over the box, each pouring about 0.3 of its four
+   columns every frame. */
+// clang-format off
+const emitter_placement_t emitter_placements[EMITTERS_COUNT] = {
+/*  emitter         element            flow  x    width enabled */
+  { &emitter_sand,  element_sand_ptr,  0.3f, 64,  5,    1 },
+  { &emitter_water, element_water_ptr, 0.3f, 128, 5,    1 },
+  { &emitter_oil,   element_oil_ptr,   0.3f, 192, 5,    1 },
+  { &emitter_salt,  element_salt_ptr,  0.3f, 256, 5,    1 },
+};
+// clang-format on
+
 action_t emitter_selected_action_enabled_toggle;
 emitter_flow_action_t emitter_selected_action_flow_increase;
 emitter_flow_action_t emitter_selected_action_flow_decrease;
@@ -52,6 +64,16 @@ void emitter_emit(emitter_t *emitter_ptr) {
     if (r < threshold && c >= 0 && c < SANDBOX_WIDTH)
       sandbox_particle_init((int16_t)c, EMITTER_ROW, emitter_ptr->element);
   }
+}
+
+void emitters_place(void) {
+  for (const emitter_placement_t &p : emitter_placements)
+    emitter_init(p.emitter_ptr, p.element_ptr, p.flow, p.x, p.width, p.enabled_flag);
+}
+
+void emitters_emit(void) {
+  for (const emitter_placement_t &p : emitter_placements)
+    emitter_emit(p.emitter_ptr);
 }
 
 emitter_t *emitter_selected_get(void) {

@@ -2,13 +2,19 @@
 
 #include <cassert>
 
-#include "main.h"
 #include "pen.h"
 
 action_t *map_key[EVENTHANDLER_KEYS];
 action_t *map_joybutton[EVENTHANDLER_JOYBUTTONS];
+action_t *action_quit_ptr = nullptr;
 
-void eventhandler_init_default(void) {}
+void eventhandler_init_default(void) {
+  for (action_t *&entry : map_key)
+    entry = nullptr;
+  for (action_t *&entry : map_joybutton)
+    entry = nullptr;
+  action_quit_ptr = nullptr;
+}
 
 void eventhandler_key_map(int key, action_t *action_ptr) {
   assert(key >= 0 && key < EVENTHANDLER_KEYS);

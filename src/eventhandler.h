@@ -5,6 +5,9 @@
 ** pointers (null means unbound); the mouse drives the pen directly; the
 ** window's close request runs the quit slot. Events pushed by an action are
 ** handled by the same call, which loops until the queue is empty.
+**
+** Invariants: the tables and the slot hold pointers to actions that live for
+** the whole run and own nothing; every lookup is in range.
 */
 #ifndef TUMBLEGRIT_EVENTHANDLER_H
 #define TUMBLEGRIT_EVENTHANDLER_H
@@ -19,18 +22,29 @@ static_assert(EVENTHANDLER_KEYS == 323, "SDL 1.2 key values");
 
 extern action_t *map_key[EVENTHANDLER_KEYS];
 extern action_t *map_joybutton[EVENTHANDLER_JOYBUTTONS];
+/* The quit slot: what the window's close request runs. Start-up fills it
+   with the quit action, which the quit button is then bound to as well. */
+extern action_t *action_quit_ptr;
 
 struct eventhandler_map_entry_t {
   uint16_t index;       /* key value or button number */
   action_t *action_ptr; /* null unbinds */
 };
 
+/* The start state: every key, every button and the quit slot unbound. */
 void eventhandler_init_default(void);
+/* Binds a key (below 323, asserted) to an action; null unbinds. */
 void eventhandler_key_map(int key, action_t *action_ptr);
+/* Binds a button (below 256, asserted) to an action; null unbinds. */
 void eventhandler_joybutton_map(int button, action_t *action_ptr);
+/* Fills the quit slot; null leaves the close request doing nothing. */
 void eventhandler_quit_map(action_t *action_ptr);
+/* eventhandler_key_map for `count` entries, first to last. */
 void eventhandler_key_map_load(const eventhandler_map_entry_t *entries, int count);
+/* eventhandler_joybutton_map for `count` entries, first to last. */
 void eventhandler_joybutton_map_load(const eventhandler_map_entry_t *entries, int count);
+/* Polls and routes events until the queue is empty; unbound keys and
+   buttons do nothing. */
 void eventhandler_process_events(void);
 
 #endif

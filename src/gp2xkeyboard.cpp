@@ -36,15 +36,34 @@ void gp2x_keyboard_action_function(action_t *action_ptr, SDL_Event *event_ptr) {
   SDL_PushEvent(&pushed);
 }
 
+/* Indexed by button: the keypad mirrors the stick's directions. */
+// clang-format off
+const int gp2x_keyboard_keys[GP2X_BUTTONS] = {
+  SDLK_KP8,     /*  0 stick up */
+  SDLK_KP7,     /*  1 stick up-left */
+  SDLK_KP4,     /*  2 stick left */
+  SDLK_KP1,     /*  3 stick down-left */
+  SDLK_KP2,     /*  4 stick down */
+  SDLK_KP3,     /*  5 stick down-right */
+  SDLK_KP6,     /*  6 stick right */
+  SDLK_KP9,     /*  7 stick up-right */
+  SDLK_RETURN,  /*  8 Start */
+  SDLK_SPACE,   /*  9 Select */
+  SDLK_e,       /* 10 shoulder */
+  SDLK_q,       /* 11 shoulder */
+  SDLK_a,       /* 12 face */
+  SDLK_d,       /* 13 face */
+  SDLK_w,       /* 14 face */
+  SDLK_s,       /* 15 face */
+  SDLK_KP_PLUS, /* 16 volume up */
+  SDLK_KP_MINUS,/* 17 volume down */
+  SDLK_KP5,     /* 18 stick press */
+};
+// clang-format on
+
 void gp2x_keyboard_init_default(void) {
-  /* indexed by button: the keypad mirrors the stick's directions */
-  static const int keys[GP2X_BUTTONS] = {
-      SDLK_KP8, SDLK_KP7,    SDLK_KP4,     SDLK_KP1,      SDLK_KP2, SDLK_KP3, SDLK_KP6,
-      SDLK_KP9, SDLK_RETURN, SDLK_SPACE,   SDLK_e,        SDLK_q,   SDLK_a,   SDLK_d,
-      SDLK_w,   SDLK_s,      SDLK_KP_PLUS, SDLK_KP_MINUS, SDLK_KP5,
-  };
   for (int i = 0; i < GP2X_BUTTONS; i++) {
     gp2x_keyboard_action_init(&map_action[i], i);
-    eventhandler_key_map(keys[i], &map_action[i].action);
+    eventhandler_key_map(gp2x_keyboard_keys[i], &map_action[i].action);
   }
 }

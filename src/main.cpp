@@ -18,7 +18,6 @@
 
 uint8_t done_flag = 0;
 action_t action_quit;
-action_t *action_quit_ptr = &action_quit;
 
 static const char MENU_DIRECTORY[] = "/usr/gp2x";
 static const char MENU_PROGRAM[] = "/usr/gp2x/gp2xmenu";
@@ -50,27 +49,22 @@ void init(void) {
 }
 
 void init_modules(unsigned int seed) {
+  done_flag = 0;
   prob_seed(seed);
   sandbox_display_init(screen, SANDBOX_WIDTH, SANDBOX_HEIGHT);
   pen_init_default();
   sandbox_init();
   eventhandler_init_default();
-  emitter_init(&emitter_sand, element_sand_ptr, 0.3f, 64, 5, 1);
-  emitter_init(&emitter_water, element_water_ptr, 0.3f, 128, 5, 1);
-  emitter_init(&emitter_oil, element_oil_ptr, 0.3f, 192, 5, 1);
-  emitter_init(&emitter_salt, element_salt_ptr, 0.3f, 256, 5, 1);
+  emitters_place();
   action_init(&action_quit, action_quit_function);
   /* taken late so the first frame's duration leaves out the set-up */
   fps_counter_init((int)SDL_GetTicks());
-  eventhandler_quit_map(action_quit_ptr);
+  eventhandler_quit_map(&action_quit);
   controls_map();
 }
 
 void main_frame_simulate(void) {
-  emitter_emit(&emitter_sand);
-  emitter_emit(&emitter_water);
-  emitter_emit(&emitter_oil);
-  emitter_emit(&emitter_salt);
+  emitters_emit();
   sandbox_update();
   sandbox_display_update();
 }

@@ -13,8 +13,6 @@ constexpr int MAIN_STATISTICS_PERIOD = 50; /* frames between statistics lines */
 
 extern uint8_t done_flag;
 extern action_t action_quit;
-/* The dispatcher's quit slot, also bound to the quit button. */
-extern action_t *action_quit_ptr;
 
 void action_quit_function(action_t *action_ptr, SDL_Event *event_ptr);
 

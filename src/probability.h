@@ -72,7 +72,9 @@ inline int prob_rand(void) {
   return prob_rand_source();
 }
 
-inline prob_t prob_cons(uint32_t numerator, uint32_t denominator) {
+/* numerator / denominator on the scale; asserts "numerator <= denominator".
+   A constant expression where the arguments are, so tables can hold it. */
+constexpr prob_t prob_cons(uint32_t numerator, uint32_t denominator) {
   assert(numerator <= denominator);
   if (numerator == 0)
     return 0;

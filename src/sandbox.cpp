@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "display.h"
 #include "utils.h"
 
 sandbox_element_t elements[ELEMENTS_MAX];
@@ -14,101 +13,196 @@ action_t sandbox_action_clear;
 vect_t normal_directions[4];
 vect_t diagonal_directions[4];
 
-/* Derived from `elements` by sandbox_init so the per-cell code decides a swap
-   with one lookup: swap_table[d][p][t] is the resistance that a target of
-   element t offers a mover of element p travelling down (d = 1) or up (d = 0),
-   or SWAP_NEVER when the move is refused without a draw (an immobile element
-   on either side, the wrong weight order, or a certain resistance). */
-constexpr prob_t SWAP_NEVER = 0xffffffffu;
-static prob_t swap_table[2][ELEMENTS_MAX][ELEMENTS_MAX];
-static const prob_t swap_never_row[ELEMENTS_MAX] = {SWAP_NEVER, SWAP_NEVER, SWAP_NEVER, SWAP_NEVER,
-                                                    SWAP_NEVER, SWAP_NEVER, SWAP_NEVER, SWAP_NEVER,
-                                                    SWAP_NEVER, SWAP_NEVER};
-
 /* ---- element table ---- */
 
-enum : uint32_t { NOTHING, WALL, SAND, WATER, OIL, SALT, SALT_WATER, STEAM, PLANT, FIRE };
+/* What an element is, as the table states it; sandbox_init copies each row
+   into `elements`, mapping the colour to the screen's pixel format. */
+struct element_rgb_t {
+  uint8_t r, g, b;
+};
 
-static void element_set(uint32_t index, Uint8 r, Uint8 g, Uint8 b, int32_t weight,
-                        prob_t resistance, uint8_t active, uint8_t mobile, uint8_t fall,
-                        uint8_t floating) {
-  sandbox_element_t *e = &elements[index];
-  e->color = (uint16_t)SDL_MapRGB(screen->format, r, g, b);
-  e->weight = weight;
-  e->resistance = resistance;
-  e->active_flag = active;
-  e->mobile_flag = mobile;
-  e->fall_flag = fall;
-  e->float_flag = floating;
+struct element_row_t {
+  element_index_t index; /* must equal the row's position */
+  const char *name;
+  element_rgb_t colour;
+  int32_t weight;
+  prob_t resistance; /* chance to refuse being pushed aside */
+  uint8_t active;    /* reacts with its neighbours */
+  uint8_t mobile;    /* can change places at all */
+  uint8_t fall;      /* 1 falls, 0 rises */
+  uint8_t floating;  /* never starts a move of its own */
+};
+
+/* Salt water weighs and resists exactly as water does. */
+constexpr int32_t WATER_WEIGHT = 70;
+constexpr prob_t WATER_RESISTANCE = prob_cons(3, 4);
+
+// clang-format off
+static constexpr element_row_t element_rows[] = {
+/*  index               name          colour          weight        resistance        act mob fall float */
+  { ELEMENT_NOTHING,    "nothing",    {   0,   0,   0 }, 50,          0,                0,  1,  0,   1 },
+  { ELEMENT_WALL,       "wall",       { 100, 100, 100 }, 255,         PROB_CERTAIN,     0,  0,  0,   1 },
+  { ELEMENT_SAND,       "sand",       { 255, 230, 127 }, 80,          PROB_CERTAIN,     0,  1,  1,   0 },
+  { ELEMENT_WATER,      "water",      {   0,  50, 255 }, WATER_WEIGHT, WATER_RESISTANCE, 0,  1,  1,   0 },
+  { ELEMENT_OIL,        "oil",        { 130,  70,   0 }, 60,          prob_cons(7, 8),  0,  1,  1,   0 },
+  { ELEMENT_SALT,       "salt",       { 255, 255, 255 }, 80,          PROB_CERTAIN,     1,  1,  1,   0 },
+  { ELEMENT_SALT_WATER, "salt water", {   0,  25, 160 }, WATER_WEIGHT, WATER_RESISTANCE, 1,  1,  1,   0 },
+  { ELEMENT_STEAM,      "steam",      {  85,  85, 255 }, 40,          0,                1,  1,  0,   0 },
+  { ELEMENT_PLANT,      "plant",      {  32, 204,  32 }, 255,         PROB_CERTAIN,     1,  0,  0,   1 },
+  { ELEMENT_FIRE,       "fire",       { 247,  63,  63 }, 30,          0,                1,  1,  0,   0 },
+};
+// clang-format on
+
+/* One reaction: when `acting` meets `neighbour` and the chance comes true,
+   the acting cell becomes `self` and the neighbour `other`, the two swapped
+   on a coin flip when random_order is set. Every pair not listed is empty. */
+struct reaction_row_t {
+  element_index_t acting, neighbour;
+  prob_t probability;
+  element_index_t self, other;
+  uint8_t random_order;
+};
+
+// clang-format off
+static constexpr reaction_row_t reaction_rows[] = {
+/*  acting              neighbour           probability              self                other               random order */
+  { ELEMENT_SALT,       ELEMENT_WATER,      prob_cons(1, 250),       ELEMENT_SALT_WATER, ELEMENT_SALT_WATER, 0 },
+  { ELEMENT_SALT_WATER, ELEMENT_WATER,      prob_cons(1, 25),        ELEMENT_WATER,      ELEMENT_SALT_WATER, 0 },
+  { ELEMENT_SALT_WATER, ELEMENT_SALT_WATER, prob_cons(1, 100000),    ELEMENT_SALT,       ELEMENT_WATER,      1 },
+  /* steam condenses on any contact; the neighbour keeps its element */
+  { ELEMENT_STEAM,      ELEMENT_NOTHING,    prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_NOTHING,    0 },
+  { ELEMENT_STEAM,      ELEMENT_WALL,       prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_WALL,       0 },
+  { ELEMENT_STEAM,      ELEMENT_SAND,       prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_SAND,       0 },
+  { ELEMENT_STEAM,      ELEMENT_WATER,      prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_WATER,      0 },
+  { ELEMENT_STEAM,      ELEMENT_OIL,        prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_OIL,        0 },
+  { ELEMENT_STEAM,      ELEMENT_SALT,       prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_SALT,       0 },
+  { ELEMENT_STEAM,      ELEMENT_SALT_WATER, prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_SALT_WATER, 0 },
+  { ELEMENT_STEAM,      ELEMENT_STEAM,      prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_STEAM,      0 },
+  { ELEMENT_STEAM,      ELEMENT_PLANT,      prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_PLANT,      0 },
+  { ELEMENT_STEAM,      ELEMENT_FIRE,       prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_FIRE,       0 },
+  { ELEMENT_PLANT,      ELEMENT_WATER,      prob_cons(1, 5),         ELEMENT_PLANT,      ELEMENT_PLANT,      0 },
+  /* fire burns oil and plants, boils water away, and otherwise goes out */
+  { ELEMENT_FIRE,       ELEMENT_NOTHING,    prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_NOTHING,    0 },
+  { ELEMENT_FIRE,       ELEMENT_WALL,       prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_WALL,       0 },
+  { ELEMENT_FIRE,       ELEMENT_SAND,       prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_SAND,       0 },
+  { ELEMENT_FIRE,       ELEMENT_WATER,      prob_cons(9, 10),        ELEMENT_NOTHING,    ELEMENT_STEAM,      0 },
+  { ELEMENT_FIRE,       ELEMENT_OIL,        prob_cons(3, 4),         ELEMENT_FIRE,       ELEMENT_FIRE,       0 },
+  { ELEMENT_FIRE,       ELEMENT_SALT,       prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_SALT,       0 },
+  { ELEMENT_FIRE,       ELEMENT_SALT_WATER, prob_cons(9, 10),        ELEMENT_SALT,       ELEMENT_STEAM,      1 },
+  { ELEMENT_FIRE,       ELEMENT_STEAM,      prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_STEAM,      0 },
+  { ELEMENT_FIRE,       ELEMENT_PLANT,      PROB_CERTAIN,            ELEMENT_FIRE,       ELEMENT_FIRE,       0 },
+  { ELEMENT_FIRE,       ELEMENT_FIRE,       prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_FIRE,       0 },
+};
+// clang-format on
+
+constexpr bool element_rows_in_order(void) {
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
+    if (element_rows[i].index != i)
+      return false;
+  return true;
 }
 
-static void transform_set(uint32_t acting, uint32_t neighbour, prob_t probability,
-                          uint32_t self_result, uint32_t neighbour_result, uint8_t random_order) {
-  element_transform_t *t = &elements[acting].transforms[neighbour];
-  t->probability = probability;
-  t->self_result = &elements[self_result];
-  t->neighbour_result = &elements[neighbour_result];
-  t->random_order_flag = random_order;
+static_assert(sizeof element_rows / sizeof element_rows[0] == ELEMENTS_MAX,
+              "one row per element");
+static_assert(element_rows_in_order(), "rows in element order");
+/* The scan passes over the word 0 without looking it up, which is sound only
+   while nothing neither reacts nor starts a move. */
+static_assert(!element_rows[ELEMENT_NOTHING].active &&
+                  (element_rows[ELEMENT_NOTHING].floating || !element_rows[ELEMENT_NOTHING].mobile),
+              "nothing neither acts nor moves");
+
+/*
+** Tables derived from the rows, so that the per-cell code decides with one
+** lookup. behaviour[e] says what a cell of element e does in the pass.
+** swap[d][p][t] is the resistance a target of element t offers a mover of
+** element p travelling down (d = 1) or up (d = 0), or SWAP_NEVER when the
+** move is refused without a draw (an immobile element on either side, the
+** wrong weight order, or a certain resistance); swap_never is the row of a
+** mover that has already moved, refused by every target.
+*/
+enum : uint8_t { BEHAVIOUR_ACTS = 1, BEHAVIOUR_MOVES = 2, BEHAVIOUR_FALLS = 4 };
+constexpr prob_t SWAP_NEVER = 0xffffffffu;
+
+struct element_derived_t {
+  uint8_t behaviour[ELEMENTS_MAX];
+  prob_t swap[2][ELEMENTS_MAX][ELEMENTS_MAX];
+  prob_t swap_never[ELEMENTS_MAX];
+};
+
+constexpr element_derived_t element_derived_build(void) {
+  element_derived_t d{};
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
+    const element_row_t &e = element_rows[i];
+    d.behaviour[i] = (uint8_t)((e.active ? BEHAVIOUR_ACTS : 0) |
+                               (e.mobile && !e.floating ? BEHAVIOUR_MOVES : 0) |
+                               (e.fall ? BEHAVIOUR_FALLS : 0));
+    d.swap_never[i] = SWAP_NEVER;
+  }
+  for (int down = 0; down < 2; down++) {
+    const int direction = down ? 1 : -1;
+    for (uint32_t p = 0; p < ELEMENTS_MAX; p++)
+      for (uint32_t t = 0; t < ELEMENTS_MAX; t++) {
+        const element_row_t &pe = element_rows[p], &te = element_rows[t];
+        const bool refused = !pe.mobile || !te.mobile ||
+                             !(direction * pe.weight > direction * te.weight) ||
+                             te.resistance == PROB_CERTAIN;
+        d.swap[down][p][t] = refused ? SWAP_NEVER : te.resistance;
+      }
+  }
+  return d;
+}
+
+static constexpr element_derived_t derived = element_derived_build();
+
+constexpr bool swap_never_refuses_all(void) {
+  for (uint32_t t = 0; t < ELEMENTS_MAX; t++)
+    if (derived.swap_never[t] != SWAP_NEVER)
+      return false;
+  return true;
+}
+
+static_assert(sizeof derived.behaviour == ELEMENTS_MAX, "a behaviour per element");
+static_assert(sizeof derived.swap[0] / sizeof derived.swap[0][0] == ELEMENTS_MAX &&
+                  sizeof derived.swap[0][0] / sizeof(prob_t) == ELEMENTS_MAX,
+              "a swap entry per pair of elements");
+static_assert(swap_never_refuses_all(), "a particle that has moved moves no more");
+static_assert(derived.behaviour[ELEMENT_NOTHING] == 0, "nothing neither acts nor moves");
+
+/* The pixel value of a colour; without a video mode (a headless tool) the
+   screen's usual 5-6-5 layout is assumed. */
+static uint16_t element_color_map(element_rgb_t c) {
+  const SDL_Surface *video = SDL_GetVideoSurface();
+  if (video)
+    return (uint16_t)SDL_MapRGB(video->format, c.r, c.g, c.b);
+  return (uint16_t)(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
 }
 
 static void elements_init(void) {
   memset(elements, 0, sizeof elements);
-  /*          index       colour         weight resistance       act mob fall float */
-  element_set(NOTHING, 0, 0, 0, 50, 0, 0, 1, 0, 1);
-  element_set(WALL, 100, 100, 100, 255, PROB_CERTAIN, 0, 0, 0, 1);
-  element_set(SAND, 255, 230, 127, 80, PROB_CERTAIN, 0, 1, 1, 0);
-  element_set(WATER, 0, 50, 255, 70, prob_cons(3, 4), 0, 1, 1, 0);
-  element_set(OIL, 130, 70, 0, 60, prob_cons(7, 8), 0, 1, 1, 0);
-  element_set(SALT, 255, 255, 255, 80, PROB_CERTAIN, 1, 1, 1, 0);
-  /* salt water moves exactly like water */
-  element_set(SALT_WATER, 0, 25, 160, elements[WATER].weight, elements[WATER].resistance, 1, 1, 1,
-              0);
-  element_set(STEAM, 85, 85, 255, 40, 0, 1, 1, 0, 0);
-  element_set(PLANT, 32, 204, 32, 255, PROB_CERTAIN, 1, 0, 0, 1);
-  element_set(FIRE, 247, 63, 63, 30, 0, 1, 1, 0, 0);
-
-  transform_set(SALT, WATER, prob_cons(1, 250), SALT_WATER, SALT_WATER, 0);
-  transform_set(SALT_WATER, WATER, prob_cons(1, 25), WATER, SALT_WATER, 0);
-  transform_set(SALT_WATER, SALT_WATER, prob_cons(1, 100000), SALT, WATER, 1);
-  /* steam condenses on any contact; the neighbour keeps its element */
-  for (uint32_t e = 0; e < ELEMENTS_MAX; e++)
-    transform_set(STEAM, e, prob_cons(1, 4000), WATER, e, 0);
-  transform_set(PLANT, WATER, prob_cons(1, 5), PLANT, PLANT, 0);
-  transform_set(FIRE, NOTHING, prob_cons(1, 100), NOTHING, NOTHING, 0);
-  transform_set(FIRE, WALL, prob_cons(1, 100), NOTHING, WALL, 0);
-  transform_set(FIRE, SAND, prob_cons(1, 100), NOTHING, SAND, 0);
-  transform_set(FIRE, WATER, prob_cons(9, 10), NOTHING, STEAM, 0);
-  transform_set(FIRE, OIL, prob_cons(3, 4), FIRE, FIRE, 0);
-  transform_set(FIRE, SALT, prob_cons(1, 100), NOTHING, SALT, 0);
-  transform_set(FIRE, SALT_WATER, prob_cons(9, 10), SALT, STEAM, 1);
-  transform_set(FIRE, STEAM, prob_cons(1, 100), NOTHING, STEAM, 0);
-  transform_set(FIRE, PLANT, PROB_CERTAIN, FIRE, FIRE, 0);
-  transform_set(FIRE, FIRE, prob_cons(1, 100), NOTHING, FIRE, 0);
+  for (const element_row_t &row : element_rows) {
+    sandbox_element_t *e = &elements[row.index];
+    e->color = element_color_map(row.colour);
+    e->weight = row.weight;
+    e->resistance = row.resistance;
+    e->active_flag = row.active;
+    e->mobile_flag = row.mobile;
+    e->fall_flag = row.fall;
+    e->float_flag = row.floating;
+  }
+  for (const reaction_row_t &row : reaction_rows) {
+    element_transform_t *t = &elements[row.acting].transforms[row.neighbour];
+    t->probability = row.probability;
+    t->self_result = &elements[row.self];
+    t->neighbour_result = &elements[row.other];
+    t->random_order_flag = row.random_order;
+  }
 }
 
-/* What a cell of each element does in the pass, one byte per element. */
-enum : uint8_t { BEHAVIOUR_ACTS = 1, BEHAVIOUR_MOVES = 2, BEHAVIOUR_FALLS = 4 };
-static uint8_t element_behaviour[ELEMENTS_MAX];
-
-static void element_tables_init(void) {
-  for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
-    const sandbox_element_t *e = &elements[i];
-    element_behaviour[i] = (e->active_flag ? BEHAVIOUR_ACTS : 0) |
-                           (e->mobile_flag && !e->float_flag ? BEHAVIOUR_MOVES : 0) |
-                           (e->fall_flag ? BEHAVIOUR_FALLS : 0);
-  }
-  for (int d = 0; d < 2; d++) {
-    const int direction = d ? 1 : -1;
-    for (uint32_t p = 0; p < ELEMENTS_MAX; p++) {
-      for (uint32_t t = 0; t < ELEMENTS_MAX; t++) {
-        const sandbox_element_t *pe = &elements[p], *te = &elements[t];
-        const bool refused = !pe->mobile_flag || !te->mobile_flag ||
-                             !(direction * pe->weight > direction * te->weight) ||
-                             te->resistance == PROB_CERTAIN;
-        swap_table[d][p][t] = refused ? SWAP_NEVER : te->resistance;
-      }
-    }
-  }
+const char *sandbox_element_name(const sandbox_element_t *element_ptr) {
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
+    if (element_ptr == &elements[i])
+      return element_rows[i].name;
+  return nullptr;
 }
 
 /* The element index of a word, with the table check every lookup makes. */
@@ -250,16 +344,16 @@ void sandbox_actions_init(void) {
 
 void sandbox_init(void) {
   elements_init();
-  element_tables_init();
   neighbourhood_directions_init();
   sandbox_clear();
+  sandbox_edges_clear();
   sandbox_sectors_init();
   sandbox_actions_init();
 }
 
 /* ---- movement ---- */
 
-/* The swap test with the mover's row of swap_table already chosen; only the
+/* The swap test with the mover's row of the swap table already chosen; only the
    last step, a resistance that is neither 0-never nor certain, draws. */
 static inline bool swap_row_test(const prob_t *row, particle_t target) {
   const uint32_t t = element_index_checked(target);
@@ -273,8 +367,8 @@ static inline bool swap_row_test(const prob_t *row, particle_t target) {
 /* The mover's row: a particle that has moved already is refused everywhere. */
 static inline const prob_t *swap_row_get(particle_t particle, uint32_t p, int direction) {
   if (particle & PARTICLE_MOVED_BIT)
-    return swap_never_row;
-  return swap_table[direction > 0][p];
+    return derived.swap_never;
+  return derived.swap[direction > 0][p];
 }
 
 bool particle_swap_test(particle_t particle, particle_t target, int direction) {
@@ -290,7 +384,7 @@ bool particle_swap_test(particle_t particle, particle_t target, int direction) {
     return stay;
   const particle_t particle = *cell;
   const uint32_t p = element_index_checked(particle);
-  const int direction = element_behaviour[p] & BEHAVIOUR_FALLS ? 1 : -1;
+  const int direction = derived.behaviour[p] & BEHAVIOUR_FALLS ? 1 : -1;
   const prob_t *row = swap_row_get(particle, p, direction);
   const particle_t *ahead = cell + direction * SANDBOX_PITCH;
   if (swap_row_test(row, ahead[0]) && prob_boolean(SANDBOX_PROB_STRAIGHT))
@@ -396,7 +490,7 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
 
 [[gnu::always_inline]] static inline void cell_update(int x, int y, particle_t *cell) {
   const particle_t w = *cell;
-  const uint8_t behaviour = element_behaviour[element_index_checked(w)];
+  const uint8_t behaviour = derived.behaviour[element_index_checked(w)];
   if ((behaviour & BEHAVIOUR_ACTS) && !(w & PARTICLE_TRANSFORMED_BIT))
     transform_visit(x, y, cell);
   /* the move is decided on the word read before the reaction */
@@ -419,29 +513,30 @@ void neighbourhood_update(int x, int y) {
     cell_update(x, y, &row[x]);
 }
 
+/* One row of the scan, left to right (step 1) or right to left (step -1):
+   each sector that may hold something to do is visited cell by cell in the
+   row's direction; the others are passed over whole. */
+template <int step> [[gnu::always_inline]] static inline void row_scan(int y, particle_t *row) {
+  for (int x = step > 0 ? 0 : SANDBOX_WIDTH - 1; step > 0 ? x < SANDBOX_WIDTH : x >= 0;) {
+    const sandbox_sector_t *s = sector_at(x, y);
+    const int first = step > 0 ? s->x : s->x + s->width - 1;
+    const int end = step > 0 ? s->x + s->width : s->x - 1;
+    if (sector_wants_visit(s) && !sandbox_cells_empty(row + s->x, s->width))
+#pragma GCC unroll 4
+      for (int i = first; i != end; i += step)
+        cell_visit(i, y, row);
+    x = end;
+  }
+}
+
 void sandbox_update(void) {
   sandbox_edges_clear();
   for (int y = SANDBOX_HEIGHT - 1; y >= 0; y--) {
     particle_t *row = &sandbox[sandbox_index(0, y)];
-    if (random_boolean()) {
-      for (int x = 0; x < SANDBOX_WIDTH;) {
-        const sandbox_sector_t *s = sector_at(x, y);
-        if (sector_wants_visit(s) && !sandbox_cells_empty(row + s->x, s->width))
-#pragma GCC unroll 4
-          for (int i = s->x; i < s->x + s->width; i++)
-            cell_visit(i, y, row);
-        x = s->x + s->width;
-      }
-    } else {
-      for (int x = SANDBOX_WIDTH - 1; x >= 0;) {
-        const sandbox_sector_t *s = sector_at(x, y);
-        if (sector_wants_visit(s) && !sandbox_cells_empty(row + s->x, s->width))
-#pragma GCC unroll 4
-          for (int i = s->x + s->width - 1; i >= s->x; i--)
-            cell_visit(i, y, row);
-        x = s->x - 1;
-      }
-    }
+    if (random_boolean())
+      row_scan<1>(y, row);
+    else
+      row_scan<-1>(y, row);
   }
   /* Clearing the marks rewrites every cell and so would dirty every sector;
      but marks are only ever set by writes, which dirty their sector, and a

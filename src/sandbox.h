@@ -33,7 +33,24 @@ constexpr particle_t PARTICLE_TYPE_MASK = 0x3fffffffu;
 constexpr particle_t PARTICLE_TRANSFORMED_BIT = 0x40000000u;
 constexpr particle_t PARTICLE_MOVED_BIT = 0x80000000u;
 
-constexpr uint32_t ELEMENTS_MAX = 10;
+/* The elements, in the order of the table `elements`: a cell's word holds
+   this index, the pen cycles through them in this order and the sector
+   recount breaks ties towards the higher one. */
+enum element_index_t : uint32_t {
+  ELEMENT_NOTHING,
+  ELEMENT_WALL,
+  ELEMENT_SAND,
+  ELEMENT_WATER,
+  ELEMENT_OIL,
+  ELEMENT_SALT,
+  ELEMENT_SALT_WATER,
+  ELEMENT_STEAM,
+  ELEMENT_PLANT,
+  ELEMENT_FIRE,
+};
+
+constexpr uint32_t ELEMENTS_MAX = ELEMENT_FIRE + 1;
+static_assert(ELEMENTS_MAX == 10, "ten elements");
 
 struct sandbox_element_t;
 
@@ -56,42 +73,51 @@ struct sandbox_element_t {
   element_transform_t transforms[ELEMENTS_MAX];
 };
 
-/* nothing, wall, sand, water, oil, salt, salt water, steam, plant, fire */
+/* The table, indexed by element_index_t; written once by sandbox_init. */
 extern sandbox_element_t elements[ELEMENTS_MAX];
 
-constexpr sandbox_element_t *element_nothing_ptr = &elements[0];
-constexpr sandbox_element_t *element_wall_ptr = &elements[1];
-constexpr sandbox_element_t *element_sand_ptr = &elements[2];
-constexpr sandbox_element_t *element_water_ptr = &elements[3];
-constexpr sandbox_element_t *element_oil_ptr = &elements[4];
-constexpr sandbox_element_t *element_salt_ptr = &elements[5];
+constexpr sandbox_element_t *element_nothing_ptr = &elements[ELEMENT_NOTHING];
+constexpr sandbox_element_t *element_wall_ptr = &elements[ELEMENT_WALL];
+constexpr sandbox_element_t *element_sand_ptr = &elements[ELEMENT_SAND];
+constexpr sandbox_element_t *element_water_ptr = &elements[ELEMENT_WATER];
+constexpr sandbox_element_t *element_oil_ptr = &elements[ELEMENT_OIL];
+constexpr sandbox_element_t *element_salt_ptr = &elements[ELEMENT_SALT];
 
+/* The fresh word (both marks clear) for a record of `elements`; any other
+   pointer gives a meaningless word. */
 inline particle_t particle_cons(const sandbox_element_t *element_ptr) {
   return (particle_t)(element_ptr - elements);
 }
 
+/* The element index of any word, unchecked. */
 inline uint32_t particle_element_index(particle_t particle) {
   return particle & PARTICLE_TYPE_MASK;
 }
 
+/* The same as particle_element_index. */
 inline uint32_t particle_type_get(particle_t particle) {
   return particle & PARTICLE_TYPE_MASK;
 }
 
+/* The word's record; asserts "index < ELEMENTS_MAX". Every property below
+   looks the record up this way and fails the same way. */
 inline sandbox_element_t *particle_element_get(particle_t particle) {
   uint32_t index = particle & PARTICLE_TYPE_MASK;
   assert(index < ELEMENTS_MAX);
   return &elements[index];
 }
 
+/* 1 when the word carries the moved mark; any word. */
 inline uint8_t particle_moved_flag_get(particle_t particle) {
   return (particle & PARTICLE_MOVED_BIT) != 0;
 }
 
+/* 1 when the word carries the transformed mark; any word. */
 inline uint8_t particle_transformed_flag_get(particle_t particle) {
   return (particle & PARTICLE_TRANSFORMED_BIT) != 0;
 }
 
+/* Sets or clears the moved mark in place; asserts "particle_ptr". */
 inline void particle_moved_flag_set(particle_t *particle_ptr, uint8_t flag) {
   assert(particle_ptr);
   if (flag)
@@ -100,6 +126,7 @@ inline void particle_moved_flag_set(particle_t *particle_ptr, uint8_t flag) {
     *particle_ptr &= ~PARTICLE_MOVED_BIT;
 }
 
+/* Sets or clears the transformed mark in place; asserts "particle_ptr". */
 inline void particle_transformed_flag_set(particle_t *particle_ptr, uint8_t flag) {
   assert(particle_ptr);
   if (flag)
@@ -130,19 +157,27 @@ inline uint8_t particle_mobile_flag_get(particle_t particle) {
   return particle_element_get(particle)->mobile_flag && !(particle & PARTICLE_MOVED_BIT);
 }
 
+/* The element's own flag; the word's marks play no part. */
 inline uint8_t particle_fall_flag_get(particle_t particle) {
   return particle_element_get(particle)->fall_flag;
 }
 
+/* The element's own flag; the word's marks play no part. */
 inline uint8_t particle_float_flag_get(particle_t particle) {
   return particle_element_get(particle)->float_flag;
 }
 
-/* The walk over the table; it does not wrap around. */
+/* The walk over the table, which does not wrap around: first is nothing,
+   last is fire; next and prev give null past either end and for any pointer
+   that is not a record of the table. */
 sandbox_element_t *sandbox_element_first(void);
 sandbox_element_t *sandbox_element_last(void);
 sandbox_element_t *sandbox_element_next(const sandbox_element_t *element_ptr);
 sandbox_element_t *sandbox_element_prev(const sandbox_element_t *element_ptr);
+
+/* The element's name in lower case ("salt water"); null for a pointer that
+   is not a record of the table. */
+const char *sandbox_element_name(const sandbox_element_t *element_ptr);
 
 /* ---- grid ---- */
 
@@ -160,17 +195,20 @@ static_assert(SANDBOX_WIDTH % SANDBOX_SECTOR_SIZE == 0 && SANDBOX_HEIGHT % SANDB
               "sectors tile the field exactly");
 static_assert(SANDBOX_CELLS == 77924, "bordered grid size");
 
+/* A 16x16 block of the field and the summary of its last recount. */
 struct sandbox_sector_t {
-  int32_t x;
+  int32_t x; /* first column and row of the block; fixed after sandbox_init */
   int32_t y;
   int32_t width;
   int32_t height;
-  sandbox_element_t *dominant_element;
-  uint8_t homogeneous_flag;
-  uint8_t inert_flag;
-  uint8_t dirty_flag;
+  sandbox_element_t *dominant_element; /* most cells; ties to the higher index */
+  uint8_t homogeneous_flag;            /* every cell holds the top-left cell's element */
+  uint8_t inert_flag; /* no cell can react or start a move on its own */
+  uint8_t dirty_flag; /* written since the last recount: the summary may be stale */
 };
 
+/* The bordered grid, row after row from the top, and the sectors, rows of
+   20 from the top. Write field cells only through the marking setters. */
 extern particle_t sandbox[SANDBOX_CELLS];
 extern sandbox_sector_t sandbox_sectors[SANDBOX_SECTORS_COUNT];
 
@@ -179,6 +217,7 @@ inline int sandbox_index(int x, int y) {
   return x + SANDBOX_PITCH * y + SANDBOX_PITCH + 1;
 }
 
+/* 0 <= v.x < bounds.x and 0 <= v.y < bounds.y. */
 inline bool vect_within_bounds(vect_t v, vect_t bounds) {
   return 0 <= v.x && v.x < bounds.x && 0 <= v.y && v.y < bounds.y;
 }
@@ -190,6 +229,7 @@ inline sandbox_sector_t *sandbox_sector_containing_particle_get(int x, int y) {
   return &sandbox_sectors[(y / SANDBOX_SECTOR_SIZE) * SANDBOX_SECTORS_X + x / SANDBOX_SECTOR_SIZE];
 }
 
+/* The word of cell (x, y); coordinates are not checked. */
 inline particle_t sandbox_particle_get(int x, int y) {
   return sandbox[sandbox_index(x, y)];
 }
@@ -212,7 +252,8 @@ inline bool sandbox_cells_empty(const particle_t *cells, int count) {
   return any == 0;
 }
 
-/* The marking write: a field cell's sector turns dirty before the store. */
+/* The marking write: a field cell's sector turns dirty before the store; a
+   border cell marks nothing. Coordinates are not checked. */
 inline void sandbox_particle_set(int x, int y, particle_t particle) {
   sandbox_sector_t *sector_ptr = sandbox_sector_containing_particle_get(x, y);
   if (sector_ptr)
@@ -220,25 +261,40 @@ inline void sandbox_particle_set(int x, int y, particle_t particle) {
   sandbox[sandbox_index(x, y)] = particle;
 }
 
+/* Writes a fresh particle of the element, marking as sandbox_particle_set. */
 inline void sandbox_particle_init(int16_t x, int16_t y, const sandbox_element_t *element_ptr) {
   sandbox_particle_set(x, y, particle_cons(element_ptr));
 }
 
+/* The sector table and its length (300); asserts "sectors_ptr_dst", then
+   "length_dst". */
 void sandbox_sectors_get(sandbox_sector_t **sectors_ptr_dst, int *length_dst);
+/* Sets the block's geometry and recounts it. */
 void sandbox_sector_init(sandbox_sector_t *sector_ptr, int x, int y, int width, int height);
+/* Lays the 300 sectors over the field, rows from the top, and recounts each. */
 void sandbox_sectors_init(void);
+/* Recounts a dirty sector and clears its mark; a clean one is left alone.
+   A cell of element 10 or more asserts "index < ELEMENTS_MAX". */
 void sandbox_sector_update(sandbox_sector_t *sector_ptr);
+/* sandbox_sector_update on every sector, in table order. */
 void sandbox_sectors_update(void);
 
+/* Empties every field cell through the marking setter, so every sector turns
+   dirty; the border is left as it is. */
 void sandbox_clear(void);
+/* Empties the border ring; marks no sector. */
 void sandbox_edges_clear(void);
 
+/* Clears the box on a press; other trigger states do nothing. */
 extern action_t sandbox_action_clear;
 constexpr action_t *sandbox_action_clear_ptr = &sandbox_action_clear;
 void sandbox_action_clear_function(action_t *action_ptr, SDL_Event *event_ptr);
 void sandbox_actions_init(void);
 
-/* Fills the element table (colours need the video mode), then the grid. */
+/* The module's start state: the element table filled (colours mapped through
+   the video surface's format, so after the video mode is set), an empty
+   field and border, every sector clean, the reaction direction tables in
+   their first order and the clear action set up. */
 void sandbox_init(void);
 
 /* ---- movement ---- */
@@ -247,8 +303,14 @@ constexpr prob_t SANDBOX_PROB_REST = 165191049;      /* 1/13: stay put this fram
 constexpr prob_t SANDBOX_PROB_STRAIGHT = 1879048191; /* 7/8: take the straight move */
 constexpr prob_t SANDBOX_PROB_STAY = 1932735282;     /* 9/10: skip the sideways moves */
 
+/* Whether `particle`, travelling in `direction` (+1 down, -1 up), may trade
+   places with `target`; draws once, and only when the target's resistance
+   is the last thing left to decide. A bad index asserts. */
 bool particle_swap_test(particle_t particle, particle_t target, int direction);
+/* The cell the particle in field cell (x, y) moves to this frame, or (x, y)
+   itself; draws numbers, writes nothing. */
 vect_t pull_get(int x, int y);
+/* Exchanges two cells, marks both words moved and both sectors dirty. */
 void sandbox_particle_swap(int x1, int y1, int x2, int y2);
 
 /* ---- reactions ---- */
@@ -260,12 +322,19 @@ extern vect_t diagonal_directions[4];
 
 /* Puts both tables back in their initial order; sandbox_init does this. */
 void neighbourhood_directions_init(void);
+/* The reaction visit of field cell (x, y): four neighbours, sides or
+   corners, in a freshly exchanged order. A bad index asserts. */
 void neighbourhood_transform(int x, int y);
+/* One reaction of cell (x, y) against its neighbour (nx, ny), which may lie
+   in the border; rewrites both cells when it happens. */
 void particles_transform(int x, int y, int nx, int ny);
 
 /* ---- update pass ---- */
 
+/* One step of the simulation: clears the border, scans the rows from the
+   bottom up, then leaves every sector clean and every mark cleared. */
 void sandbox_update(void);
+/* The visit of field cell (x, y): its reaction step, then its move. */
 void neighbourhood_update(int x, int y);
 
 #endif

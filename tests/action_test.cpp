@@ -47,18 +47,18 @@ TEST(ActionTest, TriggerStateOfEveryEventType) {
   ASSERT_EQ(SDL_QUIT, 12);
   for (int type = 0; type < SDL_NUMEVENTS; type++) {
     SCOPED_TRACE(testing::Message() << "event type " << type);
-    SDL_Event event = event_of_type(type);
+    SDL_Event event = play_event(type);
     EXPECT_EQ(event_trigger_state(&event), expected_trigger_state(type));
   }
 }
 
 // Only the type byte counts: the key, button and state fields of the event do not.
 TEST(ActionTest, TriggerStateIgnoresEventPayload) {
-  SDL_Event event = event_of_type(SDL_KEYDOWN);
+  SDL_Event event = play_event(SDL_KEYDOWN);
   event.key.state = SDL_RELEASED;
   event.key.keysym.sym = SDLK_d;
   EXPECT_EQ(event_trigger_state(&event), EVENT_TRIGGER_STATE_PRESSED);
-  event = event_of_type(SDL_JOYBUTTONUP);
+  event = play_event(SDL_JOYBUTTONUP);
   event.jbutton.state = SDL_PRESSED;
   event.jbutton.button = 13;
   EXPECT_EQ(event_trigger_state(&event), EVENT_TRIGGER_STATE_RELEASED);
@@ -98,7 +98,7 @@ TEST_F(ActionInvokeTest, InitAndInvokePassActionAndEvent) {
   tagged.tag = 42;
   action_init(&tagged.action, recording_function);
   EXPECT_EQ(tagged.action.function, recording_function);
-  SDL_Event event = event_of_type(SDL_MOUSEMOTION);
+  SDL_Event event = play_event(SDL_MOUSEMOTION);
   action_invoke(&tagged.action, &event);
   EXPECT_EQ(seen_calls, 1);
   EXPECT_EQ(seen_action, &tagged.action);
@@ -112,7 +112,7 @@ TEST_F(ActionInvokeTest, InitAndInvokePassActionAndEvent) {
 
 // Unbound keys and buttons are null actions or actions with no callback.
 TEST_F(ActionInvokeTest, InvokeOfNullActionOrNullCallbackDoesNothing) {
-  SDL_Event event = event_of_type(SDL_KEYDOWN);
+  SDL_Event event = play_event(SDL_KEYDOWN);
   action_invoke(nullptr, &event);
   action_invoke(nullptr, nullptr);
   action_t empty = {nullptr};
@@ -175,7 +175,7 @@ TEST_F(PlainActionTest, FiresOnItsTriggerStateOnly) {
     action_plain_init(&plain, plain_counter, setting);
     for (int type = 0; type < SDL_NUMEVENTS; type++) {
       SCOPED_TRACE(testing::Message() << "set to " << setting << ", event type " << type);
-      SDL_Event event = event_of_type(type);
+      SDL_Event event = play_event(type);
       plain_calls = 0;
       action_invoke(&plain.action, &event);
       EXPECT_EQ(plain_calls, expected_trigger_state(type) == setting ? 1 : 0);
@@ -200,8 +200,8 @@ TEST_F(PlainActionTest, PressAndReleasePairs) {
   action_plain_init(&on_release, plain_counter, EVENT_TRIGGER_STATE_RELEASED);
   for (const Pair &pair : pairs) {
     SCOPED_TRACE(testing::Message() << "down " << pair.down << ", up " << pair.up);
-    SDL_Event down = event_of_type(pair.down);
-    SDL_Event up = event_of_type(pair.up);
+    SDL_Event down = play_event(pair.down);
+    SDL_Event up = play_event(pair.up);
     plain_calls = 0;
     action_invoke(&on_press.action, &down);
     EXPECT_EQ(plain_calls, 1);
@@ -218,7 +218,7 @@ TEST_F(PlainActionTest, PressAndReleasePairs) {
 // The null checks on the action and its function come before the event check.
 TEST_F(PlainActionTest, NullActionOrFunctionReturnsBeforeLookingAtEvent) {
   action_plain_function(nullptr, nullptr);
-  SDL_Event event = event_of_type(SDL_KEYDOWN);
+  SDL_Event event = play_event(SDL_KEYDOWN);
   action_plain_function(nullptr, &event);
   action_plain_t plain;
   action_plain_init(&plain, plain_counter, EVENT_TRIGGER_STATE_PRESSED);
@@ -238,7 +238,7 @@ TEST(QuitActionTest, SetsDoneFlagOnEveryEvent) {
   for (int type : types) {
     SCOPED_TRACE(testing::Message() << "event type " << type);
     done_flag = 0;
-    SDL_Event event = event_of_type(type);
+    SDL_Event event = play_event(type);
     action_invoke(&quit, &event);
     EXPECT_EQ(done_flag, 1);
     // setting it again is harmless

@@ -39,7 +39,7 @@ state_snapshot_t snapshot(void) {
   }
   s.stick = stick_direction;
   s.done = done_flag;
-  s.grid = test_grid_hash();
+  s.grid = scene_grid_hash();
   return s;
 }
 

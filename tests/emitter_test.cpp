@@ -25,20 +25,12 @@ void script_draws(const std::vector<int> &draws) {
   test_random::script = draws;
 }
 
-void init_start_up_emitters(void) {
-  emitter_init(&emitter_sand, element_sand_ptr, 0.3f, 64, 5, 1);
-  emitter_init(&emitter_water, element_water_ptr, 0.3f, 128, 5, 1);
-  emitter_init(&emitter_oil, element_oil_ptr, 0.3f, 192, 5, 1);
-  emitter_init(&emitter_salt, element_salt_ptr, 0.3f, 256, 5, 1);
-}
-
 class Emitter : public SandboxFixture {
 protected:
   void SetUp() override {
     SandboxFixture::SetUp();
-    sandbox_edges_clear();
     pen_init_default();
-    init_start_up_emitters();
+    emitters_place();
   }
 };
 
@@ -61,7 +53,7 @@ TEST(EmitterKnownAnswer, FourEmittersPourIntoAnEmptyBox) {
   test_random::reset();
   prob_seed(11);
   sandbox_init();
-  init_start_up_emitters();
+  emitters_place();
   const struct {
     int frame;
     uint64_t hash;
@@ -83,7 +75,7 @@ TEST(EmitterKnownAnswer, FourEmittersPourIntoAnEmptyBox) {
       frame++;
     }
     SCOPED_TRACE(::testing::Message() << "after frame " << frame);
-    EXPECT_EQ(test_grid_hash(), c.hash);
+    EXPECT_EQ(scene_grid_hash(), c.hash);
     EXPECT_EQ(sandbox_particles_count(), c.particles);
   }
 }
@@ -282,13 +274,13 @@ TEST_F(Emitter, SelectionFollowsThePensElementNotTheEmittersElements) {
 /* Toggle and flow presses change the selected emitter only, and nothing at
    all when the pen's element has no emitter; releases change nothing. */
 TEST_F(Emitter, ActionsChangeOnlyTheSelectedEmitterOnPress) {
-  SDL_Event press = event_of_type(SDL_JOYBUTTONDOWN), release = event_of_type(SDL_JOYBUTTONUP);
-  SDL_Event key_release = event_of_type(SDL_KEYUP), motion = event_of_type(SDL_MOUSEMOTION);
+  SDL_Event press = play_event(SDL_JOYBUTTONDOWN), release = play_event(SDL_JOYBUTTONUP);
+  SDL_Event key_release = play_event(SDL_KEYUP), motion = play_event(SDL_MOUSEMOTION);
   const float increased = 0.3f + 0.05f;
   const float decreased = 0.3f + -0.05f;
   for (int element = 0; element < (int)ELEMENTS_MAX; element++) {
     SCOPED_TRACE(::testing::Message() << "pen paints element " << element);
-    init_start_up_emitters();
+    emitters_place();
     pen.paint_element = &elements[element];
     const emitter_t *selected = emitter_selected_get();
     const std::vector<emitter_state_t> before = emitter_states();
@@ -315,7 +307,7 @@ TEST_F(Emitter, ActionsChangeOnlyTheSelectedEmitterOnPress) {
     action_invoke(emitter_selected_action_flow_increase_ptr, &press);
     for (int i = 0; i < 4; i++)
       EXPECT_EQ(all[i]->flow, all[i] == selected ? increased : 0.3f) << "emitter " << i;
-    init_start_up_emitters();
+    emitters_place();
     action_invoke(emitter_selected_action_flow_decrease_ptr, &press);
     for (int i = 0; i < 4; i++)
       EXPECT_EQ(all[i]->flow, all[i] == selected ? decreased : 0.3f) << "emitter " << i;
@@ -323,7 +315,7 @@ TEST_F(Emitter, ActionsChangeOnlyTheSelectedEmitterOnPress) {
 }
 
 TEST_F(Emitter, FlowActionWithoutAnActionRecordDoesNothing) {
-  SDL_Event press = event_of_type(SDL_JOYBUTTONDOWN);
+  SDL_Event press = play_event(SDL_JOYBUTTONDOWN);
   pen.paint_element = element_sand_ptr;
   emitter_selected_action_flow_function(nullptr, &press);
   EXPECT_EQ(emitter_sand.flow, 0.3f);
@@ -345,7 +337,7 @@ TEST_F(Emitter, ActionsAreSetUpOnceByTheFirstInit) {
   emitter_selected_action_enabled_toggle.function = emitter_selected_action_flow_function;
   emitter_t other;
   emitter_init(&other, element_wall_ptr, 0.5f, 10, 2, 1);
-  init_start_up_emitters();
+  emitters_place();
   emitter_init_default(&other);
   emitters_actions_init();
   EXPECT_EQ(emitter_selected_action_flow_increase.flow_step, 0.25f);

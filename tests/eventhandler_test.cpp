@@ -33,10 +33,10 @@ pen_snapshot_t pen_snapshot(void) {
 TEST_F(EventHandler, EmptyQueueChangesNothing) {
   pen_warp(40, 50);
   const pen_snapshot_t before = pen_snapshot();
-  const uint64_t hash = test_grid_hash();
+  const uint64_t hash = scene_grid_hash();
   dispatch();
   EXPECT_TRUE(pen_snapshot() == before);
-  EXPECT_EQ(test_grid_hash(), hash);
+  EXPECT_EQ(scene_grid_hash(), hash);
   EXPECT_EQ(done_flag, 0);
 }
 

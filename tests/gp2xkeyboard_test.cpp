@@ -62,7 +62,7 @@ TEST_F(Keyboard, PressAndReleasePushTheButtonEventAndNothingElse) {
     SCOPED_TRACE(::testing::Message() << "button " << button);
     for (bool down : {true, false}) {
       drain_queue();
-      SDL_Event key = event_of_type(down ? SDL_KEYDOWN : SDL_KEYUP);
+      SDL_Event key = play_event(down ? SDL_KEYDOWN : SDL_KEYUP);
       key.key.keysym.sym = (SDLKey)key_table[button].value;
       action_invoke(&map_action[button].action, &key);
       SDL_Event pushed;
@@ -76,7 +76,7 @@ TEST_F(Keyboard, PressAndReleasePushTheButtonEventAndNothingElse) {
 
     /* neither press nor release: nothing */
     for (int type : {SDL_MOUSEMOTION, SDL_JOYAXISMOTION, SDL_ACTIVEEVENT}) {
-      SDL_Event other = event_of_type(type);
+      SDL_Event other = play_event(type);
       action_invoke(&map_action[button].action, &other);
     }
     EXPECT_EQ(drain_queue(), 0);
@@ -165,7 +165,7 @@ TEST_F(KeyboardBound, ReturnQuits) {
 
 TEST_F(Keyboard, NullArgumentsAbort) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  SDL_Event press = event_of_type(SDL_KEYDOWN);
+  SDL_Event press = play_event(SDL_KEYDOWN);
   EXPECT_DEATH(gp2x_keyboard_action_function(nullptr, &press), "action_ptr != 0");
   EXPECT_DEATH(gp2x_keyboard_action_function(nullptr, nullptr), "action_ptr != 0");
   EXPECT_DEATH(gp2x_keyboard_action_function(&map_action[0].action, nullptr), "event_ptr != 0");

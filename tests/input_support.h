@@ -42,55 +42,32 @@ inline void recording_init(recording_action_t *r) {
   action_init(&r->action, recording_function);
 }
 
+/* Pushes through SDL's real queue; a dropped event fails the test. */
 inline void push(SDL_Event event) {
-  ASSERT_EQ(SDL_PushEvent(&event), 0) << SDL_GetError();
+  ASSERT_TRUE(play_push(event)) << SDL_GetError();
 }
 
 inline void push_key(int sym, bool down) {
-  SDL_Event e;
-  memset(&e, 0, sizeof e);
-  e.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = (SDLKey)sym;
-  push(e);
+  push(play_key_event(sym, down));
 }
 
 inline void push_joybutton(int button, bool down, int which = 0) {
-  SDL_Event e;
-  memset(&e, 0, sizeof e);
-  e.jbutton.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-  e.jbutton.which = (Uint8)which;
-  e.jbutton.button = (Uint8)button;
-  e.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-  push(e);
+  push(play_joybutton_event(button, down, which));
 }
 
 inline void push_mouse_motion(int x, int y) {
-  SDL_Event e;
-  memset(&e, 0, sizeof e);
-  e.motion.type = SDL_MOUSEMOTION;
-  e.motion.x = (Uint16)x;
-  e.motion.y = (Uint16)y;
-  push(e);
+  push(play_mouse_motion_event(x, y));
 }
 
 inline void push_mouse_button(int button, bool down) {
-  SDL_Event e;
-  memset(&e, 0, sizeof e);
-  e.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.button = (Uint8)button;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  push(e);
+  push(play_mouse_button_event(button, down));
 }
 
 inline void push_type(int type) {
-  SDL_Event e;
-  memset(&e, 0, sizeof e);
-  e.type = (Uint8)type;
-  push(e);
+  push(play_event(type));
 }
 
-/* Empties the queue without dispatching anything. */
+/* Empties the queue without dispatching anything; returns how many events it held. */
 inline int drain_queue(void) {
   SDL_Event e;
   int n = 0;
@@ -103,11 +80,9 @@ inline void dispatch(void) {
   eventhandler_process_events();
 }
 
-/* An empty box, border included: sandbox_init leaves the border as an
-   earlier update pass in the same process left it. */
+/* An empty box, border included. */
 inline void fresh_box(void) {
   sandbox_init();
-  sandbox_edges_clear();
 }
 
 /* Cells of the field that hold anything, as a sorted list of (x, y). */
@@ -135,8 +110,9 @@ inline bool border_clean(void) {
 
 /*
 ** The modules as start-up leaves them, bindings excluded: video on the dummy
-** driver, empty tables and queue, pen, sandbox, emitters and the quit action.
-** Derived fixtures call controls_map() themselves when they want the bindings.
+** driver, empty tables and queue, pen, sandbox, emitters and the quit action
+** in the quit slot. Derived fixtures call controls_map() themselves when they
+** want the bindings.
 */
 class InputFixture : public ::testing::Test {
 protected:
@@ -144,13 +120,10 @@ protected:
     test_video_init();
     test_random::reset();
     input_test::drain_queue();
-    done_flag = 0;
-    action_quit_ptr = &action_quit;
     init_modules(1);
-    sandbox_edges_clear();
-    /* the tables start empty here; BoundFixture loads the defaults again */
-    memset(map_key, 0, sizeof map_key);
-    memset(map_joybutton, 0, sizeof map_joybutton);
+    /* the bindings undone, as they are before controls_map runs */
+    eventhandler_init_default();
+    eventhandler_quit_map(&action_quit);
   }
   void TearDown() override {
     input_test::drain_queue();

@@ -25,6 +25,7 @@
 
 #include "display.h"
 #include "emitter.h"
+#include "eventhandler.h"
 #include "fpscounter.h"
 #include "main.h"
 #include "particle-counter.h"
@@ -128,7 +129,7 @@ bool parse_statistics(const std::string &text, int *count_dst) {
   c.expect(action_quit.function == action_quit_function, "quit action set up");
   c.expect(action_quit_ptr == &action_quit, "window close runs the quit action");
   // the element table was built after the video mode: colours are mapped
-  c.expect(elements[5].color == (uint16_t)SDL_MapRGB(screen->format, 255, 255, 255),
+  c.expect(elements[ELEMENT_SALT].color == (uint16_t)SDL_MapRGB(screen->format, 255, 255, 255),
            "salt colour mapped through the screen format");
   // start-up leaves an empty, fully recounted box
   c.expect(sandbox_particles_count() == 0, "empty box");

@@ -20,7 +20,6 @@ class Pen : public SandboxFixture {
 protected:
   void SetUp() override {
     SandboxFixture::SetUp();
-    sandbox_edges_clear();
     pen_init_default();
   }
 };
@@ -122,9 +121,9 @@ TEST_F(Pen, SettingANullPaintElementAborts) {
 /* The size and cycle actions act on the press only; the draw action follows
    press and release and ignores everything else. */
 TEST_F(Pen, ActionsReactToTheirTriggerStates) {
-  SDL_Event key_down = event_of_type(SDL_KEYDOWN), key_up = event_of_type(SDL_KEYUP);
-  SDL_Event joy_down = event_of_type(SDL_JOYBUTTONDOWN), joy_up = event_of_type(SDL_JOYBUTTONUP);
-  SDL_Event motion = event_of_type(SDL_MOUSEMOTION), quit = event_of_type(SDL_QUIT);
+  SDL_Event key_down = play_event(SDL_KEYDOWN), key_up = play_event(SDL_KEYUP);
+  SDL_Event joy_down = play_event(SDL_JOYBUTTONDOWN), joy_up = play_event(SDL_JOYBUTTONUP);
+  SDL_Event motion = play_event(SDL_MOUSEMOTION), quit = play_event(SDL_QUIT);
 
   action_invoke(pen_action_size_increase_ptr, &joy_down);
   EXPECT_EQ(pen.radius, 4);

@@ -31,7 +31,7 @@ uint64_t play_session(void) {
       play_push_key(SDLK_d, false);
     main_frame(frame);
   }
-  return test_grid_hash();
+  return scene_grid_hash();
 }
 
 TEST(PlayTest, RestartWithOneSeedReplaysOneGame) {
@@ -40,7 +40,7 @@ TEST(PlayTest, RestartWithOneSeedReplaysOneGame) {
   EXPECT_EQ(first, second);
   // and the session did something worth replaying
   play_start(9);
-  EXPECT_NE(test_grid_hash(), first);
+  EXPECT_NE(scene_grid_hash(), first);
 }
 
 } // namespace

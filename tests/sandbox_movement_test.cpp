@@ -225,13 +225,13 @@ TEST_F(SandboxMovementTest, PullGetDrawsInOrderAndPicksTheTarget) {
     for (const Cell &n : c.around)
       put(c.x + n.dx, c.y + n.dy, n.word);
     sandbox_sectors_update();
-    const uint64_t before = test_grid_hash();
+    const uint64_t before = scene_grid_hash();
     script(c.draws);
     const vect_t to = pull_get(c.x, c.y);
     EXPECT_EQ(to.x, c.x + c.to_dx);
     EXPECT_EQ(to.y, c.y + c.to_dy);
     EXPECT_TRUE(script_used_up());
-    EXPECT_EQ(test_grid_hash(), before);
+    EXPECT_EQ(scene_grid_hash(), before);
     EXPECT_EQ(dirty_sectors(), 0);
   }
 }

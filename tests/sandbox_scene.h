@@ -15,7 +15,11 @@
 
 namespace scene {
 
-enum : uint32_t { NOTHING, WALL, SAND, WATER, OIL, SALT, SALT_WATER, STEAM, PLANT, FIRE };
+/* Short names for the elements in scene code. */
+constexpr uint32_t NOTHING = ELEMENT_NOTHING, WALL = ELEMENT_WALL, SAND = ELEMENT_SAND,
+                   WATER = ELEMENT_WATER, OIL = ELEMENT_OIL, SALT = ELEMENT_SALT,
+                   SALT_WATER = ELEMENT_SALT_WATER, STEAM = ELEMENT_STEAM, PLANT = ELEMENT_PLANT,
+                   FIRE = ELEMENT_FIRE;
 
 /* A chance below certain comes true on a draw below it: 0 makes every such
    chance come true, the largest draw makes every one fail. */
@@ -140,17 +144,8 @@ inline int dirty_sectors(void) {
   return n;
 }
 
-/* The shared fixture, plus what sandbox_init leaves alone: the border (it
-   holds whatever an earlier test in this process left there) and the order
-   of the reaction direction tables. */
-class SceneFixture : public SandboxFixture {
-protected:
-  void SetUp() override {
-    SandboxFixture::SetUp();
-    sandbox_edges_clear();
-    neighbourhood_directions_init();
-  }
-};
+/* The shared fixture under the name the scene tests use. */
+class SceneFixture : public SandboxFixture {};
 
 /* An empty box on the real generator with no hook installed, seeded. */
 inline void fresh_box(unsigned seed) {
@@ -158,8 +153,6 @@ inline void fresh_box(unsigned seed) {
   test_random::reset();
   prob_seed(seed);
   sandbox_init();
-  sandbox_edges_clear();
-  neighbourhood_directions_init();
 }
 
 } // namespace scene

@@ -70,7 +70,7 @@ TEST(SandboxUpdateKnownAnswer, LayeredFieldFromSeed12) {
     run(c.frame - frame);
     frame = c.frame;
     SCOPED_TRACE(frame);
-    EXPECT_EQ(test_grid_hash(), c.hash);
+    EXPECT_EQ(scene_grid_hash(), c.hash);
     EXPECT_EQ(sandbox_particles_count(), c.count);
   }
 }
@@ -79,11 +79,11 @@ TEST(SandboxUpdateKnownAnswer, LayeredFieldFromSeed12) {
 // included, is back to all zero words.
 TEST(SandboxUpdateKnownAnswer, LayeredFieldDrainsCompletelyBy1000Frames) {
   fresh_box(12);
-  const uint64_t empty = test_grid_hash();
+  const uint64_t empty = scene_grid_hash();
   EXPECT_EQ(empty, 0x832cfb4a10f24265ull);
   layered_scene();
   run(1000);
-  EXPECT_EQ(test_grid_hash(), empty);
+  EXPECT_EQ(scene_grid_hash(), empty);
   EXPECT_EQ(sandbox_particles_count(), 0);
 }
 
@@ -91,7 +91,7 @@ TEST(SandboxUpdateKnownAnswer, MixedClosedBoxAfter1000Frames) {
   fresh_box(2024);
   mixed_box_scene();
   run(1000);
-  EXPECT_EQ(test_grid_hash(), 0xf6f7f0408ed3e490ull);
+  EXPECT_EQ(scene_grid_hash(), 0xf6f7f0408ed3e490ull);
   // nothing, wall, sand, water, oil, salt, salt water, steam, plant, fire
   const std::vector<int> expected = {31831, 1116, 6550, 2426, 7378, 3485, 8038, 530, 15446, 0};
   EXPECT_EQ(census(), expected);
@@ -519,10 +519,10 @@ TEST(SandboxScene, ClosedBoxConservesSandWaterAndOil) {
   fill_rect(61, 151, 259, 180, OIL);
   fill_rect(140, 181, 180, 199, SAND);
   const std::vector<int> before = census();
-  const uint64_t start = test_grid_hash();
+  const uint64_t start = scene_grid_hash();
   run(1000);
   EXPECT_EQ(census(), before);
-  EXPECT_NE(test_grid_hash(), start) << "the box must actually have moved";
+  EXPECT_NE(scene_grid_hash(), start) << "the box must actually have moved";
   EXPECT_EQ(sandbox_particles_count(), SANDBOX_WIDTH * SANDBOX_HEIGHT - before[NOTHING]);
 }
 

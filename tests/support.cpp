@@ -1,11 +1,6 @@
 #include "support.h"
 
-#include "scenes.h"
-
 #include "invariants.h"
-
-#include <SDL.h>
-#include <cstdlib>
 
 std::vector<int> test_random::script;
 size_t test_random::next = 0;
@@ -51,19 +46,7 @@ void test_random::reset(void) {
 }
 
 void test_video_init(void) {
-  static SDL_Surface *surface = nullptr;
-  if (!surface) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    SDL_Init(SDL_INIT_VIDEO);
-    surface = SDL_SetVideoMode(SANDBOX_WIDTH, SANDBOX_HEIGHT, 16, 0);
-    ASSERT_NE(surface, nullptr) << SDL_GetError();
-  }
-  screen = surface;
-  sandbox_display_init(surface, SANDBOX_WIDTH, SANDBOX_HEIGHT);
-}
-
-uint64_t test_grid_hash(void) {
-  return scene_grid_hash();
+  ASSERT_TRUE(play_video_init()) << SDL_GetError();
 }
 
 void test_field_fill(const sandbox_element_t *element_ptr) {

@@ -1,7 +1,7 @@
 /*
-** Test support: a dummy video surface, a scripted or counting random source
-** behind the program's one random seam, and the grid hash used by the known
-** answers.
+** Test support on top of the harness (tests/harness): video that fails the
+** test when it cannot be had, a scripted or counting random source behind
+** the program's one random seam, and the sandbox fixture.
 */
 #ifndef TUMBLEGRIT_TESTS_SUPPORT_H
 #define TUMBLEGRIT_TESTS_SUPPORT_H
@@ -15,23 +15,14 @@
 #include <vector>
 
 #include "display.h"
+#include "play.h"
+#include "scenes.h"
 #include "probability.h"
 #include "sandbox.h"
 
-/* Sets up SDL's dummy video once per process and points `screen` at a
-   320x240x16 surface. */
+/* The harness's video set-up (play_video_init), failing the test when SDL
+   cannot give a surface. */
 void test_video_init(void);
-
-/* 64-bit FNV-1a over every word of the bordered grid, each as 4 little-endian bytes. */
-uint64_t test_grid_hash(void);
-
-/* A zeroed event of the given type. */
-inline SDL_Event event_of_type(int type) {
-  SDL_Event event;
-  memset(&event, 0, sizeof event);
-  event.type = (Uint8)type;
-  return event;
-}
 
 /* Fills the whole field with fresh particles of one element. */
 void test_field_fill(const sandbox_element_t *element_ptr);

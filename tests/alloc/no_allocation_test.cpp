@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "emitter.h"
+#include "gp2xkeyboard.h"
 #include "invariants.h"
 #include "main.h"
 #include "pen.h"
@@ -181,19 +182,6 @@ TEST(NoAllocationTest, CounterSeesMallocCallocReallocAndNew) {
   EXPECT_EQ(counted, 4) << "sizes: " << alloc_count::first_sizes_text();
 }
 
-SDL_Event blank_event(Uint8 type) {
-  SDL_Event event;
-  memset(&event, 0, sizeof event);
-  event.type = type;
-  return event;
-}
-
-// The keys that stand in for the console's buttons, in button order.
-const SDLKey kButtonKeys[] = {SDLK_KP8, SDLK_KP7,     SDLK_KP4,      SDLK_KP1,    SDLK_KP2,
-                              SDLK_KP3, SDLK_KP6,     SDLK_KP9,      SDLK_RETURN, SDLK_SPACE,
-                              SDLK_e,   SDLK_q,       SDLK_a,        SDLK_d,      SDLK_w,
-                              SDLK_s,   SDLK_KP_PLUS, SDLK_KP_MINUS, SDLK_KP5};
-
 // One frame's input of a hundred-frame round that uses every control: each
 // emulating key and each console button pressed and released, the stick and
 // the mouse painting, the window closed, and events nothing is bound to.
@@ -201,15 +189,15 @@ void push_round_events(int frame) {
   const int round = frame / 100;
   const int step = frame % 100;
   if (step >= 1 && step <= 19) {
-    play_push_key_tap(kButtonKeys[step - 1]);
+    play_push_key_tap(gp2x_keyboard_keys[step - 1]);
   } else if (step >= 20 && step <= 38) {
     play_push_joybutton(step - 20, true);
     play_push_joybutton(step - 20, false);
   } else if (step == 40) {
     play_push_key(SDLK_d, true); // draw while the stick moves the pen
-    play_push_key(kButtonKeys[round % 8], true);
+    play_push_key(gp2x_keyboard_keys[round % 8], true);
   } else if (step == 50) {
-    play_push_key(kButtonKeys[round % 8], false);
+    play_push_key(gp2x_keyboard_keys[round % 8], false);
     play_push_key(SDLK_d, false);
   } else if (step == 52) {
     play_push_mouse_motion(37 * round % 320, 23 * round % 240);
@@ -221,19 +209,19 @@ void push_round_events(int frame) {
     play_push_mouse_motion(65535, 65535);
     play_push_mouse_button(1 + round % 5, false);
   } else if (step == 70) {
-    SDL_Event axis = blank_event(SDL_JOYAXISMOTION);
+    SDL_Event axis = play_event(SDL_JOYAXISMOTION);
     axis.jaxis.axis = 1;
     axis.jaxis.value = -32768;
     play_push(axis);
-    SDL_Event hat = blank_event(SDL_JOYHATMOTION);
+    SDL_Event hat = play_event(SDL_JOYHATMOTION);
     hat.jhat.value = SDL_HAT_LEFTUP;
     play_push(hat);
-    SDL_Event ball = blank_event(SDL_JOYBALLMOTION);
+    SDL_Event ball = play_event(SDL_JOYBALLMOTION);
     ball.jball.xrel = 300;
     play_push(ball);
-    play_push(blank_event(SDL_ACTIVEEVENT));
-    play_push(blank_event(SDL_VIDEOEXPOSE));
-    play_push(blank_event(SDL_USEREVENT));
+    play_push(play_event(SDL_ACTIVEEVENT));
+    play_push(play_event(SDL_VIDEOEXPOSE));
+    play_push(play_event(SDL_USEREVENT));
     play_push_key_tap(SDLK_z);
     play_push_joybutton(200, true);
     play_push_joybutton(200, false);

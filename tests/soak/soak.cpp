@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "emitter.h"
+#include "gp2xkeyboard.h"
 #include "invariants.h"
 #include "main.h"
 #include "pen.h"
@@ -33,10 +34,10 @@ int scene_rand(int n) {
 }
 
 /* Walls first so that the rest has something to pile on and burn against. */
-const int kStrokeElements[] = {1, 8, 3, 5, 7, 9, 8, 9, 3, 7};
+const int kStrokeElements[] = {ELEMENT_WALL,  ELEMENT_PLANT, ELEMENT_WATER, ELEMENT_SALT,
+                               ELEMENT_STEAM, ELEMENT_FIRE,  ELEMENT_PLANT, ELEMENT_FIRE,
+                               ELEMENT_WATER, ELEMENT_STEAM};
 const int kStrokeCount = sizeof kStrokeElements / sizeof kStrokeElements[0];
-const SDLKey kStickKeys[] = {SDLK_KP8, SDLK_KP7, SDLK_KP4, SDLK_KP1,
-                             SDLK_KP2, SDLK_KP3, SDLK_KP6, SDLK_KP9};
 
 constexpr int kStrokePeriod = 60; /* frames from one stroke to the next */
 constexpr int kClearPeriod = 2500;
@@ -96,7 +97,7 @@ struct Player {
       }
       play_push_mouse_motion(x, y);
       if (use_stick) {
-        stick_key = kStickKeys[scene_rand(8)];
+        stick_key = (SDLKey)gp2x_keyboard_keys[scene_rand(8)]; /* buttons 0..7: the stick */
         play_push_key(SDLK_d, true);
         play_push_key(stick_key, true);
       } else {

@@ -2,7 +2,8 @@
 ** scenes — the benchmark's worlds: each one seeds the shared generator, sets
 ** up the grid and the emitters, and names how many frames it runs. A frame is
 ** the game's own per-frame work without input: the four emitters, the update
-** pass and the renderer. Kept apart from bench.cpp so tests can replay a scene.
+** pass and the renderer. The benchmark runs them, and the tests replay them
+** for their known answers. Video comes from play_video_init (play.h).
 */
 #ifndef TUMBLEGRIT_BENCH_SCENES_H
 #define TUMBLEGRIT_BENCH_SCENES_H
@@ -23,11 +24,6 @@ extern const int scenes_count;
 
 /* The scene of that name, or null. */
 const scene_t *scene_find(const char *name);
-
-/* Brings up SDL's video (the dummy driver unless SDL_VIDEODRIVER says
-   otherwise) with a 320x240 16-bit software surface and hands it to the
-   renderer. Safe to call more than once. Returns false when SDL fails. */
-bool scene_video_init(void);
 
 /* One frame of the game without input. */
 void scene_frame(void);

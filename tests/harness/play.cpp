@@ -26,6 +26,22 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
+bool play_video_init(void) {
+  static SDL_Surface *surface = nullptr;
+  if (!surface) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
+      return false;
+    surface = SDL_SetVideoMode(SANDBOX_WIDTH, SANDBOX_HEIGHT, 16, SDL_SWSURFACE);
+    if (!surface)
+      return false;
+  }
+  screen = surface;
+  sandbox_display_init(surface, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  return true;
+}
+
 void play_start(unsigned int seed) {
   static bool started = false;
   if (!started) {
@@ -43,13 +59,9 @@ void play_events_discard(void) {
   }
 }
 
-/* init() from its fifth step on; SDL, the video mode, the caption and the
-   joystick stay as the first start-up left them. */
+/* SDL, the video mode, the caption and the joystick stay as the first
+   start-up left them. */
 void play_restart(unsigned int seed) {
-  /* what a fresh process starts with and init() leaves alone: an empty
-     border ring and a clear quit flag */
-  sandbox_edges_clear();
-  done_flag = 0;
   init_modules(seed);
   /* SDL reports a warp only when the pointer really moves, so its idea of
      where the pointer is must start where the pen does. */
@@ -57,53 +69,65 @@ void play_restart(unsigned int seed) {
   play_events_discard();
 }
 
+SDL_Event play_event(int type) {
+  SDL_Event event;
+  memset(&event, 0, sizeof event);
+  event.type = (Uint8)type;
+  return event;
+}
+
+SDL_Event play_key_event(int sym, bool down) {
+  SDL_Event e = play_event(down ? SDL_KEYDOWN : SDL_KEYUP);
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = (SDLKey)sym;
+  return e;
+}
+
+SDL_Event play_mouse_motion_event(int x, int y) {
+  SDL_Event e = play_event(SDL_MOUSEMOTION);
+  e.motion.x = (Uint16)x;
+  e.motion.y = (Uint16)y;
+  return e;
+}
+
+SDL_Event play_mouse_button_event(int button, bool down) {
+  SDL_Event e = play_event(down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP);
+  e.button.button = (Uint8)button;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return e;
+}
+
+SDL_Event play_joybutton_event(int button, bool down, int which) {
+  SDL_Event e = play_event(down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP);
+  e.jbutton.which = (Uint8)which;
+  e.jbutton.button = (Uint8)button;
+  e.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return e;
+}
+
 bool play_push(const SDL_Event &event) {
   SDL_Event copy = event;
   return SDL_PushEvent(&copy) == 0;
 }
 
-static SDL_Event blank(void) {
-  SDL_Event event;
-  memset(&event, 0, sizeof event);
-  return event;
-}
-
 bool play_push_key(int sym, bool down) {
-  SDL_Event e = blank();
-  e.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = (SDLKey)sym;
-  return play_push(e);
+  return play_push(play_key_event(sym, down));
 }
 
 bool play_push_mouse_motion(int x, int y) {
-  SDL_Event e = blank();
-  e.motion.type = SDL_MOUSEMOTION;
-  e.motion.x = (Uint16)x;
-  e.motion.y = (Uint16)y;
-  return play_push(e);
+  return play_push(play_mouse_motion_event(x, y));
 }
 
 bool play_push_mouse_button(int button, bool down) {
-  SDL_Event e = blank();
-  e.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.button = (Uint8)button;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  return play_push(e);
+  return play_push(play_mouse_button_event(button, down));
 }
 
 bool play_push_joybutton(int button, bool down) {
-  SDL_Event e = blank();
-  e.jbutton.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-  e.jbutton.button = (Uint8)button;
-  e.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-  return play_push(e);
+  return play_push(play_joybutton_event(button, down));
 }
 
 bool play_push_quit(void) {
-  SDL_Event e = blank();
-  e.quit.type = SDL_QUIT;
-  return play_push(e);
+  return play_push(play_event(SDL_QUIT));
 }
 
 bool play_push_key_tap(int sym) {

@@ -7,14 +7,14 @@
 #include "display.h"
 #include "emitter.h"
 #include "main.h"
+#include "play.h"
 #include "probability.h"
 #include "sandbox.h"
 
-/* The table only names the first six elements; the rest by index. */
-static sandbox_element_t *const salt_water = &elements[6];
-static sandbox_element_t *const steam = &elements[7];
-static sandbox_element_t *const plant = &elements[8];
-static sandbox_element_t *const fire = &elements[9];
+static sandbox_element_t *const salt_water = &elements[ELEMENT_SALT_WATER];
+static sandbox_element_t *const steam = &elements[ELEMENT_STEAM];
+static sandbox_element_t *const plant = &elements[ELEMENT_PLANT];
+static sandbox_element_t *const fire = &elements[ELEMENT_FIRE];
 
 /* ---- painting helpers (clipped to the field) ---- */
 
@@ -41,18 +41,9 @@ static void fill_rect_empty(int x0, int y0, int x1, int y1, const sandbox_elemen
         sandbox_particle_init((int16_t)x, (int16_t)y, element_ptr);
 }
 
-static void emitters_default(void) {
-  emitter_init(&emitter_sand, element_sand_ptr, 0.3f, 64, 5, 1);
-  emitter_init(&emitter_water, element_water_ptr, 0.3f, 128, 5, 1);
-  emitter_init(&emitter_oil, element_oil_ptr, 0.3f, 192, 5, 1);
-  emitter_init(&emitter_salt, element_salt_ptr, 0.3f, 256, 5, 1);
-}
-
 static void emitters_off(void) {
-  emitter_init_default(&emitter_sand);
-  emitter_init_default(&emitter_water);
-  emitter_init_default(&emitter_oil);
-  emitter_init_default(&emitter_salt);
+  for (const emitter_placement_t &p : emitter_placements)
+    emitter_init_default(p.emitter_ptr);
 }
 
 /* ---- the scenes ---- */
@@ -61,7 +52,7 @@ static void emitters_off(void) {
 static void setup_start(void) {
   prob_seed(11);
   sandbox_init();
-  emitters_default();
+  emitters_place();
 }
 
 /* A box full to the brim, four bands of 60 rows each, no emitters. */
@@ -134,7 +125,7 @@ static void setup_walls(void) {
   fill_disc(160, 190, 6, plant);
   fill_disc(80, 150, 5, element_salt_ptr);
   fill_disc(240, 150, 5, fire);
-  emitters_default();
+  emitters_place();
 }
 
 const scene_t scenes[] = {
@@ -154,20 +145,6 @@ const scene_t *scene_find(const char *name) {
     if (strcmp(scenes[i].name, name) == 0)
       return &scenes[i];
   return nullptr;
-}
-
-bool scene_video_init(void) {
-  static SDL_Surface *surface = nullptr;
-  if (!surface) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
-      return false;
-    surface = SDL_SetVideoMode(SANDBOX_WIDTH, SANDBOX_HEIGHT, 16, SDL_SWSURFACE);
-    if (!surface)
-      return false;
-  }
-  sandbox_display_init(surface, SANDBOX_WIDTH, SANDBOX_HEIGHT);
-  return true;
 }
 
 void scene_frame(void) {
