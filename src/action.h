@@ -5,6 +5,9 @@
 ** action_t and its callback reads the larger record through the pointer it
 ** receives. Events are classified as pressed, released or neither, and each
 ** action decides for itself by that state whether to act.
+**
+** Invariant: action records live for the whole run; whoever binds them holds
+** pointers and owns nothing. A null action or callback is a valid "unbound".
 */
 #ifndef TUMBLEGRIT_ACTION_H
 #define TUMBLEGRIT_ACTION_H
@@ -32,11 +35,21 @@ struct action_plain_t {
   event_trigger_state_t trigger_state;
 };
 
+/* Stores the callback; asserts "function != 0". */
 void action_init(action_t *action_ptr, action_function_t function);
+/* Runs the action's callback with the event; a null action or callback does
+   nothing. */
 void action_invoke(action_t *action_ptr, SDL_Event *event_ptr);
+/* Pressed for key, mouse and joystick button downs and the close request,
+   released for their ups, none for anything else; asserts "event_ptr != 0". */
 event_trigger_state_t event_trigger_state(const SDL_Event *event_ptr);
+/* A plain action calling `function` on `trigger_state`; asserts
+   "function != 0". */
 void action_plain_init(action_plain_t *action_ptr, void (*function)(void),
                        event_trigger_state_t trigger_state);
+/* The callback of every plain action: calls its function when the event's
+   trigger state matches. A null action or function does nothing; a null
+   event asserts "event_ptr != 0". */
 void action_plain_function(action_t *action_ptr, SDL_Event *event_ptr);
 
 #endif

@@ -4,6 +4,9 @@
 ** The console reports its eight stick directions as joystick buttons 0..7.
 ** One action keeps the set of held directions; once a frame the pen moves by
 ** the first held direction in priority order and the mouse pointer follows.
+**
+** Invariant: stick_direction holds only the eight direction bits, set by a
+** press of a direction button and cleared by its release.
 */
 #ifndef TUMBLEGRIT_GP2XSTICK_H
 #define TUMBLEGRIT_GP2XSTICK_H
@@ -31,9 +34,16 @@ extern int32_t cursor_velocity_y;
 extern action_t stick_action_motion;
 constexpr action_t *stick_action_motion_ptr = &stick_action_motion;
 
+/* Sets up the motion action's callback. */
 void stick_actions_init(void);
+/* The start state: speed 3, nothing held, no velocity; binds buttons 0..7 to
+   the motion action. */
 void stick_init_default(void);
+/* Sets a direction's bit on its button's press, clears it on the release;
+   other buttons and trigger states change nothing. */
 void stick_action_motion_function(action_t *action_ptr, SDL_Event *event_ptr);
+/* Moves the pen by the first held direction in priority order and puts the
+   mouse pointer on it; with nothing held, only zeroes the velocity. */
 void stick_pen_move(void);
 
 #endif

@@ -5,6 +5,9 @@
 ** draw flag. While drawing, every movement paints a line of discs from the
 ** old position towards the unclipped target, and every frame paints one disc
 ** at the pen. Painting nothing erases.
+**
+** Invariants: the pen stays inside the field, its radius within 1..120 once
+** the size actions have run, and its paint element is a record of the table.
 */
 #ifndef TUMBLEGRIT_PEN_H
 #define TUMBLEGRIT_PEN_H
@@ -40,23 +43,40 @@ constexpr action_t *pen_action_paint_element_cycle_forward_ptr =
 constexpr action_t *pen_action_paint_element_cycle_backward_ptr =
     &pen_action_paint_element_cycle_backward.action;
 
+/* The start state: at (0, 0), radius 2, painting wall, not drawing; then
+   the five actions. */
 void pen_init_default(void);
+/* Sets up the draw action and the four plain actions (on a press). */
 void pen_actions_init(void);
 
+/* Halves the radius, never below 1. */
 void pen_radius_halve(void);
+/* Doubles the radius, never above 120. */
 void pen_radius_double(void);
 void pen_draw_flag_set(uint8_t flag);
+/* The next paint element, wrapping from fire to nothing. */
 void pen_paint_element_cycle_forward(void);
+/* The previous paint element, wrapping from nothing to fire. */
 void pen_paint_element_cycle_backward(void);
+/* Asserts "paint_element_ptr != 0". */
 void pen_paint_element_set(sandbox_element_t *paint_element_ptr);
+/* A press sets the draw flag, a release clears it, anything else is ignored. */
 void pen_action_draw_function(action_t *action_ptr, SDL_Event *event_ptr);
 
+/* Moves the pen to (x, y), clipped to the field; while drawing, paints a
+   line from the old position to the unclipped target first. */
 void pen_warp(int x, int y);
+/* The same by an offset from the pen's position. */
 void pen_move(int dx, int dy);
+/* While drawing, paints one disc at the pen. */
 void pen_draw(void);
 
-/* The brush: one disc clipped to the field, and a line of discs. */
+/* The brush: one disc of cells within `radius` of (x, y), clipped to the
+   field (any centre, any non-negative radius), each painted a fresh particle
+   of the element. */
 void draw_particles(int x, int y, int radius, const sandbox_element_t *element_ptr);
+/* Discs of the pen's radius and element stepped along the line from
+   (x1, y1) back towards (x0, y0) in single precision. */
 void draw_line(int x0, int y0, int x1, int y1);
 
 #endif

@@ -6,6 +6,9 @@
 ** nothing. Every random number of the program comes from prob_rand(), the
 ** one seam through which the shared sequence flows: tests can put a scripted
 ** or counting source behind it with prob_rand_hook.
+**
+** Invariant: every test against a value other than PROB_CERTAIN draws
+** exactly one number from the one sequence the whole program shares.
 */
 #ifndef TUMBLEGRIT_PROBABILITY_H
 #define TUMBLEGRIT_PROBABILITY_H
@@ -81,12 +84,16 @@ constexpr prob_t prob_cons(uint32_t numerator, uint32_t denominator) {
   return (prob_t)((uint64_t)PROB_CERTAIN * numerator / denominator);
 }
 
+/* Whether the chance comes true this time: PROB_CERTAIN without a draw,
+   otherwise a draw below the value. */
 inline bool prob_boolean(prob_t probability) {
   if (probability == PROB_CERTAIN)
     return true;
   return (uint32_t)prob_rand() < probability;
 }
 
+/* Both of two independent chances: the product over 2^31, so composing with
+   PROB_CERTAIN takes one off. */
 inline prob_t prob_compose(prob_t a, prob_t b) {
   return (prob_t)(((uint64_t)a * b) >> 31);
 }

@@ -39,17 +39,17 @@ constexpr prob_t WATER_RESISTANCE = prob_cons(3, 4);
 
 // clang-format off
 static constexpr element_row_t element_rows[] = {
-/*  index               name          colour          weight        resistance        act mob fall float */
-  { ELEMENT_NOTHING,    "nothing",    {   0,   0,   0 }, 50,          0,                0,  1,  0,   1 },
-  { ELEMENT_WALL,       "wall",       { 100, 100, 100 }, 255,         PROB_CERTAIN,     0,  0,  0,   1 },
-  { ELEMENT_SAND,       "sand",       { 255, 230, 127 }, 80,          PROB_CERTAIN,     0,  1,  1,   0 },
+/*  index               name          colour             weight        resistance        act mob fall float */
+  { ELEMENT_NOTHING,    "nothing",    {   0,   0,   0 }, 50,           0,                0,  1,  0,   1 },
+  { ELEMENT_WALL,       "wall",       { 100, 100, 100 }, 255,          PROB_CERTAIN,     0,  0,  0,   1 },
+  { ELEMENT_SAND,       "sand",       { 255, 230, 127 }, 80,           PROB_CERTAIN,     0,  1,  1,   0 },
   { ELEMENT_WATER,      "water",      {   0,  50, 255 }, WATER_WEIGHT, WATER_RESISTANCE, 0,  1,  1,   0 },
-  { ELEMENT_OIL,        "oil",        { 130,  70,   0 }, 60,          prob_cons(7, 8),  0,  1,  1,   0 },
-  { ELEMENT_SALT,       "salt",       { 255, 255, 255 }, 80,          PROB_CERTAIN,     1,  1,  1,   0 },
+  { ELEMENT_OIL,        "oil",        { 130,  70,   0 }, 60,           prob_cons(7, 8),  0,  1,  1,   0 },
+  { ELEMENT_SALT,       "salt",       { 255, 255, 255 }, 80,           PROB_CERTAIN,     1,  1,  1,   0 },
   { ELEMENT_SALT_WATER, "salt water", {   0,  25, 160 }, WATER_WEIGHT, WATER_RESISTANCE, 1,  1,  1,   0 },
-  { ELEMENT_STEAM,      "steam",      {  85,  85, 255 }, 40,          0,                1,  1,  0,   0 },
-  { ELEMENT_PLANT,      "plant",      {  32, 204,  32 }, 255,         PROB_CERTAIN,     1,  0,  0,   1 },
-  { ELEMENT_FIRE,       "fire",       { 247,  63,  63 }, 30,          0,                1,  1,  0,   0 },
+  { ELEMENT_STEAM,      "steam",      {  85,  85, 255 }, 40,           0,                1,  1,  0,   0 },
+  { ELEMENT_PLANT,      "plant",      {  32, 204,  32 }, 255,          PROB_CERTAIN,     1,  0,  0,   1 },
+  { ELEMENT_FIRE,       "fire",       { 247,  63,  63 }, 30,           0,                1,  1,  0,   0 },
 };
 // clang-format on
 
@@ -102,8 +102,7 @@ constexpr bool element_rows_in_order(void) {
   return true;
 }
 
-static_assert(sizeof element_rows / sizeof element_rows[0] == ELEMENTS_MAX,
-              "one row per element");
+static_assert(sizeof element_rows / sizeof element_rows[0] == ELEMENTS_MAX, "one row per element");
 static_assert(element_rows_in_order(), "rows in element order");
 /* The scan passes over the word 0 without looking it up, which is sound only
    while nothing neither reacts nor starts a move. */
@@ -133,9 +132,9 @@ constexpr element_derived_t element_derived_build(void) {
   element_derived_t d{};
   for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
     const element_row_t &e = element_rows[i];
-    d.behaviour[i] = (uint8_t)((e.active ? BEHAVIOUR_ACTS : 0) |
-                               (e.mobile && !e.floating ? BEHAVIOUR_MOVES : 0) |
-                               (e.fall ? BEHAVIOUR_FALLS : 0));
+    d.behaviour[i] =
+        (uint8_t)((e.active ? BEHAVIOUR_ACTS : 0) |
+                  (e.mobile && !e.floating ? BEHAVIOUR_MOVES : 0) | (e.fall ? BEHAVIOUR_FALLS : 0));
     d.swap_never[i] = SWAP_NEVER;
   }
   for (int down = 0; down < 2; down++) {

@@ -203,7 +203,7 @@ struct sandbox_sector_t {
   int32_t height;
   sandbox_element_t *dominant_element; /* most cells; ties to the higher index */
   uint8_t homogeneous_flag;            /* every cell holds the top-left cell's element */
-  uint8_t inert_flag; /* no cell can react or start a move on its own */
+  uint8_t inert_flag;                  /* no cell can react or start a move on its own */
   uint8_t dirty_flag; /* written since the last recount: the summary may be stale */
 };
 

@@ -1,12 +1,14 @@
 /*
 ** utils — clamping to an interval and the coin flip.
-** Bounds come first: clip_to_interval(min, max, value).
+** Bounds come first: clip_to_interval(min, max, value). Nothing here keeps
+** state; the coin draws from the shared sequence like every other chance.
 */
 #ifndef TUMBLEGRIT_UTILS_H
 #define TUMBLEGRIT_UTILS_H
 
 #include "probability.h"
 
+/* min when value <= min, max when value >= max, else value. */
 inline int clip_to_interval(int min, int max, int value) {
   if (value <= min)
     return min;

@@ -1,6 +1,7 @@
 /*
 ** vmath — 2-D integer vectors, passed and returned by value.
 ** Scalars going in and coordinates coming out are 16-bit; components are ints.
+** No operation keeps state or fails, save vdivs by 0, which no caller makes.
 */
 #ifndef TUMBLEGRIT_VMATH_H
 #define TUMBLEGRIT_VMATH_H

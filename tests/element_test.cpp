@@ -13,11 +13,12 @@
 #include "display.h"
 #include "probability.h"
 #include "sandbox.h"
+#include "sandbox_scene.h"
 #include "support.h"
 
 namespace {
 
-enum : int { NOTHING, WALL, SAND, WATER, OIL, SALT, SALT_WATER, STEAM, PLANT, FIRE };
+using namespace scene;
 
 const char *const element_names[ELEMENTS_MAX] = {"nothing", "wall",       "sand",  "water", "oil",
                                                  "salt",    "salt water", "steam", "plant", "fire"};
@@ -339,3 +340,12 @@ TEST(ElementWalkTest, PointersOutsideTableGiveNull) {
 }
 
 } // namespace
+
+TEST(ElementWalkTest, NamesFollowTheTableAndStrangersHaveNone) {
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
+    EXPECT_STREQ(sandbox_element_name(&elements[i]), element_names[i]);
+  sandbox_element_t stranger = {};
+  EXPECT_EQ(sandbox_element_name(&stranger), nullptr);
+  EXPECT_EQ(sandbox_element_name(nullptr), nullptr);
+  EXPECT_EQ(sandbox_element_name(elements + ELEMENTS_MAX), nullptr);
+}

@@ -1,11 +1,16 @@
 // The headless game that the fuzzer and the soak drive: a restart with one
-// seed must replay one game exactly, or a fuzz finding could not be replayed.
+// seed must replay one game exactly, or a fuzz finding could not be replayed;
+// and the game's own start-up must leave nothing of an earlier game behind.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
+#include "emitter.h"
+#include "eventhandler.h"
 #include "main.h"
+#include "pen.h"
 #include "play.h"
 #include "support.h"
 
@@ -41,6 +46,31 @@ TEST(PlayTest, RestartWithOneSeedReplaysOneGame) {
   // and the session did something worth replaying
   play_start(9);
   EXPECT_NE(scene_grid_hash(), first);
+}
+
+// init_modules alone gives a fresh game, whatever the last one left behind:
+// after a played, quit and rebound session, a start with the start scene's
+// seed plays the start scene to its known answer, with the default bindings.
+TEST(PlayTest, StartUpAloneGivesAFreshGameAfterAnyOther) {
+  play_session();
+  for (int x = -1; x <= SANDBOX_WIDTH; x++)
+    sandbox[sandbox_index(x, SANDBOX_HEIGHT)] = ELEMENT_SAND; /* left in the border */
+  std::swap(normal_directions[0], normal_directions[3]);
+  eventhandler_key_map(SDLK_z, pen_action_draw_ptr);
+  eventhandler_quit_map(nullptr);
+  emitter_flow_step(&emitter_oil, 1.0f);
+  done_flag = 1;
+
+  init_modules(11);
+  EXPECT_EQ(done_flag, 0);
+  EXPECT_EQ(action_quit_ptr, &action_quit);
+  EXPECT_EQ(map_key[SDLK_z], nullptr);
+  EXPECT_EQ(map_joybutton[8], &action_quit);
+  const scene_t *start = scene_find("start");
+  ASSERT_NE(start, nullptr);
+  for (int frame = 0; frame < start->frames; frame++)
+    main_frame_simulate();
+  EXPECT_EQ(scene_grid_hash(), start->hash);
 }
 
 } // namespace

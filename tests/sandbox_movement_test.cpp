@@ -65,6 +65,20 @@ TEST_F(SandboxMovementTest, SwapTestDecidesByMobilityWeightAndResistance) {
   }
 }
 
+// A particle that has moved this frame is refused by every target, in both
+// directions and whatever its own element, without a draw: a table entry left
+// out for a new element would otherwise let it move twice in one pass.
+TEST_F(SandboxMovementTest, AMovedParticleIsRefusedByEveryTargetWithoutADraw) {
+  for (uint32_t p = 0; p < ELEMENTS_MAX; p++)
+    for (uint32_t t = 0; t < ELEMENTS_MAX; t++)
+      for (int direction : {1, -1}) {
+        script({});
+        EXPECT_FALSE(particle_swap_test(p | M, t, direction))
+            << "mover " << p << ", target " << t << ", direction " << direction;
+        EXPECT_TRUE(script_used_up()) << "mover " << p << ", target " << t;
+      }
+}
+
 TEST_F(SandboxMovementTest, SwapTestStopsOnAnInvalidWord) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(particle_swap_test(ELEMENTS_MAX, NOTHING, 1), "index < ELEMENTS_MAX");
