@@ -4,10 +4,13 @@
 ** and the final grid hash and particle count.
 **
 **   bench [--scene NAME|all] [--frames N] [--repeats R] [--check] [--quiet]
+**   bench --strokes N [--quiet]
 **
-** --check  exit non-zero when a scene with a known answer ends elsewhere
-** --quiet  exactly one repeat and no timing: for callgrind, which measures
-**          bench_frames alone with --toggle-collect=bench_frames
+** --check    exit non-zero when a scene with a known answer ends elsewhere
+** --quiet    exactly one repeat and no timing: for callgrind, which measures
+**            bench_frames alone with --toggle-collect=bench_frames
+** --strokes  instead of the scenes, N pen strokes of radius 120 corner to
+**            corner (bench_strokes, for callgrind likewise)
 */
 #include <SDL.h>
 
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "particle-counter.h"
+#include "pen.h"
 #include "play.h"
 #include "scenes.h"
 
@@ -32,8 +36,40 @@ extern "C" __attribute__((noinline)) void bench_frames(int frames) {
   __asm__ __volatile__("" ::: "memory");
 }
 
+/* Pen strokes across the box at the largest radius, corner to corner and
+   back, the element switching each time so that every stroke rewrites the
+   cells it covers; kept out of line for callgrind like bench_frames. */
+extern "C" __attribute__((noinline)) void bench_strokes(int strokes) {
+  for (int i = 0; i < strokes; i++) {
+    pen.paint_element = i % 2 ? element_sand_ptr : element_wall_ptr;
+    if (i % 2)
+      draw_line(SANDBOX_WIDTH - 1, SANDBOX_HEIGHT - 1, 0, 0);
+    else
+      draw_line(0, 0, SANDBOX_WIDTH - 1, SANDBOX_HEIGHT - 1);
+  }
+  __asm__ __volatile__("" ::: "memory");
+}
+
+/* Times `strokes` strokes of radius 120 on an empty box; prints ms per
+   stroke (or, quiet, only the count) and the grid hash. */
+static void run_strokes(int strokes, bool quiet) {
+  sandbox_init();
+  pen_init_default();
+  pen.radius = PEN_RADIUS_MAX;
+  const auto start = std::chrono::steady_clock::now();
+  bench_strokes(strokes);
+  const auto stop = std::chrono::steady_clock::now();
+  const double ms = std::chrono::duration<double, std::milli>(stop - start).count() / strokes;
+  if (quiet)
+    printf("strokes %d  %016" PRIx64 "\n", strokes, scene_grid_hash());
+  else
+    printf("strokes %d  %.4f ms per stroke  %016" PRIx64 "\n", strokes, ms, scene_grid_hash());
+}
+
 static void usage(FILE *out) {
   fprintf(out, "usage: bench [--scene NAME|all] [--frames N] [--repeats R] [--check] [--quiet]\n"
+               "       bench --strokes N [--quiet]\n"
+               "--strokes: N radius-120 pen strokes corner to corner instead of scenes\n"
                "scenes:\n");
   for (int i = 0; i < scenes_count; i++)
     fprintf(out, "  %-8s %5d frames  %s\n", scenes[i].name, scenes[i].frames,
@@ -73,6 +109,7 @@ int main(int argc, char **argv) {
   int repeats = 5;
   bool check = false;
   bool quiet = false;
+  int strokes = 0;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -86,6 +123,11 @@ int main(int argc, char **argv) {
     } else if (!strcmp(a, "--repeats") && has_value) {
       if (!parse_positive(argv[++i], &repeats)) {
         fprintf(stderr, "bench: --repeats wants a positive number\n");
+        return 2;
+      }
+    } else if (!strcmp(a, "--strokes") && has_value) {
+      if (!parse_positive(argv[++i], &strokes)) {
+        fprintf(stderr, "bench: --strokes wants a positive number\n");
         return 2;
       }
     } else if (!strcmp(a, "--check")) {
@@ -103,6 +145,14 @@ int main(int argc, char **argv) {
   }
   if (quiet)
     repeats = 1;
+  if (strokes) {
+    if (!play_video_init()) {
+      fprintf(stderr, "bench: no video: %s\n", SDL_GetError());
+      return 1;
+    }
+    run_strokes(strokes, quiet);
+    return 0;
+  }
 
   std::vector<const scene_t *> chosen;
   if (!strcmp(scene_name, "all")) {

@@ -8,12 +8,19 @@ action_t *map_key[EVENTHANDLER_KEYS];
 action_t *map_joybutton[EVENTHANDLER_JOYBUTTONS];
 action_t *action_quit_ptr = nullptr;
 
+/* Events taken off SDL's queue and not yet handled. SDL's own queue holds
+   only 127 and drops what arrives beyond, so events are moved here as soon
+   as they can be; this one is larger than a frame's worth of any flood. */
+static SDL_Event pending[EVENTHANDLER_PENDING];
+static int pending_count = 0;
+
 void eventhandler_init_default(void) {
   for (action_t *&entry : map_key)
     entry = nullptr;
   for (action_t *&entry : map_joybutton)
     entry = nullptr;
   action_quit_ptr = nullptr;
+  pending_count = 0;
 }
 
 void eventhandler_key_map(int key, action_t *action_ptr) {
@@ -40,34 +47,59 @@ void eventhandler_joybutton_map_load(const eventhandler_map_entry_t *entries, in
     eventhandler_joybutton_map(entries[i].index, entries[i].action_ptr);
 }
 
-void eventhandler_process_events(void) {
-  SDL_Event event;
-  while (SDL_PollEvent(&event) == 1) {
-    switch (event.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      /* SDL 1.2 key values are all below SDLK_LAST */
-      if (event.key.keysym.sym < EVENTHANDLER_KEYS)
-        action_invoke(map_key[event.key.keysym.sym], &event);
-      break;
-    case SDL_MOUSEMOTION:
-      pen_warp(event.motion.x, event.motion.y);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-      pen_draw_flag_set(1);
-      break;
-    case SDL_MOUSEBUTTONUP:
-      pen_draw_flag_set(0);
-      break;
-    case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP:
-      action_invoke(map_joybutton[event.jbutton.button], &event);
-      break;
-    case SDL_QUIT:
-      action_invoke(action_quit_ptr, &event);
-      break;
-    default:
-      break;
-    }
+/* Moves up to `room` events off SDL's queue into `to`, without pumping;
+   how many (none when SDL's queue is not running). */
+static int events_take(SDL_Event *to, int room) {
+  const int taken = room > 0 ? SDL_PeepEvents(to, room, SDL_GETEVENT, SDL_ALLEVENTS) : 0;
+  return taken > 0 ? taken : 0;
+}
+
+void eventhandler_events_gather(void) {
+  SDL_PumpEvents();
+  pending_count += events_take(&pending[pending_count], EVENTHANDLER_PENDING - pending_count);
+}
+
+static void event_route(SDL_Event *event_ptr) {
+  switch (event_ptr->type) {
+  case SDL_KEYDOWN:
+  case SDL_KEYUP:
+    /* SDL 1.2 key values are all below SDLK_LAST */
+    if (event_ptr->key.keysym.sym < EVENTHANDLER_KEYS)
+      action_invoke(map_key[event_ptr->key.keysym.sym], event_ptr);
+    break;
+  case SDL_MOUSEMOTION:
+    pen_warp(event_ptr->motion.x, event_ptr->motion.y);
+    break;
+  case SDL_MOUSEBUTTONDOWN:
+    pen_draw_flag_set(1);
+    break;
+  case SDL_MOUSEBUTTONUP:
+    pen_draw_flag_set(0);
+    break;
+  case SDL_JOYBUTTONDOWN:
+  case SDL_JOYBUTTONUP:
+    action_invoke(map_joybutton[event_ptr->jbutton.button], event_ptr);
+    break;
+  case SDL_QUIT:
+    action_invoke(action_quit_ptr, event_ptr);
+    break;
+  default:
+    break;
   }
+}
+
+/* The frame's events are those gathered by the time it starts; what arrives
+   from outside while they are handled waits for the next frame, so a flood
+   cannot hold a frame up. What the handlers push meanwhile (the keyboard's
+   stand-ins for console buttons) is handled next, in this frame still; what
+   that pushes in turn waits. */
+void eventhandler_process_events(void) {
+  eventhandler_events_gather();
+  const int batch = pending_count;
+  for (int i = 0; i < batch; i++)
+    event_route(&pending[i]);
+  pending_count = 0;
+  const int pushed = events_take(pending, EVENTHANDLER_PENDING);
+  for (int i = 0; i < pushed; i++)
+    event_route(&pending[i]);
 }

@@ -3,8 +3,9 @@
 **
 ** Keys and joystick buttons are looked up by number in fixed tables of action
 ** pointers (null means unbound); the mouse drives the pen directly; the
-** window's close request runs the quit slot. Events pushed by an action are
-** handled by the same call, which loops until the queue is empty.
+** window's close request runs the quit slot. A frame handles the events that
+** had arrived when it began, then those its own handlers pushed; anything
+** later waits for the next frame, in order.
 **
 ** Invariants: the tables and the slot hold pointers to actions that live for
 ** the whole run and own nothing; every lookup is in range.
@@ -18,6 +19,7 @@
 
 constexpr int EVENTHANDLER_KEYS = SDLK_LAST; /* 323 */
 constexpr int EVENTHANDLER_JOYBUTTONS = 256;
+constexpr int EVENTHANDLER_PENDING = 1024; /* events gathered between two frames */
 static_assert(EVENTHANDLER_KEYS == 323, "SDL 1.2 key values");
 
 extern action_t *map_key[EVENTHANDLER_KEYS];
@@ -31,7 +33,8 @@ struct eventhandler_map_entry_t {
   action_t *action_ptr; /* null unbinds */
 };
 
-/* The start state: every key, every button and the quit slot unbound. */
+/* The start state: every key, every button and the quit slot unbound, and
+   no event kept from before. */
 void eventhandler_init_default(void);
 /* Binds a key (below 323, asserted) to an action; null unbinds. */
 void eventhandler_key_map(int key, action_t *action_ptr);
@@ -43,8 +46,15 @@ void eventhandler_quit_map(action_t *action_ptr);
 void eventhandler_key_map_load(const eventhandler_map_entry_t *entries, int count);
 /* eventhandler_joybutton_map for `count` entries, first to last. */
 void eventhandler_joybutton_map_load(const eventhandler_map_entry_t *entries, int count);
-/* Polls and routes events until the queue is empty; unbound keys and
-   buttons do nothing. */
+/* Takes what SDL has received so far off its queue (whose 127 places would
+   drop what comes beyond) and keeps it, in order, for the next
+   eventhandler_process_events; beyond 1024 kept events the rest stays
+   queued in SDL. Safe to call at any time between frames. */
+void eventhandler_events_gather(void);
+/* Routes the events gathered by now (gathering once more first), then those
+   their handlers pushed; unbound keys and buttons do nothing. Events that
+   arrive meanwhile, and pushes made by handlers of pushed events, wait for
+   the next call. */
 void eventhandler_process_events(void);
 
 #endif

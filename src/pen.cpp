@@ -103,42 +103,159 @@ void pen_draw(void) {
   pen_go(pen.x, pen.y);
 }
 
-void draw_particles(int x, int y, int radius, const sandbox_element_t *element_ptr) {
-  /* 64-bit bounds: a centre far outside the field must not overflow */
-  const long long x_min = std::max(0LL, (long long)x - radius);
-  const long long x_max = std::min((long long)SANDBOX_WIDTH - 1, (long long)x + radius);
-  const long long y_min = std::max(0LL, (long long)y - radius);
-  const long long y_max = std::min((long long)SANDBOX_HEIGHT - 1, (long long)y + radius);
-  const long long r2 = (long long)radius * radius;
-  for (long long i = x_min; i <= x_max; i++) {
-    for (long long j = y_min; j <= y_max; j++) {
-      const long long dx = i - x, dy = j - y;
-      if (dx * dx + dy * dy <= r2)
-        sandbox_particle_init((int16_t)i, (int16_t)j, element_ptr);
-    }
+/*
+** Painting works on a union of discs, row by row: the cells a row of the
+** field takes from each disc form one span, the spans of all discs are
+** merged in a bit set of the row's 320 cells, and every run of the set is
+** written once. A line of many discs thus costs what it paints, not its
+** discs times their area; the cells and the words they get are the same as
+** painting the discs one by one would leave.
+*/
+constexpr int ROW_WORDS = (SANDBOX_WIDTH + 63) / 64;
+
+/* Sets the bits first..last (0 <= first <= last < 320) of a row's set. */
+static void row_bits_set(uint64_t *bits, int first, int last) {
+  for (int word = first / 64; word <= last / 64; word++) {
+    const int lo = std::max(first, word * 64) - word * 64;
+    const int hi = std::min(last, word * 64 + 63) - word * 64;
+    const uint64_t upto = hi == 63 ? ~0ull : (1ull << (hi + 1)) - 1;
+    bits[word] |= upto & ~((1ull << lo) - 1);
   }
 }
 
+/* The first cell at or after x whose bit equals `set`, or 320. */
+static int row_bits_next(const uint64_t *bits, int x, bool set) {
+  while (x < SANDBOX_WIDTH) {
+    const uint64_t word = (set ? bits[x / 64] : ~bits[x / 64]) >> (x % 64);
+    if (word)
+      return std::min(x + __builtin_ctzll(word), SANDBOX_WIDTH);
+    x = (x / 64 + 1) * 64;
+  }
+  return SANDBOX_WIDTH;
+}
+
+/* Writes every run of a row's set as fresh particles of the element. */
+static void row_bits_paint(const uint64_t *bits, int y, const sandbox_element_t *element_ptr) {
+  for (int x = row_bits_next(bits, 0, true); x < SANDBOX_WIDTH;) {
+    const int end = row_bits_next(bits, x, false);
+    sandbox_row_init(y, x, end - 1, element_ptr);
+    x = row_bits_next(bits, end, true);
+  }
+}
+
+/* floor(sqrt(r2 - d * d)) for d * d <= r2: the half-width of a disc's span
+   d rows from its centre, exact in 64-bit integers. */
+static long long span_half_width(long long r2, long long d) {
+  const long long left = r2 - d * d;
+  long long w = (long long)std::sqrt((double)left);
+  while (w * w > left)
+    w--;
+  while ((w + 1) * (w + 1) <= left)
+    w++;
+  return w;
+}
+
+/* A disc centre of a line. */
+struct disc_t {
+  long long x, y;
+};
+
+/* The union of discs of one radius, clipped to the field, each cell of it
+   written once with a fresh particle of the element. */
+static void discs_paint(const disc_t *discs, int count, int radius,
+                        const sandbox_element_t *element_ptr) {
+  if (count == 0 || radius < 0)
+    return;
+  const long long r = radius, r2 = r * r;
+  long long top = discs[0].y, bottom = discs[0].y;
+  for (int i = 1; i < count; i++) {
+    top = std::min(top, discs[i].y);
+    bottom = std::max(bottom, discs[i].y);
+  }
+  const int y_first = (int)std::max(0LL, top - r);
+  const int y_last = (int)std::min((long long)SANDBOX_HEIGHT - 1, bottom + r);
+  /* the pen's radii get their half-widths worked out once per call */
+  static int16_t half_widths[PEN_RADIUS_MAX + 1];
+  const bool tabled = radius <= PEN_RADIUS_MAX;
+  for (int d = 0; tabled && d <= radius; d++)
+    half_widths[d] = (int16_t)span_half_width(r2, d);
+  for (int y = y_first; y <= y_last; y++) {
+    /* neighbouring discs mostly overlap: their spans are merged as they
+       come and only the merged span goes into the set */
+    uint64_t bits[ROW_WORDS] = {};
+    long long first = 0, last = -1;
+    bool any = false;
+    for (int i = 0; i < count; i++) {
+      const long long d = discs[i].y > y ? discs[i].y - y : y - discs[i].y;
+      if (d > r)
+        continue;
+      const long long w = tabled ? half_widths[d] : span_half_width(r2, d);
+      const long long l = std::max(0LL, discs[i].x - w);
+      const long long h = std::min((long long)SANDBOX_WIDTH - 1, discs[i].x + w);
+      if (l > h)
+        continue;
+      if (first <= last && l <= last + 1 && h >= first - 1) {
+        first = std::min(first, l);
+        last = std::max(last, h);
+        continue;
+      }
+      if (first <= last)
+        row_bits_set(bits, (int)first, (int)last);
+      first = l;
+      last = h;
+      any = true;
+    }
+    if (!any)
+      continue;
+    row_bits_set(bits, (int)first, (int)last);
+    row_bits_paint(bits, y, element_ptr);
+  }
+}
+
+void draw_particles(int x, int y, int radius, const sandbox_element_t *element_ptr) {
+  const disc_t disc = {x, y};
+  discs_paint(&disc, 1, radius, element_ptr);
+}
+
+/* Discs of a line waiting to be painted together. A line with more discs
+   inside reach of the field than this is painted in pieces, which paints
+   the same cells. */
+constexpr int LINE_DISCS_MAX = 1024;
+static disc_t line_discs[LINE_DISCS_MAX];
+
 /* Single-precision accumulation, reproduced exactly: the set of discs is
    whatever repeated float addition of 1/n gives, including an extra disc on
-   the first end when the sum stays just below 1. */
+   the first end when the sum stays just below 1. Discs too far from the
+   field to touch it are dropped before painting. */
 void draw_line(int x0, int y0, int x1, int y1) {
   if (x0 == x1 && y0 == y1) {
     draw_particles(x0, y0, pen.radius, pen.paint_element);
     return;
   }
+  const int radius = pen.radius;
+  const sandbox_element_t *element_ptr = pen.paint_element;
   const int n = std::max(std::abs(x0 - x1), std::abs(y0 - y1));
   const float step = 1.0f / (float)n;
   const float fx0 = (float)x0, fy0 = (float)y0, fx1 = (float)x1, fy1 = (float)y1;
+  int count = 0;
   float t = 0.0f;
   do {
     const float u = 1.0f - t;
     const float px = fx0 * t + fx1 * u;
     const float py = fy0 * t + fy1 * u;
-    draw_particles((int)lrintf(px), (int)lrintf(py), pen.radius, pen.paint_element);
+    const disc_t disc = {lrintf(px), lrintf(py)};
+    if (disc.x + radius >= 0 && disc.x - radius < SANDBOX_WIDTH && disc.y + radius >= 0 &&
+        disc.y - radius < SANDBOX_HEIGHT) {
+      if (count == LINE_DISCS_MAX) {
+        discs_paint(line_discs, count, radius, element_ptr);
+        count = 0;
+      }
+      line_discs[count++] = disc;
+    }
     const float next = t + step;
     if (next == t) /* a step too small to advance t would never end the line */
       break;
     t = next;
   } while (t < 1.0f);
+  discs_paint(line_discs, count, radius, element_ptr);
 }

@@ -266,6 +266,20 @@ inline void sandbox_particle_init(int16_t x, int16_t y, const sandbox_element_t 
   sandbox_particle_set(x, y, particle_cons(element_ptr));
 }
 
+/* Fresh particles of the element in cells x0..x1 of field row y, every
+   sector of the span marked dirty before the words are stored: the same as
+   sandbox_particle_init cell by cell. Needs 0 <= x0 <= x1 < 320 and
+   0 <= y < 240; not checked. */
+inline void sandbox_row_init(int y, int x0, int x1, const sandbox_element_t *element_ptr) {
+  sandbox_sector_t *sectors = &sandbox_sectors[(y / SANDBOX_SECTOR_SIZE) * SANDBOX_SECTORS_X];
+  for (int c = x0 / SANDBOX_SECTOR_SIZE; c <= x1 / SANDBOX_SECTOR_SIZE; c++)
+    sectors[c].dirty_flag = 1;
+  const particle_t word = particle_cons(element_ptr);
+  particle_t *row = &sandbox[sandbox_index(0, y)];
+  for (int x = x0; x <= x1; x++)
+    row[x] = word;
+}
+
 /* The sector table and its length (300); asserts "sectors_ptr_dst", then
    "length_dst". */
 void sandbox_sectors_get(sandbox_sector_t **sectors_ptr_dst, int *length_dst);

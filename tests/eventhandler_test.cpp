@@ -261,8 +261,8 @@ TEST_F(EventHandler, WindowCloseRunsTheQuitSlot) {
   EXPECT_EQ(done_flag, 0);
 }
 
-/* The call runs until the queue is empty, so an event pushed by an action is
-   handled before the call returns. */
+/* An event pushed by an action (the keyboard's stand-ins do this) is handled
+   before the call returns. */
 TEST_F(EventHandler, EventsPushedByAnActionAreHandledInTheSameCall) {
   action_t pusher;
   action_init(&pusher, pushing_function);
@@ -275,6 +275,69 @@ TEST_F(EventHandler, EventsPushedByAnActionAreHandledInTheSameCall) {
   ASSERT_EQ(r.calls, 1);
   EXPECT_EQ(r.events[0].type, SDL_JOYBUTTONDOWN);
   EXPECT_EQ(drain_queue(), 0);
+}
+
+/* A handler that pushes on every call would keep an emptying loop busy for
+   ever; here each call handles what was there and one round of pushes, and
+   the rest waits, so a frame always ends. */
+int echoes = 0;
+void echoing_function(action_t *, SDL_Event *event_ptr) {
+  echoes++;
+  push(*event_ptr); /* the same key again, and again */
+}
+
+TEST_F(EventHandler, AHandlerThatKeepsPushingCannotHoldAFrameUp) {
+  action_t echo;
+  action_init(&echo, echoing_function);
+  eventhandler_key_map(SDLK_k, &echo);
+  echoes = 0;
+  push_key(SDLK_k, true);
+  dispatch();
+  EXPECT_EQ(echoes, 2); /* the key, then its one pushed copy */
+  dispatch();
+  EXPECT_EQ(echoes, 4); /* the copy left over, and its own copy */
+  EXPECT_EQ(drain_queue(), 1);
+}
+
+/* What a handler of a pushed event pushes waits for the next call too. */
+TEST_F(EventHandler, PushesOfPushedEventsWaitForTheNextCall) {
+  action_t pusher;
+  action_init(&pusher, pushing_function); /* button 77 down */
+  recording_action_t r;
+  recording_init(&r);
+  eventhandler_key_map(SDLK_k, &pusher);
+  eventhandler_joybutton_map(12, &pusher);
+  eventhandler_joybutton_map(77, &r.action);
+  push_joybutton(12, true);
+  push_key(SDLK_k, true);
+  dispatch();
+  EXPECT_EQ(r.calls, 2); /* both pushes of the batch's handlers */
+  EXPECT_EQ(drain_queue(), 0);
+}
+
+/* Events gathered between frames are kept beyond SDL's own 127 places and
+   handled in the order they came, none lost. */
+int order_next = 0, order_breaks = 0;
+void ordered_function(action_t *, SDL_Event *event_ptr) {
+  order_breaks += event_ptr->jbutton.which != order_next % 256;
+  order_next++;
+}
+
+TEST_F(EventHandler, GatheredEventsOutgrowSdlsQueueAndKeepTheirOrder) {
+  action_t ordered;
+  action_init(&ordered, ordered_function);
+  eventhandler_joybutton_map(5, &ordered);
+  order_next = order_breaks = 0;
+  int pushed = 0;
+  for (int round = 0; round < 3; round++) {
+    for (int i = 0; i < 100; i++, pushed++)
+      push_joybutton(5, true, pushed % 256);
+    eventhandler_events_gather();
+  }
+  push_joybutton(5, true, pushed++ % 256); /* still in SDL's queue */
+  dispatch();
+  EXPECT_EQ(order_next, pushed);
+  EXPECT_EQ(order_breaks, 0);
 }
 
 /* The draw button and the mouse buttons drive one flag: either release

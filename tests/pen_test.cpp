@@ -1,5 +1,8 @@
 /* The pen (radius, paint element, draw flag, movement) and its brush. */
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -399,6 +402,81 @@ TEST_F(Brush, LinesVisitTheDiscCentresOfSinglePrecisionSteps) {
     pen.radius = 0;
     draw_line(c.x0, c.y0, c.x1, c.y1);
     EXPECT_EQ(painted_cells(), c.centres);
+    EXPECT_TRUE(border_clean());
+  }
+}
+
+/* The brush as first written, the reference for what a line paints: its
+   discs one at a time, every cell of each written through the marking
+   setter, centres from the same single-precision walk. */
+void reference_line(int x0, int y0, int x1, int y1) {
+  const int r = pen.radius;
+  auto disc = [&](long long cx, long long cy) {
+    for (long long i = std::max(0LL, cx - r); i <= std::min(319LL, cx + r); i++)
+      for (long long j = std::max(0LL, cy - r); j <= std::min(239LL, cy + r); j++)
+        if ((i - cx) * (i - cx) + (j - cy) * (j - cy) <= (long long)r * r)
+          sandbox_particle_init((int16_t)i, (int16_t)j, pen.paint_element);
+  };
+  if (x0 == x1 && y0 == y1)
+    return disc(x0, y0);
+  const int n = std::max(std::abs(x0 - x1), std::abs(y0 - y1));
+  const float step = 1.0f / (float)n;
+  float t = 0.0f;
+  do {
+    const float u = 1.0f - t;
+    disc(lrintf((float)x0 * t + (float)x1 * u), lrintf((float)y0 * t + (float)y1 * u));
+    t += step;
+  } while (t < 1.0f);
+}
+
+struct grid_state_t {
+  std::vector<particle_t> cells;
+  std::vector<int> dirty;
+  bool operator==(const grid_state_t &o) const { return cells == o.cells && dirty == o.dirty; }
+};
+
+grid_state_t grid_state(void) {
+  grid_state_t g{std::vector<particle_t>(sandbox, sandbox + SANDBOX_CELLS), {}};
+  for (const sandbox_sector_t &s : sandbox_sectors)
+    g.dirty.push_back(s.dirty_flag);
+  return g;
+}
+
+/* A line writes the union of its discs: the same cells, words and dirty
+   sectors as painting the discs one by one, over a box that already holds
+   something (so overwriting shows too). */
+TEST_F(Brush, ALinePaintsTheUnionOfItsDiscs) {
+  const struct {
+    const char *what;
+    int radius, x0, y0, x1, y1;
+  } cases[] = {
+      {"short, radius 1", 1, 100, 100, 103, 101},
+      {"short, radius 120", 120, 100, 100, 103, 101},
+      {"across the box, radius 120", 120, 0, 0, 319, 239},
+      {"across the box, radius 1", 1, 319, 0, 0, 239},
+      {"steep, radius 3", 3, 50, 10, 53, 230},
+      {"radius 0 with rounding gaps", 0, 0, 0, 24, 12},
+      {"partly outside, radius 8", 8, 300, 10, 400, -50},
+      {"towards the far corner of the mouse's range, radius 120", 120, 160, 120, 65535, 65535},
+      {"wholly outside, radius 2", 2, -50, -50, -10, -90},
+      {"along the bottom edge, radius 2", 2, 0, 239, 319, 239},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    auto setting = [&] {
+      fresh_box();
+      pen.radius = c.radius;
+      pen.paint_element = element_water_ptr;
+      for (int x = 0; x < SANDBOX_WIDTH; x += 7)
+        sandbox_particle_init((int16_t)x, (int16_t)(x % SANDBOX_HEIGHT), element_sand_ptr);
+      sandbox_sectors_update();
+    };
+    setting();
+    reference_line(c.x0, c.y0, c.x1, c.y1);
+    const grid_state_t expected = grid_state();
+    setting();
+    draw_line(c.x0, c.y0, c.x1, c.y1);
+    EXPECT_TRUE(grid_state() == expected);
     EXPECT_TRUE(border_clean());
   }
 }
