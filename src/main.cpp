@@ -1,9 +1,12 @@
 #include "main.h"
 
 #include <SDL.h>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "display.h"
@@ -18,6 +21,7 @@
 
 uint8_t done_flag = 0;
 action_t action_quit;
+uint8_t main_statistics_flag = 1;
 
 static const char MENU_DIRECTORY[] = "/usr/gp2x";
 static const char MENU_PROGRAM[] = "/usr/gp2x/gp2xmenu";
@@ -27,14 +31,67 @@ void action_quit_function(action_t *, SDL_Event *) {
   done_flag = 1;
 }
 
+/* Standard streams that the program was started without are opened on
+   /dev/null first: otherwise the next file SDL opens (its X connection)
+   takes descriptor 1, and the statistics lines go into it. */
+static void main_streams_open(void) {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+      continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+/* SDL's drivers that show a window or a screen, in the order SDL tries them.
+   Without a display SDL would go on to its text-mode drivers (aalib, caca)
+   and draw the box as characters into the terminal; those are used only
+   when asked for by name. */
+static const char *const MAIN_SCREEN_DRIVERS[] = {
+    "x11", "dga", "nanox", "wscons", "fbcon", "directfb", "ps2gs", "ps3", "ggi", "vgl", "svgalib",
+};
+
+/* Brings up SDL's video: the driver SDL_VIDEODRIVER names, or else the
+   first screen driver that works. Ends the program when there is none. */
+static void main_video_init(void) {
+  const char *asked = getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
+      fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
+    return;
+  }
+  for (const char *driver : MAIN_SCREEN_DRIVERS) {
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    const int failed = SDL_InitSubSystem(SDL_INIT_VIDEO) < 0;
+    unsetenv("SDL_VIDEODRIVER");
+    if (!failed)
+      return;
+  }
+  fprintf(stderr, "No display: set DISPLAY, or choose a driver with SDL_VIDEODRIVER\n");
+  SDL_Quit();
+  exit(EXIT_FAILURE);
+}
+
 void init(void) {
+  main_streams_open();
+  /* a reader that goes away must not kill the game: the statistics stop */
+  signal(SIGPIPE, SIG_IGN);
   /* stdout gets static storage before any output; left alone, the C library
      would allocate its buffer at the first statistics line, mid-run */
   static char stdout_buffer[BUFSIZ];
   setvbuf(stdout, stdout_buffer, _IOLBF, sizeof stdout_buffer);
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+  /* Without SDL's parachute, SIGQUIT and the crash signals end the game at
+     once, where SDL's handler would shut SDL down inside the signal and
+     could hang; SIGINT and SIGTERM still arrive as a close request. */
+  if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
     fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
     SDL_Quit();
+  } else {
+    main_video_init();
+    SDL_InitSubSystem(SDL_INIT_JOYSTICK); /* a failure means no joystick */
   }
   screen = SDL_SetVideoMode(SANDBOX_WIDTH, SANDBOX_HEIGHT, 16, 0);
   if (screen == nullptr) {
@@ -48,8 +105,15 @@ void init(void) {
   init_modules((unsigned int)time(NULL));
 }
 
+int main_clock_microseconds(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (int)(uint32_t)((uint64_t)now.tv_sec * 1000000u + (uint64_t)now.tv_nsec / 1000u);
+}
+
 void init_modules(unsigned int seed) {
   done_flag = 0;
+  main_statistics_flag = 1;
   prob_seed(seed);
   sandbox_display_init(screen, SANDBOX_WIDTH, SANDBOX_HEIGHT);
   pen_init_default();
@@ -58,7 +122,7 @@ void init_modules(unsigned int seed) {
   emitters_place();
   action_init(&action_quit, action_quit_function);
   /* taken late so the first frame's duration leaves out the set-up */
-  fps_counter_init((int)SDL_GetTicks());
+  fps_counter_init(main_clock_microseconds());
   eventhandler_quit_map(&action_quit);
   controls_map();
 }
@@ -75,13 +139,15 @@ void main_frame(int frame) {
   pen_draw();
   main_frame_simulate();
   SDL_Flip(screen);
-  fps_counter_frame_timestamp_push((int)SDL_GetTicks());
-  if (frame % MAIN_STATISTICS_PERIOD == 0) {
+  fps_counter_frame_timestamp_push(main_clock_microseconds());
+  if (frame % MAIN_STATISTICS_PERIOD == 0 && main_statistics_flag) {
     printf("FPS: %i\n", fps_counter_framerate_get());
     printf("Particle count: %i\n", sandbox_particles_count());
-    /* on a pipe stdout is block-buffered, and the exec of the hand-over
-       would discard what it still holds */
-    fflush(stdout);
+    /* On a pipe stdout is block-buffered, and the exec of the hand-over
+       would discard what it still holds. Output that fails (a reader gone,
+       a full disk) ends the statistics, not the game. */
+    if (fflush(stdout) != 0 || ferror(stdout))
+      main_statistics_flag = 0;
   }
 }
 
@@ -96,6 +162,7 @@ int main_loop(void) {
 
 void cleanup(void) {
   SDL_Quit();
+  signal(SIGPIPE, SIG_DFL); /* the menu program must not inherit the game's choice */
   if (chdir(MENU_DIRECTORY) != 0) {
     /* no menu directory: the exec below fails as well and main returns */
   }

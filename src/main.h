@@ -16,13 +16,19 @@ constexpr int MAIN_STATISTICS_PERIOD = 50; /* frames between statistics lines */
 
 extern uint8_t done_flag;
 extern action_t action_quit;
+/* Statistics lines are printed while set; a failed write clears it. */
+extern uint8_t main_statistics_flag;
 
 /* Sets done_flag, whatever the event. */
 void action_quit_function(action_t *action_ptr, SDL_Event *event_ptr);
 
-/* Brings up SDL and every module in order; ends the process with a failure
-   status when no video mode can be set. */
+/* Brings up SDL and every module in order: closed standard streams opened
+   on /dev/null first, SIGPIPE ignored, no SDL crash handler. Ends the
+   process with a failure status when there is no display (a text-mode
+   driver is used only when SDL_VIDEODRIVER names it) or no video mode. */
 void init(void);
+/* A monotonic clock in microseconds, wrapping around in 32 bits. */
+int main_clock_microseconds(void);
 /* Start-up from the seeding on, every module in its order, over the video
    surface already in `screen`: every module in its start state, whatever an
    earlier game left, so headless runs start the game through here. */

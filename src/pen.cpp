@@ -21,6 +21,7 @@ void pen_init_default(void) {
   pen.radius = 2;
   pen.paint_element = element_wall_ptr;
   pen.draw_flag = 0;
+  pen.pressed_flag = 0;
   pen_actions_init();
 }
 
@@ -48,6 +49,8 @@ void pen_radius_double(void) {
 
 void pen_draw_flag_set(uint8_t flag) {
   pen.draw_flag = flag;
+  if (flag)
+    pen.pressed_flag = 1;
 }
 
 /* The walk does not wrap; the pen jumps to the other end itself. */
@@ -73,10 +76,10 @@ void pen_paint_element_set(sandbox_element_t *paint_element_ptr) {
 void pen_action_draw_function(action_t *, SDL_Event *event_ptr) {
   switch (event_trigger_state(event_ptr)) {
   case EVENT_TRIGGER_STATE_PRESSED:
-    pen.draw_flag = 1;
+    pen_draw_flag_set(1);
     break;
   case EVENT_TRIGGER_STATE_RELEASED:
-    pen.draw_flag = 0;
+    pen_draw_flag_set(0);
     break;
   default:
     break;
@@ -100,6 +103,10 @@ void pen_move(int dx, int dy) {
 }
 
 void pen_draw(void) {
+  /* pressed and released again before this frame painted: a click */
+  if (pen.pressed_flag && !pen.draw_flag)
+    draw_particles(pen.x, pen.y, pen.radius, pen.paint_element);
+  pen.pressed_flag = 0;
   pen_go(pen.x, pen.y);
 }
 

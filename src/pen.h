@@ -25,6 +25,7 @@ struct pen_t {
   int radius;
   sandbox_element_t *paint_element; /* always an entry of elements */
   uint8_t draw_flag;
+  uint8_t pressed_flag; /* a press since the last pen_draw: a click paints */
 };
 
 extern pen_t pen;
@@ -53,6 +54,8 @@ void pen_actions_init(void);
 void pen_radius_halve(void);
 /* Doubles the radius, never above 120. */
 void pen_radius_double(void);
+/* Starts or stops drawing; a start is remembered until the next pen_draw,
+   so a press released within one frame still paints. */
 void pen_draw_flag_set(uint8_t flag);
 /* The next paint element, wrapping from fire to nothing. */
 void pen_paint_element_cycle_forward(void);
@@ -60,7 +63,8 @@ void pen_paint_element_cycle_forward(void);
 void pen_paint_element_cycle_backward(void);
 /* Asserts "paint_element_ptr != 0". */
 void pen_paint_element_set(sandbox_element_t *paint_element_ptr);
-/* A press sets the draw flag, a release clears it, anything else is ignored. */
+/* A press sets the draw flag as pen_draw_flag_set does, a release clears
+   it, anything else is ignored. */
 void pen_action_draw_function(action_t *action_ptr, SDL_Event *event_ptr);
 
 /* Moves the pen to (x, y), clipped to the field; while drawing, paints a
@@ -68,7 +72,8 @@ void pen_action_draw_function(action_t *action_ptr, SDL_Event *event_ptr);
 void pen_warp(int x, int y);
 /* The same by an offset from the pen's position. */
 void pen_move(int dx, int dy);
-/* While drawing, paints one disc at the pen. */
+/* While drawing, or after a press since the last call (a click), paints one
+   disc at the pen. */
 void pen_draw(void);
 
 /* The brush: one disc of cells within `radius` of (x, y), clipped to the

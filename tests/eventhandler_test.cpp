@@ -1,5 +1,6 @@
 /* Event dispatch through SDL's real queue: tables, mouse, quit, pushed events. */
 #include <cstring>
+#include <vector>
 
 #include "input_support.h"
 
@@ -338,6 +339,55 @@ TEST_F(EventHandler, GatheredEventsOutgrowSdlsQueueAndKeepTheirOrder) {
   dispatch();
   EXPECT_EQ(order_next, pushed);
   EXPECT_EQ(order_breaks, 0);
+}
+
+/* A press released before the frame paints (a quick click, or a tap of the
+   draw button) still paints one disc at the pen; a release alone paints
+   nothing, and a press is painted once, not once more on its release. */
+TEST_F(EventHandler, AClickWithinOneFramePaintsOneDisc) {
+  eventhandler_joybutton_map(13, pen_action_draw_ptr);
+  const struct {
+    const char *what;
+    std::vector<SDL_Event> frame1, frame2;
+    size_t cells_after1, cells_after2;
+  } cases[] = {
+      {"mouse click",
+       {play_mouse_button_event(1, true), play_mouse_button_event(1, false)},
+       {},
+       13,
+       13},
+      {"draw button tap",
+       {play_joybutton_event(13, true), play_joybutton_event(13, false)},
+       {},
+       13,
+       13},
+      {"a release alone", {play_mouse_button_event(3, false)}, {}, 0, 0},
+      {"press, then release next frame",
+       {play_mouse_button_event(1, true)},
+       {play_mouse_button_event(1, false)},
+       13,
+       13},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_box();
+    pen_init_default();
+    pen_warp(100, 80);
+    for (const SDL_Event &e : c.frame1)
+      push(e);
+    dispatch();
+    pen_draw();
+    EXPECT_EQ(painted_cells().size(), c.cells_after1);
+    for (const SDL_Event &e : c.frame2)
+      push(e);
+    dispatch();
+    pen_draw();
+    const auto cells = painted_cells();
+    EXPECT_EQ(cells.size(), c.cells_after2);
+    for (const auto &cell : cells)
+      EXPECT_LE((cell.first - 100) * (cell.first - 100) + (cell.second - 80) * (cell.second - 80),
+                4);
+  }
 }
 
 /* The draw button and the mouse buttons drive one flag: either release

@@ -1,6 +1,6 @@
 // The frame-rate counter: a ring of the last 20 frame durations, fed with
-// timestamps; an earlier timestamp is ignored, and the rate is 1000 over the
-// truncated average.
+// timestamps in microseconds; an earlier timestamp is ignored, and the rate
+// is the frames measured over the time they took.
 
 #include <gtest/gtest.h>
 
@@ -17,23 +17,14 @@ void expect_samples(const int (&expected)[FPS_COUNTER_SAMPLES]) {
   }
 }
 
-// Pushes 20 frames of the given durations after init at 0.
-void push_durations(const int (&durations)[FPS_COUNTER_SAMPLES]) {
-  fps_counter_init(0);
-  int t = 0;
-  for (int d : durations) {
-    t += d;
-    fps_counter_frame_timestamp_push(t);
-  }
-}
-
 // Checked in a freshly started process, before anything has touched the counter.
 TEST(FpsCounterDeathTest, StaticInitialState) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         bool ok = fps_counter.sample_index == 0 && fps_counter.last_timestamp == 0 &&
-                  fps_counter.sample_count == FPS_COUNTER_SAMPLES;
+                  fps_counter.sample_count == FPS_COUNTER_SAMPLES &&
+                  fps_counter.samples_filled == 0;
         for (int s : fps_counter.samples)
           ok = ok && s == 0;
         exit(ok ? 0 : 1);
@@ -49,6 +40,7 @@ TEST(FpsCounterTest, InitResetsEverything) {
   EXPECT_EQ(fps_counter.sample_index, 0);
   EXPECT_EQ(fps_counter.last_timestamp, 5000);
   EXPECT_EQ(fps_counter.sample_count, 20);
+  EXPECT_EQ(fps_counter.samples_filled, 0);
   const int zeros[FPS_COUNTER_SAMPLES] = {};
   expect_samples(zeros);
 }
@@ -112,50 +104,57 @@ TEST(FpsCounterTest, RingOverwritesOldestFirst) {
   EXPECT_EQ(fps_counter.samples[19], 40);
 }
 
-TEST(FpsCounterTest, FramerateFromTruncatedAverage) {
+// The printed rate is the true one, whether frames take 16.7 ms or a third
+// of a millisecond; durations are microseconds.
+TEST(FpsCounterTest, FramerateIsFramesOverTheirTime) {
   struct Case {
     const char *name;
-    int durations[FPS_COUNTER_SAMPLES];
+    int duration, last_duration;
     int expected;
   };
   const Case cases[] = {
-      {"20 x 16 ms",
-       {16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16},
-       62},
-      {"20 x 17 ms",
-       {17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17},
-       58},
-      // sum 339: average 16 (truncated first), then 1000 / 16
-      {"sum 339",
-       {16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 35},
-       62},
-      // sum 359: average 17, not 17.95
-      {"sum 359",
-       {17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 36},
-       58},
-      {"one slow frame", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000}, 20},
-      {"20 x 1 ms", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 1000},
-      {"20 x 3000 ms",
-       {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000,
-        3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000},
-       0},
+      {"60 a second", 16667, 16667, 60},
+      {"16 ms frames: 62.5 rounds up", 16000, 16000, 63},
+      {"17 ms frames", 17000, 17000, 59},
+      {"one long frame is not truncated away", 16000, 35000, 59},
+      {"900 a second, under whole milliseconds", 1111, 1111, 900},
+      {"500 a second", 2000, 2000, 500},
+      {"above a thousand, told as it is", 345, 345, 2899},
+      {"one slow frame among instant ones", 0, 1000000, 20},
+      {"a frame in three seconds is still a frame", 3000000, 3000000, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    push_durations(c.durations);
+    fps_counter_init(0);
+    int t = 0;
+    for (int i = 0; i < FPS_COUNTER_SAMPLES; i++) {
+      t += i + 1 < FPS_COUNTER_SAMPLES ? c.duration : c.last_duration;
+      fps_counter_frame_timestamp_push(t);
+    }
     EXPECT_EQ(fps_counter_framerate_get(), c.expected);
   }
 }
 
-// An average below 1 ms would divide by zero; this counter reports 0 then,
-// which is also what a freshly initialised counter reports.
-TEST(FpsCounterTest, ZeroAverageReportsZero) {
+// Before the ring is full only the measured frames count; before any, 0.
+TEST(FpsCounterTest, OnlyMeasuredFramesCount) {
   fps_counter_init(0);
   EXPECT_EQ(fps_counter_framerate_get(), 0);
-  const int fast[FPS_COUNTER_SAMPLES] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 19};
-  push_durations(fast);
-  EXPECT_EQ(fps_counter_framerate_get(), 0);
+  for (int t = 10000; t <= 50000; t += 10000)
+    fps_counter_frame_timestamp_push(t);
+  EXPECT_EQ(fps_counter.samples_filled, 5);
+  EXPECT_EQ(fps_counter_framerate_get(), 100);
+  fps_counter_frame_timestamp_push(50000); /* an instant frame */
+  EXPECT_EQ(fps_counter_framerate_get(), 120);
+}
+
+// A microsecond clock wraps a 32-bit int after 36 minutes; durations across
+// the wrap are still right.
+TEST(FpsCounterTest, DurationsAcrossTheClocksWrap) {
+  const int start = 2147483647 - 5000;
+  fps_counter_init(start);
+  fps_counter_frame_timestamp_push((int)((unsigned)start + 16000u));
+  EXPECT_EQ(fps_counter.samples[0], 16000);
+  EXPECT_EQ(fps_counter.sample_index, 1);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +127,15 @@ bool parse_statistics(const std::string &text, int *count_dst) {
   c.expect(title && strcmp(title, "Tumblegrit") == 0, "caption Tumblegrit");
   c.expect(icon == nullptr, "no icon title");
   c.expect(done_flag == 0, "not quitting yet");
+  // no crash handler of SDL's: fatal signals take their ordinary effect
+  for (int sig : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE}) {
+    struct sigaction action;
+    sigaction(sig, nullptr, &action);
+    c.expect(action.sa_handler == SIG_DFL, "signal " + num(sig) + " left to the system");
+  }
+  struct sigaction pipe_action;
+  sigaction(SIGPIPE, nullptr, &pipe_action);
+  c.expect(pipe_action.sa_handler == SIG_IGN, "SIGPIPE ignored: failed output ends statistics");
   c.expect(action_quit.function == action_quit_function, "quit action set up");
   c.expect(action_quit_ptr == &action_quit, "window close runs the quit action");
   // the element table was built after the video mode: colours are mapped
@@ -308,6 +318,13 @@ public:
       close(err_fd_);
   }
 
+  // Stops reading stdout, as a reader that has seen enough (head -1) does.
+  void close_stdout() {
+    if (out_fd_ >= 0)
+      close(out_fd_);
+    out_fd_ = -1;
+  }
+
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
   const std::string &out() const { return out_; }
@@ -423,6 +440,91 @@ TEST(MainProcessTest, SigtermQuitsAndReturnsZeroWhenMenuIsAbsent) {
                                         << (WCOREDUMP(game.status()) ? " (core dumped)" : "");
   EXPECT_EQ(WEXITSTATUS(game.status()), 0) << "stderr: " << game.err();
   EXPECT_NE(game.out().find("Particle count: "), std::string::npos);
+}
+
+// A child that dumps no core when a signal ends it.
+void no_core_dump(void) {
+  const struct rlimit none = {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
+// Without SDL's crash handler SIGQUIT ends the game at once, by that signal;
+// the handler used to shut SDL down inside the signal and could hang.
+TEST(MainProcessTest, SigquitEndsTheGameByThatSignal) {
+  Process game([] {
+    no_core_dump();
+    Process::game("dummy")();
+  });
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_for_stdout("FPS: ", kStartLimit)) << "stderr: " << game.err();
+  ASSERT_EQ(kill(game.pid(), SIGQUIT), 0);
+  ASSERT_TRUE(game.wait_exit(kExitLimit)) << "did not end after SIGQUIT";
+  ASSERT_TRUE(WIFSIGNALED(game.status())) << "exited with status " << WEXITSTATUS(game.status());
+  EXPECT_EQ(WTERMSIG(game.status()), SIGQUIT);
+  EXPECT_EQ(game.err().find("Fatal signal"), std::string::npos) << game.err();
+}
+
+// With no display and no driver asked for, SDL would fall back on drawing
+// the box as characters into the terminal; the game says why it cannot
+// start instead, and ends with status 1 having written nothing else.
+TEST(MainProcessTest, NoDisplayEndsWithOneLineAndStatusOne) {
+  if (access("/dev/fb0", R_OK | W_OK) == 0)
+    GTEST_SKIP() << "a framebuffer console is usable here, so there is a screen";
+  Process game([] {
+    unsetenv("DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    execl(TUMBLEGRIT_BINARY, TUMBLEGRIT_BINARY, (char *)NULL);
+  });
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_exit(kExitLimit))
+      << "still running; stdout: " << game.out().size() << " bytes";
+  ASSERT_TRUE(WIFEXITED(game.status())) << "ended by signal " << WTERMSIG(game.status());
+  EXPECT_EQ(WEXITSTATUS(game.status()), 1);
+  EXPECT_EQ(game.err(), "No display: set DISPLAY, or choose a driver with SDL_VIDEODRIVER\n");
+  EXPECT_EQ(game.out(), "");
+}
+
+// A reader that goes away (tumblegrit | head -1) ends the statistics, not
+// the game: it plays on and still quits cleanly.
+TEST(MainProcessTest, AClosedPipeStopsTheStatisticsNotTheGame) {
+  if (menu_program_present())
+    GTEST_SKIP() << MENU_PROGRAM << " exists here; the hand-over would succeed";
+  Process game(Process::game("dummy"));
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_for_stdout("\n", kStartLimit)) << "stderr: " << game.err();
+  game.close_stdout();
+  // long enough for many more statistics lines, were it still printing
+  poll(nullptr, 0, 1000);
+  ASSERT_EQ(kill(game.pid(), SIGTERM), 0);
+  ASSERT_TRUE(game.wait_exit(kExitLimit)) << "did not end after SIGTERM";
+  ASSERT_TRUE(WIFEXITED(game.status())) << "ended by signal " << WTERMSIG(game.status());
+  EXPECT_EQ(WEXITSTATUS(game.status()), 0) << "stderr: " << game.err();
+}
+
+// Started with its standard streams closed, the game opens them on
+// /dev/null before SDL can take their numbers; output that fails (here a
+// full disk) then ends the statistics and nothing else.
+TEST(MainProcessTest, ClosedStreamsAreOpenedOnDevNullAndFailedOutputStopsTheStatistics) {
+  Process child([] {
+    close(STDIN_FILENO);
+    const int full = open("/dev/full", O_WRONLY);
+    dup2(full, STDOUT_FILENO);
+    close(full);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    init();
+    char target[64] = {};
+    const bool null_stdin = readlink("/proc/self/fd/0", target, sizeof target - 1) > 0 &&
+                            strcmp(target, "/dev/null") == 0;
+    for (int frame = 1; frame <= 100; frame++)
+      main_frame(frame);
+    fprintf(stderr, "stdin on /dev/null: %d, statistics on: %d\n", null_stdin,
+            main_statistics_flag);
+    _exit(0);
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.wait_exit(kStartLimit)) << "still running";
+  ASSERT_TRUE(WIFEXITED(child.status())) << "ended by signal " << WTERMSIG(child.status());
+  EXPECT_EQ(child.err(), "stdin on /dev/null: 1, statistics on: 0\n");
 }
 
 // The hand-over replaces the process image, which discards whatever stdio
