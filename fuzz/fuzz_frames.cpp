@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -65,8 +66,31 @@ struct Reader {
 
 int frames_run = 0;
 
+/* What the whole session ran, printed when the fuzzer exits: libFuzzer
+   reports inputs a second, these say how much game that was. */
+struct {
+  long inputs, frames, events;
+  struct timespec start;
+} totals;
+
+double seconds_since(const struct timespec &start) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (double)(now.tv_sec - start.tv_sec) + (double)(now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+void totals_print(void) {
+  const double seconds = seconds_since(totals.start);
+  fprintf(stderr,
+          "fuzz totals: %ld inputs, %ld frames, %ld events in %.0f s: %.1f inputs/s, "
+          "%.1f frames/s, %.1f events/s\n",
+          totals.inputs, totals.frames, totals.events, seconds, totals.inputs / seconds,
+          totals.frames / seconds, totals.events / seconds);
+}
+
 void frame(void) {
   frames_run++;
+  totals.frames++;
   main_frame(frames_run);
   done_flag = 0; /* the run goes on past any quit */
   if (const char *text = invariants_breach()) {
@@ -112,6 +136,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     close(null_fd);
   }
   play_start(FUZZ_SEED);
+  clock_gettime(CLOCK_MONOTONIC, &totals.start);
+  atexit(totals_print);
   return 0;
 }
 
@@ -119,8 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   play_restart(FUZZ_SEED);
   frames_run = 0;
   Reader in{data, size};
+  totals.inputs++;
   while (!in.done() && frames_run < FUZZ_FRAMES_MAX) {
-    switch (in.u8() % 16) {
+    const uint8_t command = in.u8() % 16;
+    totals.events += command < 14; /* 14 and 15 run frames */
+    switch (command) {
     case 0:
       key(in, SDL_KEYDOWN);
       break;

@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the fuzz target into fuzz/corpus/.
+"""Writes the seed corpus of the fuzz target into fuzz/corpus/, and its
+dictionary, fuzz/tumblegrit.dict.
 
-Each seed is a short scripted session in the command language described at
-the top of fuzz_frames.cpp. Run it again after changing that language.
+Each seed is a scripted session in the command language described at the
+top of fuzz_frames.cpp; the longest reach the 256 bytes the fuzzer is run
+with, so that it starts from inputs of that length. The dictionary holds the
+commands with the key values and buttons the game binds, whole, so that the
+fuzzer splices meaningful words rather than stray bytes. Run it again after
+changing that language.
 """
 import os
 import struct
@@ -72,6 +77,17 @@ def stroke(points, button=1):
     return out + mouse(button, False)
 
 
+def flood(points, radius_doublings=6):
+    """The pen at its largest radius dragged through many points, every motion
+    in one frame: the input that once stalled a frame for seconds."""
+    out = tap(KEY_E) * radius_doublings + motion(*points[0]) + mouse(1, True)
+    for p in points[1:]:
+        out += motion(*p)
+    return out + mouse(1, False) + frames()
+
+
+ZIGZAG = [((37 * i) % 320, (53 * i) % 240) for i in range(47)]
+
 SEEDS = {
     "mouse_paint": stroke([(100, 100), (150, 120), (200, 60)]) + frames(8),
     "every_key": b"".join(tap(i) + (frames() if i % 3 == 2 else b"") for i in range(19))
@@ -97,7 +113,47 @@ SEEDS = {
     + ball(1, 0, 300, -300) + joy(200, True, 3) + joy(200, False, 3)
     + key(600 % 323, True) + key(600 % 323, False) + mouse(255, True) + mouse(0, False)
     + tap(KP5) + joy(18, True) + joy(18, False) + frames(2),
+    # 256 bytes: 47 motions at radius 120 in one frame
+    "big_pen_flood": flood(ZIGZAG)[:256],
+    # 256 bytes: every kind of command in turn, with frames between
+    "long_session": (tap(KEY_W) + stroke([(20, 30), (300, 30), (300, 200)]) + tap(KEY_E) * 3
+                     + joy(13, True) + joy(STICK["down_right"], True) + frames(4)
+                     + joy(STICK["down_right"], False) + joy(13, False) + tap(KEY_W) * 6
+                     + stroke([(150, 150), (170, 170), (190, 150)]) + tap(KEY_A) * 2
+                     + bound(KEY_D, True) + bound(STICK["left"], True) + frames(3)
+                     + bound(STICK["left"], False) + bound(KEY_D, False) + tap(SPACE)
+                     + axis(0, 0, 1000) + hat(0, 0, 1) + quit_request() + frames()
+                     + tap(KEY_W) * 3 + tap(KP_PLUS) * 5 + tap(KEY_S) + frames(2) + tap(KEY_S)
+                     + tap(KEY_Q) * 2 + stroke([(5, 5), (315, 235)]) + frames(8)
+                     + flood(ZIGZAG[:12], 2))[:256],
 }
+
+# SDL 1.2 key values of the keys the game binds, for the raw key command.
+BOUND_KEYS = {"kp8": 264, "kp7": 263, "kp4": 260, "kp1": 257, "kp2": 258, "kp3": 259,
+              "kp6": 262, "kp9": 265, "return": 13, "space": 32, "e": 101, "q": 113, "a": 97,
+              "d": 100, "w": 119, "s": 115, "kp_plus": 270, "kp_minus": 269, "kp5": 261}
+
+
+def dictionary():
+    """The dictionary's entries: a name and the bytes of one command."""
+    words = []
+    for name, sym in BOUND_KEYS.items():
+        words.append(("key_down_" + name, key(sym, True)))
+        words.append(("key_up_" + name, key(sym, False)))
+    for button in range(19):
+        words.append(("bound_tap_%d" % button, tap(button)))
+        words.append(("joy_down_%d" % button, joy(button, True)))
+        words.append(("joy_up_%d" % button, joy(button, False)))
+    words += [("mouse_down", mouse(1, True)), ("mouse_up", mouse(1, False)),
+              ("motion_far", motion(65535, 65535)), ("motion_origin", motion(0, 0)),
+              ("motion_middle", motion(160, 120)), ("quit", quit_request()),
+              ("frame", frames()), ("frames_8", frames(8)),
+              ("radius_max", tap(KEY_E) * 6)]
+    return words
+
+
+def escape(data):
+    return "".join("\\x%02x" % b for b in data)
 
 
 def main():
@@ -106,6 +162,10 @@ def main():
     for name, data in SEEDS.items():
         with open(os.path.join(corpus, name), "wb") as f:
             f.write(data)
+    with open(os.path.join(HERE, "tumblegrit.dict"), "w") as f:
+        f.write("# Written by make_seeds.py: commands of the fuzz target's input language\n")
+        for name, data in dictionary():
+            f.write('%s="%s"\n' % (name, escape(data)))
 
 
 if __name__ == "__main__":
