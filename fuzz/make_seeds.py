@@ -80,7 +80,9 @@ def stroke(points, button=1):
 def flood(points, radius_doublings=6):
     """The pen at its largest radius dragged through many points, every motion
     in one frame: the input that once stalled a frame for seconds."""
-    out = tap(KEY_E) * radius_doublings + motion(*points[0]) + mouse(1, True)
+    # the radius keys push button events, handled after the rest of their
+    # frame's events: a frame of their own puts the radius up first
+    out = tap(KEY_E) * radius_doublings + frames() + motion(*points[0]) + mouse(1, True)
     for p in points[1:]:
         out += motion(*p)
     return out + mouse(1, False) + frames()

@@ -279,16 +279,33 @@ class Image:
 # --- the game ------------------------------------------------------------------
 
 
+def _no_core_dump():
+    _die_with_parent()
+    import resource
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def _stdout_closed():
+    _no_core_dump()
+    os.close(1)
+
+
 class Game:
-    def __init__(self, xserver, binary, workdir):
+    """The game in a window. stdout is "file" (read back with stdout()),
+    "closed" (started without descriptor 1) or "pipe" (self.proc.stdout)."""
+
+    def __init__(self, xserver, binary, workdir, stdout="file"):
         self.x = xserver
         self.workdir = workdir
         self.stdout_path = os.path.join(workdir, "stdout.txt")
         self.stderr_path = os.path.join(workdir, "stderr.txt")
         wait_until(lambda: not xserver.game_windows(), "the previous game's window to go")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.proc = spawn([binary], cwd=workdir, env=xserver.env, stdin=subprocess.DEVNULL,
-                              stdout=out, stderr=err)
+            out_arg = {"file": out, "closed": None, "pipe": subprocess.PIPE}[stdout]
+            self.proc = subprocess.Popen(
+                [binary], cwd=workdir, env=xserver.env, stdin=subprocess.DEVNULL, stdout=out_arg,
+                stderr=err, preexec_fn=_stdout_closed if stdout == "closed" else _no_core_dump)
+            started.append(self.proc)
         self.window, self.origin = wait_until(self._mapped_window,
                                               "the game window to be mapped")
         self.last = None
@@ -712,6 +729,138 @@ def case_scene(game):
         print("  wrote %s" % os.path.relpath(SCREENSHOT_PATH, ROOT))
 
 
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return -1
+
+
+def case_flood(game):
+    """Thousands of pointer motions a second at radius 120 while painting:
+    frames keep coming, the picture changes, memory stays flat, and Return
+    ends the game while the flood still runs."""
+    try:
+        from Xlib import X, XK, display
+        from Xlib.ext import xtest
+    except ImportError:
+        raise CaseFailure("python3-xlib is missing (scripts/setup installs it)")
+    game.running()
+    game.select("sand")
+    game.key(*["e"] * 6)  # radius 2 -> 120
+    conn = display.Display(game.x.display)
+    try:
+        ox, oy = game.origin
+        return_key = conn.keysym_to_keycode(XK.string_to_keysym("Return"))
+        lines_before = game.stdout().count("FPS: ")
+        rss_before = rss_kib(game.proc.pid)
+        xtest.fake_input(conn, X.ButtonPress, 1)
+        conn.sync()
+        began = time.monotonic()
+        sent = 0
+        shots = set()
+        next_shot = began
+        pressed_at = None
+        while game.alive() and time.monotonic() - began < 16:
+            for _ in range(40):
+                xtest.fake_input(conn, X.MotionNotify, x=ox + (37 * sent) % WIDTH,
+                                 y=oy + (53 * sent) % HEIGHT)
+                sent += 1
+            conn.flush()
+            time.sleep(0.005)
+            now = time.monotonic()
+            if pressed_at is None and now >= next_shot:
+                shots.add(bytes(game.shot().pixels))
+                next_shot = now + 1.0
+            if pressed_at is None and now - began >= 10:
+                rss_after = rss_kib(game.proc.pid)
+                lines_during = game.stdout().count("FPS: ") - lines_before
+                rate = sent / (now - began)
+                xtest.fake_input(conn, X.KeyPress, return_key)
+                xtest.fake_input(conn, X.KeyRelease, return_key)
+                conn.flush()
+                pressed_at = now
+        # the loop stops once the game is gone, or when the flood has run out
+        gone_during_flood = not game.alive()
+        flood_over = time.monotonic()
+        xtest.fake_input(conn, X.ButtonRelease, 1)
+        conn.sync()
+    finally:
+        conn.close()
+    check(pressed_at is not None, "the game ended before Return was pressed (status %s): %s"
+          % (game.proc.returncode, game.stderr()))
+    check(rate >= 2000, "only %.0f motions a second were sent" % rate)
+    status = game.wait_exit()
+    print("  %.0f motions a second; %d statistics lines in 10 s; RSS %d -> %d KiB; "
+          "Return took effect within %.2f s" % (rate, lines_during, rss_before, rss_after,
+                                              flood_over - pressed_at))
+    check(lines_during >= 2, "only %d statistics lines (50 frames each) in 10 s of flood"
+          % lines_during)
+    check(len(shots) >= 3, "the picture changed only %d times in 10 s of flood" % len(shots))
+    check(rss_after - rss_before < 8 * 1024, "memory grew from %d to %d KiB under the flood"
+          % (rss_before, rss_after))
+    check(gone_during_flood, "the game did not end in the 6 s of flood after Return")
+    check(status == 0, "exit status %d, expected 0" % status)
+
+
+def case_closed_stdout(game):
+    """Started without standard output the game still plays and quits."""
+    game.running()
+    game.key("Return")
+    status = game.wait_exit()
+    check(status == 0, "exit status %d, expected 0: %s" % (status, game.stderr()))
+    check(game.stderr() == "", "stderr: %s" % game.stderr())
+
+
+case_closed_stdout.game_options = {"stdout": "closed"}
+
+
+def case_reader_gone(game):
+    """A reader that goes away (tumblegrit | head -1) stops the statistics,
+    not the game."""
+    ready, _, _ = select.select([game.proc.stdout], [], [], WAIT)
+    check(ready, "no statistics line within %.0f s" % WAIT)
+    first = game.proc.stdout.readline()
+    check(first.startswith(b"FPS: "), "first line %r" % first)
+    game.proc.stdout.close()
+    before = bytes(game.shot().pixels)
+    # frames go on: the emitters' streams move on screen
+    game.see(lambda im: bytes(im.pixels) != before, "the picture to change after the reader went")
+    time.sleep(1.0)  # many more statistics lines' worth of frames
+    check(game.alive(), "the game ended when its reader went (status %s)" % game.proc.returncode)
+    game.key("Return")
+    status = game.wait_exit()
+    check(status == 0, "exit status %d, expected 0" % status)
+
+
+case_reader_gone.game_options = {"stdout": "pipe"}
+
+
+def case_sigquit(game):
+    """SIGQUIT (Ctrl-\\) ends the game at once, by that signal."""
+    game.running()
+    game.proc.send_signal(signal.SIGQUIT)
+    status = game.wait_exit()
+    check(status == -signal.SIGQUIT, "status %d, expected death by SIGQUIT" % status)
+
+
+def case_no_display(xserver, binary, workdir):
+    """With no display and no driver asked for, one line and status 1."""
+    env = dict(xserver.env)
+    env.pop("DISPLAY", None)
+    env.pop("SDL_VIDEODRIVER", None)
+    result = subprocess.run([binary], cwd=workdir, env=env, stdin=subprocess.DEVNULL,
+                            capture_output=True, timeout=WAIT)
+    check(result.returncode == 1, "status %d, expected 1" % result.returncode)
+    check(result.stderr == b"No display: set DISPLAY, or choose a driver with SDL_VIDEODRIVER\n",
+          "stderr %r" % result.stderr[:300])
+    check(result.stdout == b"", "%d bytes on stdout" % len(result.stdout))
+
+
+case_no_display.no_game = True
+
+
 CASES = [
     case_emitters_pour,
     case_paint_wall_along_path,
@@ -724,6 +873,11 @@ CASES = [
     case_keypad_pen,
     case_return_quits,
     case_window_close_quits,
+    case_flood,
+    case_closed_stdout,
+    case_reader_gone,
+    case_sigquit,
+    case_no_display,
     case_scene,
 ]
 
@@ -752,8 +906,11 @@ def main():
             game = None
             with tempfile.TemporaryDirectory(prefix="tumblegrit-e2e-") as workdir:
                 try:
-                    game = Game(xserver, binary, workdir)
-                    case(game)
+                    if getattr(case, "no_game", False):
+                        case(xserver, binary, workdir)
+                    else:
+                        game = Game(xserver, binary, workdir, **getattr(case, "game_options", {}))
+                        case(game)
                     passed += 1
                     print("ok     %-24s %5.1f s" % (name, time.monotonic() - began), flush=True)
                 except CaseFailure as failure:
