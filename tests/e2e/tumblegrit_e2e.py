@@ -850,8 +850,12 @@ def case_no_display(xserver, binary, workdir):
     env = dict(xserver.env)
     env.pop("DISPLAY", None)
     env.pop("SDL_VIDEODRIVER", None)
-    result = subprocess.run([binary], cwd=workdir, env=env, stdin=subprocess.DEVNULL,
-                            capture_output=True, timeout=WAIT)
+    try:
+        result = subprocess.run([binary], cwd=workdir, env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=WAIT)
+    except subprocess.TimeoutExpired as expired:
+        raise CaseFailure("still running after %.0f s, %d bytes on stdout"
+                          % (WAIT, len(expired.stdout or b"")))
     check(result.returncode == 1, "status %d, expected 1" % result.returncode)
     check(result.stderr == b"No display: set DISPLAY, or choose a driver with SDL_VIDEODRIVER\n",
           "stderr %r" % result.stderr[:300])
