@@ -13,7 +13,9 @@
 **
 **   byte % 16   command              arguments
 **   0, 1        key down, up         2 bytes: key value, taken modulo 323
-**   2, 3        bound key down, up   1 byte: which of the 19 emulating keys
+**   2, 3        bound key down, up   1 byte: which of the keys the game binds:
+**                                    the 19 console stand-ins in button
+**                                    order, then the others by key value
 **   4           mouse motion         2 + 2 bytes: x, y (0..65535)
 **   5, 6        mouse button down/up 1 byte: button (0..255)
 **   7, 8        joy button down, up  1 byte: button (0..255), 1 byte: joystick
@@ -41,6 +43,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "eventhandler.h"
 #include "gp2xkeyboard.h"
 #include "invariants.h"
 #include "main.h"
@@ -106,8 +109,25 @@ void key(Reader &in, uint8_t type) {
   play_push(e);
 }
 
+/* Every key the game binds: the console's stand-ins first, in button order,
+   so that a seed's index keeps its key when bindings are added. */
+int bound_keys[EVENTHANDLER_KEYS];
+int bound_keys_count = 0;
+
+void bound_keys_find(void) {
+  for (int i = 0; i < GP2X_BUTTONS; i++)
+    bound_keys[bound_keys_count++] = gp2x_keyboard_keys[i];
+  for (int key = 0; key < EVENTHANDLER_KEYS; key++) {
+    bool listed = false;
+    for (int i = 0; i < GP2X_BUTTONS; i++)
+      listed = listed || gp2x_keyboard_keys[i] == key;
+    if (map_key[key] && !listed)
+      bound_keys[bound_keys_count++] = key;
+  }
+}
+
 void bound_key(Reader &in, bool down) {
-  play_push_key(gp2x_keyboard_keys[in.u8() % GP2X_BUTTONS], down);
+  play_push_key(bound_keys[in.u8() % bound_keys_count], down);
 }
 
 void mouse_button(Reader &in, uint8_t type) {
@@ -136,6 +156,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     close(null_fd);
   }
   play_start(FUZZ_SEED);
+  bound_keys_find();
   clock_gettime(CLOCK_MONOTONIC, &totals.start);
   atexit(totals_print);
   return 0;

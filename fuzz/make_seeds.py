@@ -18,6 +18,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 STICK = {"up": 0, "up_left": 1, "left": 2, "down_left": 3,
          "down": 4, "down_right": 5, "right": 6, "up_right": 7}
 RETURN, SPACE, KEY_E, KEY_Q, KEY_A, KEY_D, KEY_W, KEY_S, KP_PLUS, KP_MINUS, KP5 = range(8, 19)
+# the other bound keys follow the 19 by key value: +, -, =, n, p, the arrows, F11
+(PLUS, MINUS, EQUALS, KEY_N, KEY_P, ARROW_UP, ARROW_DOWN, ARROW_RIGHT, ARROW_LEFT,
+ F11) = range(19, 29)
 
 
 def key(sym, down):
@@ -128,12 +131,21 @@ SEEDS = {
                      + tap(KEY_W) * 3 + tap(KP_PLUS) * 5 + tap(KEY_S) + frames(2) + tap(KEY_S)
                      + tap(KEY_Q) * 2 + stroke([(5, 5), (315, 235)]) + frames(8)
                      + flood(ZIGZAG[:12], 2))[:256],
+    # pause, a painted stroke while paused, steps, the arrows and the laptop's + and -
+    "pause_step_arrows": (tap(KEY_P) + frames() + tap(KEY_W) + stroke([(60, 60), (120, 80)])
+                          + tap(KEY_N) + frames() + tap(KEY_N) + frames(3)
+                          + bound(ARROW_UP, True) + bound(ARROW_LEFT, True) + frames(3)
+                          + bound(ARROW_UP, False) + frames(2) + bound(ARROW_LEFT, False)
+                          + tap(EQUALS) * 3 + tap(MINUS) + tap(KEY_P) + frames(4) + tap(F11)
+                          + frames()),
 }
 
 # SDL 1.2 key values of the keys the game binds, for the raw key command.
 BOUND_KEYS = {"kp8": 264, "kp7": 263, "kp4": 260, "kp1": 257, "kp2": 258, "kp3": 259,
               "kp6": 262, "kp9": 265, "return": 13, "space": 32, "e": 101, "q": 113, "a": 97,
-              "d": 100, "w": 119, "s": 115, "kp_plus": 270, "kp_minus": 269, "kp5": 261}
+              "d": 100, "w": 119, "s": 115, "kp_plus": 270, "kp_minus": 269, "kp5": 261,
+              "minus": 45, "equals": 61, "plus": 43, "n": 110, "p": 112, "up": 273,
+              "down": 274, "right": 275, "left": 276, "f11": 292}
 
 
 def dictionary():
@@ -142,8 +154,9 @@ def dictionary():
     for name, sym in BOUND_KEYS.items():
         words.append(("key_down_" + name, key(sym, True)))
         words.append(("key_up_" + name, key(sym, False)))
+    for index in range(F11 + 1):
+        words.append(("bound_tap_%d" % index, tap(index)))
     for button in range(19):
-        words.append(("bound_tap_%d" % button, tap(button)))
         words.append(("joy_down_%d" % button, joy(button, True)))
         words.append(("joy_up_%d" % button, joy(button, False)))
     words += [("mouse_down", mouse(1, True)), ("mouse_up", mouse(1, False)),

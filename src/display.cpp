@@ -1,10 +1,17 @@
 #include "display.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "sandbox.h"
+#include "utils.h"
 
 SDL_Surface *screen = nullptr;
 int screen_width = 0;
 int screen_height = 0;
+SDL_Surface *display_window = nullptr;
+int display_scale = 1;
+action_t display_action_fullscreen_toggle;
 
 void sandbox_display_init(SDL_Surface *surface_ptr, int width, int height) {
   screen = surface_ptr;
@@ -91,4 +98,180 @@ void sandbox_display_update(void) {
     if (SDL_MUSTLOCK(screen))
       SDL_UnlockSurface(screen);
   }
+}
+
+/* ---- the window ---- */
+
+/* The picture when it is not the window itself, and the picture as the
+   window last showed it, to find what changed. */
+static uint16_t picture_pixels[SANDBOX_HEIGHT][SANDBOX_WIDTH];
+static uint16_t shown_pixels[SANDBOX_HEIGHT][SANDBOX_WIDTH];
+static SDL_Surface *picture = nullptr;
+static bool shown_current = false; /* false: show every sector next time */
+
+int display_scale_default(int desktop_width, int desktop_height) {
+  int scale = DISPLAY_SCALE_MAX;
+  while (scale > 1 && (SANDBOX_WIDTH * scale * 100 > desktop_width * 85 ||
+                       SANDBOX_HEIGHT * scale * 100 > desktop_height * 85))
+    scale--;
+  return scale;
+}
+
+SDL_Surface *display_window_open(int scale, uint8_t fullscreen_flag) {
+  SDL_Surface *window = SDL_SetVideoMode(SANDBOX_WIDTH * scale, SANDBOX_HEIGHT * scale, 16,
+                                         fullscreen_flag ? SDL_FULLSCREEN : 0);
+  if (!window)
+    return nullptr;
+  display_window = window;
+  display_scale = scale;
+  shown_current = false;
+  if (scale == 1 && window->format->BytesPerPixel == 2) {
+    sandbox_display_init(window, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+    return window;
+  }
+  if (!picture) {
+    /* the window's own 16-bit layout, so colours mapped for it fit */
+    const SDL_PixelFormat *f = window->format;
+    const bool same = f->BytesPerPixel == 2;
+    picture = SDL_CreateRGBSurfaceFrom(picture_pixels, SANDBOX_WIDTH, SANDBOX_HEIGHT, 16,
+                                       SANDBOX_WIDTH * 2, same ? f->Rmask : 0xf800,
+                                       same ? f->Gmask : 0x07e0, same ? f->Bmask : 0x001f, 0);
+    if (!picture)
+      return nullptr;
+  }
+  sandbox_display_init(picture, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  return window;
+}
+
+uint16_t display_color(uint8_t r, uint8_t g, uint8_t b) {
+  return (uint16_t)SDL_MapRGB(screen->format, r, g, b);
+}
+
+/* One 16-bit pixel of the picture in the window's own pixel format. */
+static uint32_t window_pixel(uint16_t colour) {
+  const SDL_PixelFormat *from = screen->format;
+  const SDL_PixelFormat *to = display_window->format;
+  if (to->BytesPerPixel == 2 && to->Rmask == from->Rmask && to->Gmask == from->Gmask)
+    return colour;
+  Uint8 r, g, b;
+  SDL_GetRGB(colour, screen->format, &r, &g, &b);
+  return SDL_MapRGB(display_window->format, r, g, b);
+}
+
+/* Copies one sector of the picture into the window, each pixel a block of
+   scale x scale: a row is widened once and then copied to its other lines. */
+static void sector_show(const sandbox_sector_t *s) {
+  const int k = display_scale;
+  const int bytes = display_window->format->BytesPerPixel;
+  for (int y = s->y; y < s->y + s->height; y++) {
+    uint8_t *line = (uint8_t *)display_window->pixels + (size_t)y * k * display_window->pitch +
+                    (size_t)s->x * k * bytes;
+    const uint16_t *from = &shown_pixels[y][s->x];
+    for (int x = 0; x < s->width; x++) {
+      const uint32_t pixel = window_pixel(from[x]);
+      for (int i = 0; i < k; i++) {
+        if (bytes == 2)
+          ((uint16_t *)line)[x * k + i] = (uint16_t)pixel;
+        else
+          ((uint32_t *)line)[x * k + i] = pixel;
+      }
+    }
+    for (int i = 1; i < k; i++)
+      memcpy(line + (size_t)i * display_window->pitch, line, (size_t)s->width * k * bytes);
+  }
+}
+
+/* Whether a sector of the picture differs from what the window shows, and
+   if so the picture's rows taken as what it shows now. */
+static bool sector_take_if_changed(const sandbox_sector_t *s) {
+  bool changed = !shown_current;
+  for (int y = s->y; y < s->y + s->height && !changed; y++)
+    changed =
+        memcmp(&shown_pixels[y][s->x], (uint8_t *)screen->pixels + y * screen->pitch + s->x * 2,
+               (size_t)s->width * 2) != 0;
+  if (!changed)
+    return false;
+  for (int y = s->y; y < s->y + s->height; y++)
+    memcpy(&shown_pixels[y][s->x], (uint8_t *)screen->pixels + y * screen->pitch + s->x * 2,
+           (size_t)s->width * 2);
+  return true;
+}
+
+void display_present(void) {
+  if (screen == display_window) {
+    SDL_Flip(display_window);
+    return;
+  }
+  sandbox_sector_t *sectors;
+  int length;
+  sandbox_sectors_get(&sectors, &length);
+  /* changed sectors side by side in a row go to the screen as one piece */
+  static SDL_Rect parts[SANDBOX_SECTORS_COUNT];
+  int count = 0;
+  if (SDL_MUSTLOCK(display_window) && SDL_LockSurface(display_window) < 0)
+    return;
+  for (int i = 0; i < length; i++) {
+    const sandbox_sector_t *s = &sectors[i];
+    if (!sector_take_if_changed(s))
+      continue;
+    sector_show(s);
+    const SDL_Rect part = {(Sint16)(s->x * display_scale), (Sint16)(s->y * display_scale),
+                           (Uint16)(s->width * display_scale), (Uint16)(s->height * display_scale)};
+    SDL_Rect *last = count ? &parts[count - 1] : nullptr;
+    if (last && last->y == part.y && last->x + last->w == part.x && last->h == part.h)
+      last->w = (Uint16)(last->w + part.w);
+    else
+      parts[count++] = part;
+  }
+  if (SDL_MUSTLOCK(display_window))
+    SDL_UnlockSurface(display_window);
+  shown_current = true;
+  if (count)
+    SDL_UpdateRects(display_window, count, parts);
+}
+
+/* ---- the pen's outline ---- */
+
+void display_outline_draw(int x, int y, int radius, uint16_t colour) {
+  if (radius < 0)
+    return;
+  const long long r2 = (long long)radius * radius;
+  /* the half-width of the disc's row dy from the centre; -1 beyond it */
+  auto half = [&](int dy) {
+    return dy < -radius || dy > radius ? -1 : (int)disc_half_width(r2, dy);
+  };
+  if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0)
+    return;
+  for (int dy = -radius; dy <= radius; dy++) {
+    const long long row = (long long)y + dy;
+    if (row < 0 || row >= SANDBOX_HEIGHT)
+      continue;
+    /* a cell borders on the outside at the row's ends, and where the row
+       above or below is narrower */
+    const int w = half(dy);
+    const int inner = std::min(std::min(half(dy - 1), half(dy + 1)), w - 1);
+    for (int d = inner + 1; d <= w; d++) {
+      const long long left = (long long)x - d, right = (long long)x + d;
+      if (left >= 0 && left < SANDBOX_WIDTH)
+        screen_pixel_set((int)left, (int)row, colour);
+      if (d > 0 && right >= 0 && right < SANDBOX_WIDTH)
+        screen_pixel_set((int)right, (int)row, colour);
+    }
+  }
+  if (SDL_MUSTLOCK(screen))
+    SDL_UnlockSurface(screen);
+}
+
+/* ---- full screen ---- */
+
+void display_action_fullscreen_toggle_function(action_t *, SDL_Event *event_ptr) {
+  if (event_trigger_state(event_ptr) != EVENT_TRIGGER_STATE_PRESSED)
+    return;
+  /* SDL keeps the surface; where it cannot switch, nothing changes */
+  if (display_window && SDL_WM_ToggleFullScreen(display_window))
+    shown_current = false;
+}
+
+void display_actions_init(void) {
+  action_init(&display_action_fullscreen_toggle, display_action_fullscreen_toggle_function);
 }

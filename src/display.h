@@ -1,12 +1,19 @@
 /*
-** display — draws the grid into the 16-bit video surface, sector by sector.
+** display — draws the grid into the box's 16-bit picture, sector by sector,
+** and shows that picture in the window.
 **
 ** Every sector is filled with its dominant element's colour; only sectors that
 ** are mixed or changed are then drawn cell by cell, writing just the pixels
-** that differ from the fill. One cell is one pixel.
+** that differ from the fill. One cell is one pixel of the picture. The window
+** shows each cell as a block of display_scale x display_scale pixels: at
+** scale 1 in a 16-bit window the picture is the window itself (the handheld's
+** case); otherwise display_present copies the sectors that changed into the
+** window, scaled.
 **
-** Invariant: after sandbox_display_update the surface shows the grid as the
-** sectors last summarised it; the renderer only reads the grid.
+** Invariant: after sandbox_display_update the picture shows the grid as the
+** sectors last summarised it; the renderer only reads the grid. Whatever is
+** drawn over the picture afterwards (the pen's outline) is gone again after
+** the next sandbox_display_update.
 */
 #ifndef TUMBLEGRIT_DISPLAY_H
 #define TUMBLEGRIT_DISPLAY_H
@@ -14,10 +21,19 @@
 #include <SDL.h>
 #include <cstdint>
 
-/* The video surface; SDL owns it. */
+#include "action.h"
+
+constexpr int DISPLAY_SCALE_MAX = 8;
+
+/* The box's picture, 16 bits a pixel, that the renderer draws into. */
 extern SDL_Surface *screen;
 extern int screen_width;
 extern int screen_height;
+
+/* The window SDL shows (owned by SDL), and the pixels a cell takes along
+   each side in it. */
+extern SDL_Surface *display_window;
+extern int display_scale;
 
 /* Remembers the surface to draw into and its size; nothing is checked. */
 void sandbox_display_init(SDL_Surface *surface_ptr, int width, int height);
@@ -30,5 +46,45 @@ void sandbox_display_update(void);
 void screen_raw_set_pixels(uint16_t x, uint16_t y, uint32_t value); /* two pixels */
 void screen_pixel_set(int x, int y, uint16_t colour);
 void screen_rectangle_fill(int x, int y, int width, int height, uint16_t colour);
+
+/* The largest scale whose window fits in 85 % of a desktop of this size
+   (room for panels and a title bar), at least 1 and at most
+   DISPLAY_SCALE_MAX. */
+int display_scale_default(int desktop_width, int desktop_height);
+
+/* Opens the window for the box at `scale` (1..DISPLAY_SCALE_MAX, trusted),
+   full screen when asked, and hands the renderer its picture: the window
+   itself at scale 1 when it is 16-bit, else a picture of its own. Returns
+   the window, or null when SDL cannot set the mode (SDL_GetError says why). */
+SDL_Surface *display_window_open(int scale, uint8_t fullscreen_flag);
+
+/* Shows the picture in the window: the sectors whose pixels changed since
+   the last call are copied in at the scale, and SDL shows those parts; when
+   the picture is the window, the whole window is flipped. */
+void display_present(void);
+
+/* The outline of the disc a paint at (x, y) with `radius` would cover (its
+   cells that border on cells outside it), drawn into the picture in
+   `colour`, clipped to the box. The grid is not touched. */
+void display_outline_draw(int x, int y, int radius, uint16_t colour);
+
+/* A window coordinate as a cell coordinate: integer division by the scale. */
+inline int display_cell(int window_coordinate) {
+  return window_coordinate / display_scale;
+}
+
+/* The window coordinate of a cell's middle. */
+inline int display_window_coordinate(int cell) {
+  return cell * display_scale + display_scale / 2;
+}
+
+/* A colour in the picture's 16-bit pixel format. */
+uint16_t display_color(uint8_t r, uint8_t g, uint8_t b);
+
+/* Switches the window between full screen and a window, on a press. */
+extern action_t display_action_fullscreen_toggle;
+constexpr action_t *display_action_fullscreen_toggle_ptr = &display_action_fullscreen_toggle;
+void display_action_fullscreen_toggle_function(action_t *action_ptr, SDL_Event *event_ptr);
+void display_actions_init(void);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "display.h"
 #include "pen.h"
 
 action_t *map_key[EVENTHANDLER_KEYS];
@@ -68,7 +69,8 @@ static void event_route(SDL_Event *event_ptr) {
       action_invoke(map_key[event_ptr->key.keysym.sym], event_ptr);
     break;
   case SDL_MOUSEMOTION:
-    pen_warp(event_ptr->motion.x, event_ptr->motion.y);
+    /* the window shows each cell as a block of scale x scale pixels */
+    pen_warp(display_cell(event_ptr->motion.x), display_cell(event_ptr->motion.y));
     break;
   case SDL_MOUSEBUTTONDOWN:
     pen_draw_flag_set(1);

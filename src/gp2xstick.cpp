@@ -1,5 +1,6 @@
 #include "gp2xstick.h"
 
+#include "display.h"
 #include "eventhandler.h"
 #include "pen.h"
 
@@ -72,5 +73,6 @@ void stick_pen_move(void) {
     }
   }
   pen_move(cursor_velocity_x, cursor_velocity_y);
-  SDL_WarpMouse((Uint16)pen.x, (Uint16)pen.y);
+  /* the pointer goes to the middle of the pen's cell in the window */
+  SDL_WarpMouse((Uint16)display_window_coordinate(pen.x), (Uint16)display_window_coordinate(pen.y));
 }

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <cstring>
 #include <fcntl.h>
+#include <getopt.h>
 #include <unistd.h>
 
 #include "display.h"
@@ -22,6 +24,17 @@
 uint8_t done_flag = 0;
 action_t action_quit;
 uint8_t main_statistics_flag = 1;
+uint8_t main_paused_flag = 0;
+uint8_t main_step_flag = 0;
+action_plain_t main_action_pause_toggle;
+action_plain_t main_action_step;
+main_options_t main_options = MAIN_OPTIONS_DEFAULT;
+main_pace_t main_pace = {0, 0, 0};
+
+#ifndef TUMBLEGRIT_VERSION
+#define TUMBLEGRIT_VERSION "development"
+#endif
+const char main_version[] = TUMBLEGRIT_VERSION;
 
 static const char MENU_DIRECTORY[] = "/usr/gp2x";
 static const char MENU_PROGRAM[] = "/usr/gp2x/gp2xmenu";
@@ -30,6 +43,110 @@ static const char MENU_PROGRAM[] = "/usr/gp2x/gp2xmenu";
 void action_quit_function(action_t *, SDL_Event *) {
   done_flag = 1;
 }
+
+/* ---- the command line ---- */
+
+static const char MAIN_USAGE[] =
+    "Usage: tumblegrit [OPTION]...\n"
+    "A falling-sand toy: paint sand, water, oil, salt, plants and fire into a box\n"
+    "and watch them fall, flow, dissolve and burn.\n"
+    "\n"
+    "  --scale N      show each cell as N x N pixels, 1 to 8 (default: the largest\n"
+    "                 that fits the desktop)\n"
+    "  --fps N        at most N frames a second, 1 to 1000; 0 runs as fast as the\n"
+    "                 machine allows (default 60)\n"
+    "  --fullscreen   start in full screen (F11 switches while playing)\n"
+    "  --seed N       start the random sequence from N instead of the clock, so a\n"
+    "                 game can be replayed\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Keys: mouse or keypad/arrows move the pen, a mouse button or d paints,\n"
+    "w/a next/previous element, e/q bigger/smaller pen, s switches the selected\n"
+    "emitter, +/- its flow, Space clears, p pauses, n steps, F11 full screen,\n"
+    "Return quits.\n";
+
+/* A whole number from min to max, all of the text; false otherwise. */
+static bool option_number(const char *text, long min, long max, long *value_dst) {
+  char *end = nullptr;
+  errno = 0;
+  const long value = strtol(text, &end, 10);
+  if (!*text || *end || errno || value < min || value > max)
+    return false;
+  *value_dst = value;
+  return true;
+}
+
+/* One line naming what was wrong, then the usual pointer to --help. */
+static int option_error(FILE *err, const char *format, const char *what, const char *value) {
+  fprintf(err, "tumblegrit: ");
+  fprintf(err, format, what, value);
+  fprintf(err, "\nTry 'tumblegrit --help'.\n");
+  return 2;
+}
+
+int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE *out, FILE *err) {
+  enum { OPTION_SCALE = 256, OPTION_FPS, OPTION_FULLSCREEN, OPTION_SEED, OPTION_VERSION };
+  static const struct option options[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, OPTION_VERSION},
+      {"scale", required_argument, nullptr, OPTION_SCALE},
+      {"fps", required_argument, nullptr, OPTION_FPS},
+      {"fullscreen", no_argument, nullptr, OPTION_FULLSCREEN},
+      {"seed", required_argument, nullptr, OPTION_SEED},
+      {nullptr, 0, nullptr, 0},
+  };
+  optind = 0; /* a fresh scan, also when called again */
+  opterr = 0; /* the messages are ours */
+  long value = 0;
+  for (;;) {
+    const int previous = optind > 0 ? optind : 1; /* 0 only before the first call */
+    const int option = getopt_long(argc, argv, ":h", options, nullptr);
+    if (option == -1)
+      break;
+    /* the word that was being read, for the messages */
+    const char *word = previous < argc ? argv[previous] : "";
+    switch (option) {
+    case 'h':
+      fputs(MAIN_USAGE, out);
+      return 0;
+    case OPTION_VERSION:
+      fprintf(out, "tumblegrit %s\n", main_version);
+      return 0;
+    case OPTION_SCALE:
+      if (!option_number(optarg, 1, DISPLAY_SCALE_MAX, &value))
+        return option_error(err, "%s wants a whole number from 1 to 8, not '%s'", "--scale",
+                            optarg);
+      options_dst->scale = (int)value;
+      break;
+    case OPTION_FPS:
+      if (!option_number(optarg, 0, MAIN_FPS_MAX, &value))
+        return option_error(err, "%s wants a whole number from 0 to 1000, not '%s'", "--fps",
+                            optarg);
+      options_dst->fps = (int)value;
+      break;
+    case OPTION_FULLSCREEN:
+      options_dst->fullscreen_flag = 1;
+      break;
+    case OPTION_SEED:
+      if (!option_number(optarg, 0, 4294967295L, &value))
+        return option_error(err, "%s wants a whole number from 0 to 4294967295, not '%s'", "--seed",
+                            optarg);
+      options_dst->seed_flag = 1;
+      options_dst->seed = (unsigned int)value;
+      break;
+    case ':':
+      return option_error(err, "option '%s' needs a value%s", word, "");
+    default:
+      return option_error(err, "unknown option '%s'%s", word, "");
+    }
+  }
+  if (optind < argc)
+    return option_error(err, "unexpected argument '%s'%s", argv[optind], "");
+  return -1;
+}
+
+/* ---- start-up ---- */
 
 /* Standard streams that the program was started without are opened on
    /dev/null first: otherwise the next file SDL opens (its X connection)
@@ -93,8 +210,13 @@ void init(void) {
     main_video_init();
     SDL_InitSubSystem(SDL_INIT_JOYSTICK); /* a failure means no joystick */
   }
-  screen = SDL_SetVideoMode(SANDBOX_WIDTH, SANDBOX_HEIGHT, 16, 0);
-  if (screen == nullptr) {
+  /* the desktop's size as SDL knows it before a mode is set */
+  const SDL_VideoInfo *info = SDL_GetVideoInfo();
+  const int scale = main_options.scale ? main_options.scale
+                    : info && info->current_w > 0
+                        ? display_scale_default(info->current_w, info->current_h)
+                        : 1;
+  if (display_window_open(scale, main_options.fullscreen_flag) == nullptr) {
     fprintf(stderr, "Unable to set video mode: %s\n", SDL_GetError());
     /* with no surface there is nothing to draw into */
     SDL_Quit();
@@ -102,7 +224,7 @@ void init(void) {
   }
   SDL_WM_SetCaption("Tumblegrit", NULL);
   SDL_JoystickOpen(0); /* the console's buttons; absent on a desktop */
-  init_modules((unsigned int)time(NULL));
+  init_modules(main_options.seed_flag ? main_options.seed : (unsigned int)time(NULL));
 }
 
 int main_clock_microseconds(void) {
@@ -114,6 +236,8 @@ int main_clock_microseconds(void) {
 void init_modules(unsigned int seed) {
   done_flag = 0;
   main_statistics_flag = 1;
+  main_paused_flag = 0;
+  main_step_flag = 0;
   prob_seed(seed);
   sandbox_display_init(screen, SANDBOX_WIDTH, SANDBOX_HEIGHT);
   pen_init_default();
@@ -121,15 +245,95 @@ void init_modules(unsigned int seed) {
   eventhandler_init_default();
   emitters_place();
   action_init(&action_quit, action_quit_function);
+  action_plain_init(&main_action_pause_toggle, main_pause_toggle, EVENT_TRIGGER_STATE_PRESSED);
+  action_plain_init(&main_action_step, main_step, EVENT_TRIGGER_STATE_PRESSED);
+  display_actions_init();
   /* taken late so the first frame's duration leaves out the set-up */
   fps_counter_init(main_clock_microseconds());
   eventhandler_quit_map(&action_quit);
   controls_map();
+  main_pace_init(&main_pace, main_options.fps, main_clock_microseconds());
+  main_caption_update();
+}
+
+/* ---- pause and step ---- */
+
+void main_pause_toggle(void) {
+  main_paused_flag = !main_paused_flag;
+  main_step_flag = 0;
+}
+
+void main_step(void) {
+  if (main_paused_flag)
+    main_step_flag = 1;
+}
+
+/* ---- pacing ---- */
+
+void main_pace_init(main_pace_t *pace_ptr, int fps, int now) {
+  pace_ptr->fps = fps;
+  pace_ptr->start = now;
+  pace_ptr->frames = 0;
+}
+
+int main_pace_wait(main_pace_t *pace_ptr, int now) {
+  if (pace_ptr->fps <= 0)
+    return 0;
+  /* slot ends are whole seconds apart plus frames/fps of one, exactly */
+  if (++pace_ptr->frames == pace_ptr->fps) {
+    pace_ptr->start = (int)((uint32_t)pace_ptr->start + (uint32_t)FPS_COUNTER_TICKS_PER_SECOND);
+    pace_ptr->frames = 0;
+  }
+  const uint32_t offset =
+      (uint32_t)((int64_t)pace_ptr->frames * FPS_COUNTER_TICKS_PER_SECOND / pace_ptr->fps);
+  /* differences modulo 2^32: the microsecond clock wraps */
+  const int32_t left = (int32_t)((uint32_t)pace_ptr->start + offset - (uint32_t)now);
+  if (left <= 0) {
+    main_pace_init(pace_ptr, pace_ptr->fps, now);
+    return 0;
+  }
+  return left;
+}
+
+void main_wait(int microseconds) {
+  /* in slices, so that events are moved out of SDL's small queue in time */
+  const int slice = 4000;
+  while (microseconds > 0) {
+    const int step = microseconds < slice ? microseconds : slice;
+    SDL_Delay((Uint32)((step + 999) / 1000));
+    microseconds -= step;
+    eventhandler_events_gather();
+  }
+}
+
+/* ---- the caption ---- */
+
+void main_caption_update(void) {
+  static char shown[160];
+  char caption[sizeof shown];
+  int n = snprintf(caption, sizeof caption, "Tumblegrit \u2014 %s, radius %d",
+                   sandbox_element_name(pen.paint_element), pen.radius);
+  if (const emitter_t *e = emitter_selected_get())
+    n +=
+        snprintf(caption + n, sizeof caption - (size_t)n, " \u2014 %s emitter %s, flow %.2f",
+                 sandbox_element_name(e->element), e->enabled_flag ? "on" : "off", (double)e->flow);
+  if (main_paused_flag)
+    snprintf(caption + n, sizeof caption - (size_t)n, " \u2014 paused");
+  if (strcmp(caption, shown) == 0)
+    return;
+  strcpy(shown, caption);
+  SDL_WM_SetCaption(caption, NULL);
 }
 
 void main_frame_simulate(void) {
-  emitters_emit();
-  sandbox_update();
+  if (!main_paused_flag || main_step_flag) {
+    emitters_emit();
+    sandbox_update();
+    main_step_flag = 0;
+  } else {
+    /* what was painted meanwhile is recounted, so sectors stay clean */
+    sandbox_sectors_update();
+  }
   sandbox_display_update();
 }
 
@@ -138,7 +342,14 @@ void main_frame(int frame) {
   stick_pen_move();
   pen_draw();
   main_frame_simulate();
-  SDL_Flip(screen);
+  main_caption_update();
+  /* the pen's outline over the picture, never in the grid: the next frame's
+     drawing covers it again */
+  const uint16_t outline = pen.paint_element == element_nothing_ptr
+                               ? display_color(192, 192, 192) /* the eraser */
+                               : pen.paint_element->color;
+  display_outline_draw(pen.x, pen.y, pen.radius, outline);
+  display_present();
   fps_counter_frame_timestamp_push(main_clock_microseconds());
   if (frame % MAIN_STATISTICS_PERIOD == 0 && main_statistics_flag) {
     printf("FPS: %i\n", fps_counter_framerate_get());
@@ -156,6 +367,8 @@ int main_loop(void) {
   while (!done_flag) {
     frame++;
     main_frame(frame);
+    if (!done_flag)
+      main_wait(main_pace_wait(&main_pace, main_clock_microseconds()));
   }
   return frame;
 }
@@ -181,8 +394,15 @@ void controls_map(void) {
       {15, emitter_selected_action_enabled_toggle_ptr},
       {16, emitter_selected_action_flow_increase_ptr},
       {17, emitter_selected_action_flow_decrease_ptr},
+      {18, main_action_pause_toggle_ptr},
   };
   eventhandler_joybutton_map_load(buttons, (int)(sizeof buttons / sizeof buttons[0]));
   stick_init_default();
   gp2x_keyboard_init_default();
+  /* keys of the desktop alone, with no console button behind them */
+  const eventhandler_map_entry_t keys[] = {
+      {SDLK_F11, display_action_fullscreen_toggle_ptr},
+      {SDLK_n, main_action_step_ptr},
+  };
+  eventhandler_key_map_load(keys, (int)(sizeof keys / sizeof keys[0]));
 }

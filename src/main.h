@@ -1,31 +1,91 @@
 /*
-** main — start-up, the frame loop, the quit action and the hand-over to the
+** main — the command line, start-up, the frame loop with its pacing, pause
+** and step, the window's caption, the quit action and the hand-over to the
 ** console's menu program at exit.
 **
 ** Invariant: a frame that has begun runs to its end; done_flag, once set by
-** the quit action, ends the loop before the next frame.
+** the quit action, ends the loop before the next frame. While paused no
+** emitter pours and no update pass runs; everything else goes on.
 */
 #ifndef TUMBLEGRIT_MAIN_H
 #define TUMBLEGRIT_MAIN_H
 
 #include <cstdint>
+#include <cstdio>
 
 #include "action.h"
 
 constexpr int MAIN_STATISTICS_PERIOD = 50; /* frames between statistics lines */
+constexpr int MAIN_FPS_DEFAULT = 60;
+constexpr int MAIN_FPS_MAX = 1000;
+
+/* What the command line asks for; main_options holds it for start-up. */
+struct main_options_t {
+  int scale;               /* cells' side in pixels; 0: the largest that fits */
+  int fps;                 /* frames a second at most; 0: as fast as it goes */
+  uint8_t fullscreen_flag; /* start in full screen */
+  uint8_t seed_flag;       /* seed given, in place of the clock */
+  unsigned int seed;
+};
+
+constexpr main_options_t MAIN_OPTIONS_DEFAULT = {0, MAIN_FPS_DEFAULT, 0, 0, 0};
+
+extern main_options_t main_options;
+
+/* The program's version, as --version prints it. */
+extern const char main_version[];
+
+/* Reads argv into *options_dst (which keeps its values for what is not
+   given). Returns -1 to go on and play; 0 after printing --help or
+   --version on `out`; 2 after a bad option or value, having printed one
+   line naming it and then "Try 'tumblegrit --help'." on `err`. */
+int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE *out, FILE *err);
+
+/* The loop's pacing: frames have slots of 1/fps seconds, one after another,
+   and the loop waits out what is left of a frame's slot after it. */
+struct main_pace_t {
+  int fps;    /* 0: unpaced */
+  int start;  /* when the current second of slots began (main_clock_microseconds) */
+  int frames; /* slots of that second ended so far, below fps */
+};
+
+extern main_pace_t main_pace;
+
+/* Slots of 1/fps seconds from `now` (fps 0: none). */
+void main_pace_init(main_pace_t *pace_ptr, int fps, int now);
+/* After a frame that ended at `now`: the microseconds to wait until its slot
+   ends. Slots are counted from their start, so the rate does not drift; a
+   frame that ends after its slot waits nothing and starts the slots afresh
+   from `now`, so late frames are not made up for by racing. Unpaced: always
+   0. Clock wrap-around is fine. */
+int main_pace_wait(main_pace_t *pace_ptr, int now);
 
 extern uint8_t done_flag;
 extern action_t action_quit;
 /* Statistics lines are printed while set; a failed write clears it. */
 extern uint8_t main_statistics_flag;
+/* Paused: frames draw but neither pour nor advance, but for a step. */
+extern uint8_t main_paused_flag;
+/* One frame's pouring and update pass asked for while paused. */
+extern uint8_t main_step_flag;
+
+/* Pauses or resumes, on a press (p, the stick press). */
+extern action_plain_t main_action_pause_toggle;
+constexpr action_t *main_action_pause_toggle_ptr = &main_action_pause_toggle.action;
+/* While paused, runs the next frame's pouring and update pass, on a press (n). */
+extern action_plain_t main_action_step;
+constexpr action_t *main_action_step_ptr = &main_action_step.action;
+void main_pause_toggle(void);
+void main_step(void);
 
 /* Sets done_flag, whatever the event. */
 void action_quit_function(action_t *action_ptr, SDL_Event *event_ptr);
 
-/* Brings up SDL and every module in order: closed standard streams opened
-   on /dev/null first, SIGPIPE ignored, no SDL crash handler. Ends the
-   process with a failure status when there is no display (a text-mode
-   driver is used only when SDL_VIDEODRIVER names it) or no video mode. */
+/* Brings up SDL and every module in order, as main_options asks: closed
+   standard streams opened on /dev/null first, SIGPIPE ignored, no SDL crash
+   handler, the window at its scale. Ends the process with a failure status
+   when there is no display (a text-mode driver is used only when
+   SDL_VIDEODRIVER names it) or no video mode. */
 void init(void);
 /* A monotonic clock in microseconds, wrapping around in 32 bits. */
 int main_clock_microseconds(void);
@@ -34,15 +94,26 @@ int main_clock_microseconds(void);
    earlier game left, so headless runs start the game through here. */
 void init_modules(unsigned int seed);
 /* The part of a frame that needs no input: the emitters in order, one
-   update pass and the drawing. The benchmark runs frames of exactly this. */
+   update pass and the drawing; while paused (and not stepping), only what
+   was painted is recounted before the drawing. The benchmark runs frames
+   of exactly this. */
 void main_frame_simulate(void);
-/* One frame; frame counts from 1. */
+/* Sets the window's caption to what the player changes but cannot see
+   otherwise (paint element, radius, the selected emitter, pause), only
+   when it differs from the last one set. */
+void main_caption_update(void);
+/* One frame, shown in the window; frame counts from 1. */
 void main_frame(int frame);
-/* Runs frames until the quit flag is set; returns the number of frames run. */
+/* Runs frames until the quit flag is set, each followed by its pacing wait;
+   returns the number of frames run. */
 int main_loop(void);
+/* Waits `microseconds` in short sleeps, taking in events meanwhile so that
+   SDL's small queue never overflows. */
+void main_wait(int microseconds);
 /* Shuts SDL down and execs the menu program; returns only if that fails. */
 void cleanup(void);
-/* The default bindings: console buttons 8..17, the stick and the keyboard. */
+/* The default bindings: console buttons 8..18, the stick, the keyboard's
+   stand-ins, full screen (F11) and the step (n). */
 void controls_map(void);
 
 #endif

@@ -150,18 +150,6 @@ static void row_bits_paint(const uint64_t *bits, int y, const sandbox_element_t 
   }
 }
 
-/* floor(sqrt(r2 - d * d)) for d * d <= r2: the half-width of a disc's span
-   d rows from its centre, exact in 64-bit integers. */
-static long long span_half_width(long long r2, long long d) {
-  const long long left = r2 - d * d;
-  long long w = (long long)std::sqrt((double)left);
-  while (w * w > left)
-    w--;
-  while ((w + 1) * (w + 1) <= left)
-    w++;
-  return w;
-}
-
 /* A disc centre of a line. */
 struct disc_t {
   long long x, y;
@@ -185,7 +173,7 @@ static void discs_paint(const disc_t *discs, int count, int radius,
   static int16_t half_widths[PEN_RADIUS_MAX + 1];
   const bool tabled = radius <= PEN_RADIUS_MAX;
   for (int d = 0; tabled && d <= radius; d++)
-    half_widths[d] = (int16_t)span_half_width(r2, d);
+    half_widths[d] = (int16_t)disc_half_width(r2, d);
   for (int y = y_first; y <= y_last; y++) {
     /* neighbouring discs mostly overlap: their spans are merged as they
        come and only the merged span goes into the set */
@@ -196,7 +184,7 @@ static void discs_paint(const disc_t *discs, int count, int radius,
       const long long d = discs[i].y > y ? discs[i].y - y : y - discs[i].y;
       if (d > r)
         continue;
-      const long long w = tabled ? half_widths[d] : span_half_width(r2, d);
+      const long long w = tabled ? half_widths[d] : disc_half_width(r2, d);
       const long long l = std::max(0LL, discs[i].x - w);
       const long long h = std::min((long long)SANDBOX_WIDTH - 1, discs[i].x + w);
       if (l > h)

@@ -167,11 +167,13 @@ static_assert(sizeof derived.swap[0] / sizeof derived.swap[0][0] == ELEMENTS_MAX
 static_assert(swap_never_refuses_all(), "a particle that has moved moves no more");
 static_assert(derived.behaviour[ELEMENT_NOTHING] == 0, "nothing neither acts nor moves");
 
-/* The pixel value of a colour; without a video mode (a headless tool) the
-   screen's usual 5-6-5 layout is assumed. */
+/* The pixel value of a colour in the 16-bit picture the renderer draws:
+   the video surface's own layout when it has 16 bits; otherwise (no video
+   mode yet, or a window of another depth that the picture is converted
+   into) the usual 5-6-5 layout. */
 static uint16_t element_color_map(element_rgb_t c) {
   const SDL_Surface *video = SDL_GetVideoSurface();
-  if (video)
+  if (video && video->format->BytesPerPixel == 2)
     return (uint16_t)SDL_MapRGB(video->format, c.r, c.g, c.b);
   return (uint16_t)(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
 }

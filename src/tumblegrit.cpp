@@ -1,7 +1,13 @@
-/* The entry point: start up, play until quit, hand over to the menu. */
+/* The entry point: read the command line, start up, play until quit, hand
+   over to the menu. */
+#include <cstdio>
+
 #include "main.h"
 
-int main(int, char **) {
+int main(int argc, char **argv) {
+  const int status = main_options_parse(argc, argv, &main_options, stdout, stderr);
+  if (status >= 0)
+    return status; /* help, version, or a bad option: no window opens */
   init();
   main_loop();
   cleanup();

@@ -6,6 +6,8 @@
 #ifndef TUMBLEGRIT_UTILS_H
 #define TUMBLEGRIT_UTILS_H
 
+#include <cmath>
+
 #include "probability.h"
 
 /* min when value <= min, max when value >= max, else value. */
@@ -24,6 +26,19 @@ inline float clip_to_intervalf(float min, float max, float value) {
   if (value <= max)
     return value;
   return max;
+}
+
+/* floor(sqrt(r2 - d * d)) for d * d <= r2: how far a disc of squared radius
+   r2 reaches to each side on the row d rows from its centre. Exact: the
+   floating-point root is corrected in integers. */
+inline long long disc_half_width(long long r2, long long d) {
+  const long long left = r2 - d * d;
+  long long w = (long long)std::sqrt((double)left);
+  while (w * w > left)
+    w--;
+  while ((w + 1) * (w + 1) <= left)
+    w++;
+  return w;
 }
 
 /* The lowest bit of one draw from the shared sequence. */

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "display.h"
 #include "gp2xkeyboard.h"
 #include "gp2xstick.h"
 #include "input_support.h"
@@ -61,7 +62,7 @@ void expect_same_state(const state_snapshot_t &a, const state_snapshot_t &b) {
 } // namespace
 
 TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
-  action_t *const buttons[18] = {
+  action_t *const buttons[19] = {
       stick_action_motion_ptr,
       stick_action_motion_ptr,
       stick_action_motion_ptr,
@@ -80,19 +81,53 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
       emitter_selected_action_enabled_toggle_ptr,
       emitter_selected_action_flow_increase_ptr,
       emitter_selected_action_flow_decrease_ptr,
+      main_action_pause_toggle_ptr,
   };
   for (int button = 0; button < EVENTHANDLER_JOYBUTTONS; button++)
-    EXPECT_EQ(map_joybutton[button], button < 18 ? buttons[button] : nullptr)
+    EXPECT_EQ(map_joybutton[button], button < 19 ? buttons[button] : nullptr)
         << "button " << button;
 
-  const int keys[GP2X_BUTTONS] = {264, 263, 260, 257, 258, 259, 262, 265, 13, 32,
-                                  101, 113, 97,  100, 119, 115, 270, 269, 261};
+  /* the console's stand-ins, the laptop's, the arrows, and two desktop keys */
+  const struct {
+    int key;
+    action_t *action;
+  } keys[] = {
+      {264, &map_action[0].action},
+      {263, &map_action[1].action},
+      {260, &map_action[2].action},
+      {257, &map_action[3].action},
+      {258, &map_action[4].action},
+      {259, &map_action[5].action},
+      {262, &map_action[6].action},
+      {265, &map_action[7].action},
+      {13, &map_action[8].action},
+      {32, &map_action[9].action},
+      {101, &map_action[10].action},
+      {113, &map_action[11].action},
+      {97, &map_action[12].action},
+      {100, &map_action[13].action},
+      {119, &map_action[14].action},
+      {115, &map_action[15].action},
+      {270, &map_action[16].action},
+      {269, &map_action[17].action},
+      {261, &map_action[18].action},
+      {SDLK_EQUALS, &map_action[16].action},
+      {SDLK_PLUS, &map_action[16].action},
+      {SDLK_MINUS, &map_action[17].action},
+      {SDLK_p, &map_action[18].action},
+      {SDLK_UP, &gp2x_keyboard_arrows_action},
+      {SDLK_DOWN, &gp2x_keyboard_arrows_action},
+      {SDLK_LEFT, &gp2x_keyboard_arrows_action},
+      {SDLK_RIGHT, &gp2x_keyboard_arrows_action},
+      {SDLK_F11, display_action_fullscreen_toggle_ptr},
+      {SDLK_n, main_action_step_ptr},
+  };
   int bound = 0;
   for (int key = 0; key < EVENTHANDLER_KEYS; key++)
     bound += map_key[key] != nullptr;
-  EXPECT_EQ(bound, GP2X_BUTTONS);
-  for (int button = 0; button < GP2X_BUTTONS; button++)
-    EXPECT_EQ(map_key[keys[button]], &map_action[button].action) << "button " << button;
+  EXPECT_EQ(bound, (int)(sizeof keys / sizeof keys[0]));
+  for (const auto &k : keys)
+    EXPECT_EQ(map_key[k.key], k.action) << "key " << k.key;
   EXPECT_EQ(action_quit_ptr, &action_quit);
 }
 

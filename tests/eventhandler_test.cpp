@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display.h"
 #include "input_support.h"
 
 using namespace input_test;
@@ -387,6 +388,30 @@ TEST_F(EventHandler, AClickWithinOneFramePaintsOneDisc) {
     for (const auto &cell : cells)
       EXPECT_LE((cell.first - 100) * (cell.first - 100) + (cell.second - 80) * (cell.second - 80),
                 4);
+  }
+}
+
+/* The window shows each cell as a k x k block: the pointer's window
+   position maps to cells by integer division, so a stroke paints the same
+   cells at every scale. */
+TEST_F(EventHandler, MouseStrokesMapToCellsAtEveryScale) {
+  for (int k : {1, 2, 3}) {
+    SCOPED_TRACE(::testing::Message() << "scale " << k);
+    fresh_box();
+    pen_init_default();
+    pen.radius = 0;
+    display_scale = k;
+    push_mouse_motion(10 * k + k - 1, 20 * k); /* the last pixel of cell 10 */
+    push_mouse_button(1, true);
+    push_mouse_motion(15 * k, 20 * k + k - 1);
+    push_mouse_button(1, false);
+    dispatch();
+    display_scale = 1;
+    const std::vector<std::pair<int, int>> expected = {
+        {11, 20}, {12, 20}, {13, 20}, {14, 20}, {15, 20}};
+    EXPECT_EQ(painted_cells(), expected);
+    EXPECT_EQ(pen.x, 15);
+    EXPECT_EQ(pen.y, 20);
   }
 }
 

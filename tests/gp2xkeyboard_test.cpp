@@ -1,5 +1,6 @@
 /* Keyboard emulation: each of the 19 keys pushes its console button's event. */
 #include <cstring>
+#include <vector>
 
 #include "gp2xkeyboard.h"
 #include "gp2xstick.h"
@@ -47,7 +48,8 @@ TEST_F(Keyboard, ExactlyTheNineteenKeysAreBoundToTheirButtonsActions) {
   int bound = 0;
   for (int key = 0; key < EVENTHANDLER_KEYS; key++)
     bound += map_key[key] != nullptr;
-  EXPECT_EQ(bound, GP2X_BUTTONS);
+  /* beside the nineteen: the laptop's stand-ins and the four arrows */
+  EXPECT_EQ(bound, GP2X_BUTTONS + GP2X_KEYBOARD_EXTRA_KEYS + 4);
   for (int button = 0; button < GP2X_BUTTONS; button++) {
     SCOPED_TRACE(::testing::Message() << "button " << button);
     EXPECT_EQ(key_table[button].key, key_table[button].value);
@@ -170,4 +172,85 @@ TEST_F(Keyboard, NullArgumentsAbort) {
   EXPECT_DEATH(gp2x_keyboard_action_function(nullptr, nullptr), "action_ptr != 0");
   EXPECT_DEATH(gp2x_keyboard_action_function(&map_action[0].action, nullptr), "event_ptr != 0");
   EXPECT_DEATH(gp2x_keyboard_action_init(nullptr, 3), "action_ptr != 0");
+}
+
+/* The arrows stand in for the whole stick: one arrow presses its direction's
+   button, two together the diagonal's, and a change of arrows releases the
+   old button before pressing the new. Each step: a key, up or down, and the
+   button events it pushes (+b press, -b release; 100 for button 0). */
+TEST_F(Keyboard, ArrowsPressTheStickButtonOfWhereTheyPoint) {
+  struct step_t {
+    int key;
+    bool down;
+    std::vector<int> pushed;
+  };
+  const struct {
+    const char *what;
+    std::vector<step_t> steps;
+  } cases[] = {
+      {"one arrow", {{SDLK_RIGHT, true, {6}}, {SDLK_RIGHT, false, {-6}}}},
+      {"up then left: up, then up-left",
+       {{SDLK_UP, true, {100}},
+        {SDLK_LEFT, true, {-100, 1}},
+        {SDLK_UP, false, {-1, 2}},
+        {SDLK_LEFT, false, {-2}}}},
+      {"down and right: down-right",
+       {{SDLK_DOWN, true, {4}},
+        {SDLK_RIGHT, true, {-4, 5}},
+        {SDLK_DOWN, false, {-5, 6}},
+        {SDLK_RIGHT, false, {-6}}}},
+      {"opposites cancel",
+       {{SDLK_LEFT, true, {2}},
+        {SDLK_RIGHT, true, {-2}},
+        {SDLK_LEFT, false, {6}},
+        {SDLK_RIGHT, false, {-6}}}},
+      {"a release of an arrow not held", {{SDLK_UP, false, {}}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    gp2x_keyboard_init_default();
+    drain_queue();
+    for (const step_t &s : c.steps) {
+      SDL_Event key = play_key_event(s.key, s.down);
+      action_invoke(map_key[s.key], &key);
+      std::vector<int> pushed;
+      SDL_Event e;
+      while (SDL_PollEvent(&e) == 1) {
+        ASSERT_TRUE(e.type == SDL_JOYBUTTONDOWN || e.type == SDL_JOYBUTTONUP);
+        const int b = e.jbutton.button ? e.jbutton.button : 100;
+        pushed.push_back(e.type == SDL_JOYBUTTONDOWN ? b : -b);
+      }
+      EXPECT_EQ(pushed, s.pushed) << "key " << s.key << (s.down ? " down" : " up");
+    }
+    EXPECT_EQ(gp2x_keyboard_arrows.held_bits, 0);
+    EXPECT_EQ(gp2x_keyboard_arrows.button, -1);
+  }
+}
+
+/* With the bindings, two arrows move the pen diagonally, and the main
+   keyboard's + and - change the selected emitter's flow like the keypad's. */
+TEST_F(KeyboardBound, ArrowsSteerThePenAndPlusMinusChangeTheFlow) {
+  pen_warp(100, 100);
+  push_key(SDLK_UP, true);
+  push_key(SDLK_LEFT, true);
+  dispatch();
+  stick_pen_move();
+  EXPECT_EQ(pen.x, 97);
+  EXPECT_EQ(pen.y, 97);
+  push_key(SDLK_UP, false);
+  push_key(SDLK_LEFT, false);
+  dispatch();
+  EXPECT_EQ(stick_direction, 0u);
+
+  pen_paint_element_set(element_sand_ptr);
+  push_key(SDLK_EQUALS, true);
+  push_key(SDLK_EQUALS, false);
+  dispatch();
+  EXPECT_FLOAT_EQ(emitter_sand.flow, 0.35f);
+  push_key(SDLK_MINUS, true);
+  push_key(SDLK_MINUS, false);
+  push_key(SDLK_MINUS, true);
+  push_key(SDLK_MINUS, false);
+  dispatch();
+  EXPECT_FLOAT_EQ(emitter_sand.flow, 0.25f);
 }

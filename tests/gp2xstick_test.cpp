@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gp2xstick.h"
+#include "display.h"
 #include "input_support.h"
 
 using namespace input_test;
@@ -208,22 +209,28 @@ TEST_F(Stick, NoDirectionHeldLeavesPenAndPointerAlone) {
    its own and reports the warp as a motion event, which the next dispatch
    turns into a warp of the pen to where it already is. */
 TEST_F(Stick, PointerIsWarpedOntoThePen) {
-  SDL_WarpMouse(0, 0); /* SDL reports no motion to the spot it already has */
-  drain_queue();
-  pen.x = 50;
-  pen.y = 60;
-  stick_event(5, true);
-  stick_pen_move();
-  SDL_Event e;
-  ASSERT_EQ(SDL_PollEvent(&e), 1);
-  EXPECT_EQ(e.type, SDL_MOUSEMOTION);
-  EXPECT_EQ(e.motion.x, 53);
-  EXPECT_EQ(e.motion.y, 63);
-  push(e);
-  stick_event(5, false);
-  dispatch();
-  EXPECT_EQ(pen.x, 53);
-  EXPECT_EQ(pen.y, 63);
+  /* in a scaled window, onto the middle of the pen's cell */
+  for (int k : {1, 3}) {
+    SCOPED_TRACE(::testing::Message() << "scale " << k);
+    display_scale = k;
+    SDL_WarpMouse(0, 0); /* SDL reports no motion to the spot it already has */
+    drain_queue();
+    pen.x = 50;
+    pen.y = 60;
+    stick_event(5, true);
+    stick_pen_move();
+    SDL_Event e;
+    ASSERT_EQ(SDL_PollEvent(&e), 1);
+    EXPECT_EQ(e.type, SDL_MOUSEMOTION);
+    EXPECT_EQ(e.motion.x, 53 * k + k / 2);
+    EXPECT_EQ(e.motion.y, 63 * k + k / 2);
+    push(e);
+    stick_event(5, false);
+    dispatch();
+    display_scale = 1;
+    EXPECT_EQ(pen.x, 53);
+    EXPECT_EQ(pen.y, 63);
+  }
 }
 
 TEST_F(Stick, InitResetsTheStateAndBindsTheEightDirectionButtons) {

@@ -29,7 +29,11 @@
 #include "eventhandler.h"
 #include "fpscounter.h"
 #include "main.h"
+#include "invariants.h"
 #include "particle-counter.h"
+#include "play.h"
+#include "scenes.h"
+#include "pen.h"
 #include "sandbox.h"
 #include "support.h"
 
@@ -83,12 +87,23 @@ bool all_field_bits_clear() {
 }
 
 // The screen shows the grid: every pixel has its cell's element colour.
+// The picture shows the grid everywhere but on the pen's outline, drawn
+// over it in the paint element's colour.
 bool screen_matches_grid() {
+  const long long r2 = (long long)pen.radius * pen.radius;
+  auto in_disc = [&](int x, int y) {
+    return (long long)(x - pen.x) * (x - pen.x) + (long long)(y - pen.y) * (y - pen.y) <= r2;
+  };
   for (int y = 0; y < SANDBOX_HEIGHT; y++) {
     const uint16_t *row = (const uint16_t *)((const uint8_t *)screen->pixels + y * screen->pitch);
-    for (int x = 0; x < SANDBOX_WIDTH; x++)
-      if (row[x] != particle_color_get(sandbox_particle_get(x, y)))
+    for (int x = 0; x < SANDBOX_WIDTH; x++) {
+      const bool outline = in_disc(x, y) && (!in_disc(x - 1, y) || !in_disc(x + 1, y) ||
+                                             !in_disc(x, y - 1) || !in_disc(x, y + 1));
+      const uint16_t want =
+          outline ? pen.paint_element->color : particle_color_get(sandbox_particle_get(x, y));
+      if (row[x] != want)
         return false;
+    }
   }
   return true;
 }
@@ -124,7 +139,8 @@ bool parse_statistics(const std::string &text, int *count_dst) {
   char *title = nullptr;
   char *icon = nullptr;
   SDL_WM_GetCaption(&title, &icon);
-  c.expect(title && strcmp(title, "Tumblegrit") == 0, "caption Tumblegrit");
+  c.expect(title && strcmp(title, "Tumblegrit \u2014 wall, radius 2") == 0,
+           std::string("caption: ") + (title ? title : "none"));
   c.expect(icon == nullptr, "no icon title");
   c.expect(done_flag == 0, "not quitting yet");
   // no crash handler of SDL's: fatal signals take their ordinary effect
@@ -545,6 +561,276 @@ TEST(MainProcessTest, StatisticsSurviveTheHandOver) {
   EXPECT_EQ(WEXITSTATUS(child.status()), 0) << "stderr: " << child.err();
   int count = -1;
   EXPECT_TRUE(parse_statistics(child.out(), &count)) << "stdout: '" << child.out() << "'";
+}
+
+} // namespace
+
+// ---- pacing, against a scripted clock ----
+
+namespace {
+
+/* Frames that each take `work` microseconds, paced at fps from clock 0:
+   the clock after n frames and their waits, and the waits themselves. */
+struct paced_run_t {
+  long long clock;
+  std::vector<int> waits;
+};
+
+paced_run_t paced_run(int fps, int n, const std::function<int(int)> &work, int start = 0) {
+  main_pace_t pace;
+  main_pace_init(&pace, fps, start);
+  paced_run_t run = {start, {}};
+  for (int i = 0; i < n; i++) {
+    run.clock += work(i);
+    const int wait = main_pace_wait(&pace, (int)(uint32_t)run.clock);
+    run.waits.push_back(wait);
+    run.clock += wait;
+  }
+  return run;
+}
+
+TEST(MainPaceTest, WaitsForTheRestOfTheSlot) {
+  const paced_run_t run = paced_run(60, 3, [](int) { return 5000; });
+  EXPECT_EQ(run.waits, (std::vector<int>{11666, 11667, 11667})); /* slots end at 1/60 s steps */
+  EXPECT_EQ(run.clock, 50000);
+}
+
+TEST(MainPaceTest, SixHundredFramesTakeTenSecondsExactly) {
+  for (int fps : {60, 50, 144}) {
+    SCOPED_TRACE(::testing::Message() << fps << " a second");
+    const paced_run_t run = paced_run(fps, 6 * fps, [](int i) { return 2000 + i % 7 * 500; });
+    EXPECT_EQ(run.clock, 6000000);
+  }
+}
+
+TEST(MainPaceTest, ALateFrameStartsTheSlotsAfreshInsteadOfRacing) {
+  /* frame 1 takes 50 ms, three slots' worth; the others 4 ms */
+  const paced_run_t run = paced_run(60, 4, [](int i) { return i == 1 ? 50000 : 4000; });
+  EXPECT_EQ(run.waits[0], 12666);
+  EXPECT_EQ(run.waits[1], 0);
+  EXPECT_EQ(run.waits[2], 12666); /* a whole slot from the late frame's end */
+  EXPECT_EQ(run.waits[3], 12667);
+}
+
+TEST(MainPaceTest, UnpacedNeverWaits) {
+  const paced_run_t run = paced_run(0, 100, [](int i) { return i % 3 * 1000; });
+  for (int wait : run.waits)
+    EXPECT_EQ(wait, 0);
+}
+
+TEST(MainPaceTest, TheClockMayWrapAround) {
+  const paced_run_t run = paced_run(
+      60, 120, [](int) { return 3000; }, 2147483647 - 20000);
+  for (size_t i = 0; i < run.waits.size(); i++)
+    ASSERT_GE(run.waits[i], 13666) << "frame " << i;
+  EXPECT_EQ(run.clock, 2147483647LL - 20000 + 2000000);
+}
+
+// ---- the command line ----
+
+struct option_case_t {
+  std::vector<const char *> args;
+  int status;
+  main_options_t options; /* when the status is -1 */
+  const char *out;        /* a prefix of what goes to stdout */
+  const char *err;        /* what goes to stderr, whole */
+};
+
+/* Runs the parser on argv = tumblegrit + args with files for its output. */
+int parse(const std::vector<const char *> &args, main_options_t *options, std::string *out,
+          std::string *err) {
+  std::vector<char *> argv = {(char *)"tumblegrit"};
+  for (const char *a : args)
+    argv.push_back((char *)a);
+  argv.push_back(nullptr);
+  FILE *o = tmpfile(), *e = tmpfile();
+  const int status = main_options_parse((int)argv.size() - 1, argv.data(), options, o, e);
+  for (auto [file, text] : {std::pair<FILE *, std::string *>{o, out}, {e, err}}) {
+    rewind(file);
+    char buffer[4096];
+    const size_t got = fread(buffer, 1, sizeof buffer, file);
+    text->assign(buffer, got);
+    fclose(file);
+  }
+  return status;
+}
+
+TEST(MainOptionsTest, EachOptionAndEachError) {
+  const main_options_t D = MAIN_OPTIONS_DEFAULT;
+  const char *TRY = "\nTry 'tumblegrit --help'.\n";
+  const option_case_t cases[] = {
+      {{}, -1, D, "", ""},
+      {{"--scale", "3"}, -1, {3, 60, 0, 0, 0}, "", ""},
+      {{"--scale=8"}, -1, {8, 60, 0, 0, 0}, "", ""},
+      {{"--fps", "0"}, -1, {0, 0, 0, 0, 0}, "", ""},
+      {{"--fps", "1000", "--fullscreen"}, -1, {0, 1000, 1, 0, 0}, "", ""},
+      {{"--seed", "42"}, -1, {0, 60, 0, 1, 42}, "", ""},
+      {{"--seed", "4294967295"}, -1, {0, 60, 0, 1, 4294967295u}, "", ""},
+      {{"--help"}, 0, D, "Usage: tumblegrit [OPTION]...\n", ""},
+      {{"-h", "--bogus"}, 0, D, "Usage: tumblegrit", ""},
+      {{"--version"}, 0, D, "tumblegrit 1.", ""},
+      {{"--scale", "9"}, 2, D, "", "tumblegrit: --scale wants a whole number from 1 to 8, not '9'"},
+      {{"--scale", "0"}, 2, D, "", "tumblegrit: --scale wants a whole number from 1 to 8, not '0'"},
+      {{"--scale", "2x"},
+       2,
+       D,
+       "",
+       "tumblegrit: --scale wants a whole number from 1 to 8, not '2x'"},
+      {{"--scale"}, 2, D, "", "tumblegrit: option '--scale' needs a value"},
+      {{"--fps", "1001"},
+       2,
+       D,
+       "",
+       "tumblegrit: --fps wants a whole number from 0 to 1000, not '1001'"},
+      {{"--fps", "-1"},
+       2,
+       D,
+       "",
+       "tumblegrit: --fps wants a whole number from 0 to 1000, not '-1'"},
+      {{"--seed", "-1"},
+       2,
+       D,
+       "",
+       "tumblegrit: --seed wants a whole number from 0 to 4294967295, not '-1'"},
+      {{"--bogus"}, 2, D, "", "tumblegrit: unknown option '--bogus'"},
+      {{"-x"}, 2, D, "", "tumblegrit: unknown option '-x'"},
+      {{"--fullscreen=yes"}, 2, D, "", "tumblegrit: unknown option '--fullscreen=yes'"},
+      {{"extra"}, 2, D, "", "tumblegrit: unexpected argument 'extra'"},
+  };
+  for (const option_case_t &c : cases) {
+    std::string joined;
+    for (const char *a : c.args)
+      joined += std::string(a) + " ";
+    SCOPED_TRACE(joined);
+    main_options_t got = D;
+    std::string out, err;
+    EXPECT_EQ(parse(c.args, &got, &out, &err), c.status);
+    EXPECT_EQ(out.compare(0, strlen(c.out), c.out), 0) << "stdout: " << out;
+    if (c.status == 2) {
+      EXPECT_EQ(err, std::string(c.err) + TRY);
+    } else {
+      EXPECT_EQ(err, "");
+    }
+    if (c.status == -1) {
+      EXPECT_EQ(got.scale, c.options.scale);
+      EXPECT_EQ(got.fps, c.options.fps);
+      EXPECT_EQ(got.fullscreen_flag, c.options.fullscreen_flag);
+      EXPECT_EQ(got.seed_flag, c.options.seed_flag);
+      EXPECT_EQ(got.seed, c.options.seed);
+    }
+  }
+}
+
+// A bad option ends the program before any window opens: no display needed.
+TEST(MainProcessTest, ABadOptionEndsWithStatusTwoBeforeAnyWindow) {
+  Process game([] {
+    unsetenv("DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    execl(TUMBLEGRIT_BINARY, TUMBLEGRIT_BINARY, "--scale", "0", (char *)NULL);
+  });
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_exit(kExitLimit));
+  ASSERT_TRUE(WIFEXITED(game.status()));
+  EXPECT_EQ(WEXITSTATUS(game.status()), 2);
+  EXPECT_EQ(game.err(), "tumblegrit: --scale wants a whole number from 1 to 8, not '0'\n"
+                        "Try 'tumblegrit --help'.\n");
+  EXPECT_EQ(game.out(), "");
+}
+
+} // namespace
+
+// ---- the caption, pause and step, in a headless game ----
+
+namespace {
+
+std::string caption_now(void) {
+  char *title = nullptr, *icon = nullptr;
+  SDL_WM_GetCaption(&title, &icon);
+  return title ? title : "";
+}
+
+TEST(MainCaptionTest, ShowsWhatThePlayerChangesAndIsSetOnlyOnChange) {
+  play_start(5);
+  const struct {
+    const char *what;
+    std::function<void()> change;
+    const char *caption;
+  } cases[] = {
+      {"at start", [] {}, "Tumblegrit \u2014 wall, radius 2"},
+      {"sand, with its emitter", [] { pen_paint_element_cycle_forward(); },
+       "Tumblegrit \u2014 sand, radius 2 \u2014 sand emitter on, flow 0.30"},
+      {"its emitter off, a bigger pen",
+       [] {
+         emitter_enabled_toggle(&emitter_sand);
+         pen_radius_double();
+       },
+       "Tumblegrit \u2014 sand, radius 4 \u2014 sand emitter off, flow 0.30"},
+      {"salt water has no emitter", [] { pen.paint_element = &elements[ELEMENT_SALT_WATER]; },
+       "Tumblegrit \u2014 salt water, radius 4"},
+      {"paused", [] { main_pause_toggle(); },
+       "Tumblegrit \u2014 salt water, radius 4 \u2014 paused"},
+      {"the eraser, flow at full",
+       [] {
+         pen.paint_element = element_water_ptr;
+         emitter_flow_step(&emitter_water, 1.0f);
+         main_pause_toggle();
+       },
+       "Tumblegrit \u2014 water, radius 4 \u2014 water emitter on, flow 1.00"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    main_caption_update();
+    EXPECT_EQ(caption_now(), c.caption);
+  }
+  /* unchanged, it is not set again */
+  SDL_WM_SetCaption("elsewhere", nullptr);
+  main_caption_update();
+  EXPECT_EQ(caption_now(), "elsewhere");
+}
+
+uint64_t frames_then_hash(int first, int last) {
+  for (int frame = first; frame <= last; frame++)
+    main_frame(frame);
+  return scene_grid_hash();
+}
+
+// Paused, the emitters pour nothing and nothing moves, however many frames
+// pass; a step is exactly one frame of the game that was not paused.
+TEST(MainPauseTest, PausedFramesChangeNothingAndAStepIsOneFrame) {
+  play_start(8);
+  frames_then_hash(1, 30);
+  play_push_key_tap(SDLK_p);
+  const uint64_t paused = frames_then_hash(31, 31);
+  EXPECT_EQ(main_paused_flag, 1);
+  EXPECT_EQ(frames_then_hash(32, 131), paused);
+  EXPECT_EQ(caption_now().find("paused") != std::string::npos, true) << caption_now();
+  play_push_key_tap(SDLK_n);
+  const uint64_t stepped = frames_then_hash(132, 132);
+  EXPECT_EQ(frames_then_hash(133, 140), stepped) << "one step, not more";
+
+  /* the same game unpaused: the pause came before frame 31's pouring */
+  play_start(8);
+  EXPECT_EQ(frames_then_hash(1, 30), paused);
+  EXPECT_EQ(frames_then_hash(31, 31), stepped);
+}
+
+// Painting goes on while paused, and the stick press pauses too.
+TEST(MainPauseTest, PaintingWorksWhilePausedAndTheStickPressPauses) {
+  play_start(9);
+  play_push_joybutton(18, true);
+  play_push_joybutton(18, false);
+  main_frame(1);
+  ASSERT_EQ(main_paused_flag, 1);
+  play_push_mouse_motion(100, 100);
+  play_push_mouse_button(1, true);
+  play_push_mouse_button(1, false);
+  main_frame(2);
+  EXPECT_EQ(sandbox_particle_get(100, 100), particle_cons(element_wall_ptr));
+  EXPECT_EQ(invariants_breach(), nullptr);
+  play_push_key_tap(SDLK_p);
+  main_frame(3);
+  EXPECT_EQ(main_paused_flag, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Nothing is allocated while the game runs: after start-up, a thousand
 // frames of play with every control in use see no heap allocation at all,
-// neither in the game's code nor in the SDL and C library calls it makes.
+// neither in the game's code nor in the SDL and C library calls it makes,
+// but for the copy SDL keeps of each new window caption.
 //
 // This binary counts allocations itself. In a plain build it replaces malloc
 // and its relatives (and operator new, which goes through them) with
@@ -14,6 +15,7 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,6 +168,22 @@ void operator delete[](void *ptr, size_t) noexcept {
 
 #endif
 
+// The window's caption changes with the player's choices, and SDL keeps a
+// copy of every caption it is given: an allocation of SDL's own for each
+// change, which the game cannot avoid. The caption setter is interposed
+// here to count those changes and leave their copies uncounted; everything
+// else stays under the counter.
+long caption_changes = 0;
+extern "C" void SDL_WM_SetCaption(const char *title, const char *icon) {
+  const bool armed = alloc_count::armed;
+  alloc_count::armed = false;
+  static const auto real =
+      (void (*)(const char *, const char *))dlsym(RTLD_NEXT, "SDL_WM_SetCaption");
+  caption_changes++;
+  real(title, icon);
+  alloc_count::armed = armed;
+}
+
 namespace {
 
 // The counter must see what it is meant to see, or a zero below means nothing.
@@ -250,6 +268,7 @@ int play_counting_allocations(void) {
   play_start(11);
 
   alloc_count::arm();
+  const long captions_before = caption_changes;
   int quits = 0;
   for (int frame = 1; frame <= 1000; frame++) {
     push_round_events(frame);
@@ -268,6 +287,11 @@ int play_counting_allocations(void) {
     failures++;
   }
   // the rounds really reached the controls they mean to use
+  if (caption_changes - captions_before < 10) {
+    fprintf(stderr, "%ld caption changes; the element and flow keys change it every round\n",
+            caption_changes - captions_before);
+    failures++;
+  }
   if (quits < 10 * 3) {
     fprintf(stderr, "%d quits; Return, button 8 and the close request each quit once a round\n",
             quits);

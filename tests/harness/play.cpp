@@ -27,18 +27,17 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
 bool play_video_init(void) {
-  static SDL_Surface *surface = nullptr;
-  if (!surface) {
+  static bool opened = false;
+  if (!opened) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0 || !display_window_open(1, 0))
       return false;
-    surface = SDL_SetVideoMode(SANDBOX_WIDTH, SANDBOX_HEIGHT, 16, SDL_SWSURFACE);
-    if (!surface)
-      return false;
+    opened = true;
+    return true;
   }
-  screen = surface;
-  sandbox_display_init(surface, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  /* a test may have pointed the renderer elsewhere: hand the window back */
+  sandbox_display_init(display_window, SANDBOX_WIDTH, SANDBOX_HEIGHT);
   return true;
 }
 
