@@ -5,12 +5,15 @@
 **
 **   bench [--scene NAME|all] [--frames N] [--repeats R] [--check] [--quiet]
 **   bench --strokes N [--quiet]
+**   bench ... --scale K
 **
 ** --check    exit non-zero when a scene with a known answer ends elsewhere
 ** --quiet    exactly one repeat and no timing: for callgrind, which measures
 **            bench_frames alone with --toggle-collect=bench_frames
 ** --strokes  instead of the scenes, N pen strokes of radius 120 corner to
 **            corner (bench_strokes, for callgrind likewise)
+** --scale    show every frame in a window of K x K pixels a cell
+**            (display_present), as the game does
 */
 #include <SDL.h>
 
@@ -22,6 +25,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display.h"
 #include "particle-counter.h"
 #include "pen.h"
 #include "play.h"
@@ -29,9 +33,15 @@
 
 /* The frames and nothing else, kept out of line under a plain C name so that
    callgrind can count exactly this function's instructions. */
+/* With a window scaled by --scale, each frame is also shown in it. */
+static bool bench_present = false;
+
 extern "C" __attribute__((noinline)) void bench_frames(int frames) {
-  for (int i = 0; i < frames; i++)
+  for (int i = 0; i < frames; i++) {
     scene_frame();
+    if (bench_present)
+      display_present();
+  }
   /* keeps the call from being merged into its caller's timed region */
   __asm__ __volatile__("" ::: "memory");
 }
@@ -68,7 +78,9 @@ static void run_strokes(int strokes, bool quiet) {
 
 static void usage(FILE *out) {
   fprintf(out, "usage: bench [--scene NAME|all] [--frames N] [--repeats R] [--check] [--quiet]\n"
+               "             [--scale K]\n"
                "       bench --strokes N [--quiet]\n"
+               "--scale: show each frame in a window of K x K pixels a cell\n"
                "--strokes: N radius-120 pen strokes corner to corner instead of scenes\n"
                "scenes:\n");
   for (int i = 0; i < scenes_count; i++)
@@ -110,6 +122,7 @@ int main(int argc, char **argv) {
   bool check = false;
   bool quiet = false;
   int strokes = 0;
+  int scale = 0;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -128,6 +141,11 @@ int main(int argc, char **argv) {
     } else if (!strcmp(a, "--strokes") && has_value) {
       if (!parse_positive(argv[++i], &strokes)) {
         fprintf(stderr, "bench: --strokes wants a positive number\n");
+        return 2;
+      }
+    } else if (!strcmp(a, "--scale") && has_value) {
+      if (!parse_positive(argv[++i], &scale) || scale > DISPLAY_SCALE_MAX) {
+        fprintf(stderr, "bench: --scale wants a number from 1 to %d\n", DISPLAY_SCALE_MAX);
         return 2;
       }
     } else if (!strcmp(a, "--check")) {
@@ -166,10 +184,11 @@ int main(int argc, char **argv) {
     return 2;
   }
 
-  if (!play_video_init()) {
+  if (!play_video_init() || (scale && !display_window_open(scale, 0))) {
     fprintf(stderr, "bench: no video: %s\n", SDL_GetError());
     return 1;
   }
+  bench_present = scale > 0;
 
   if (quiet)
     printf("%-8s %7s  %-16s %9s\n", "scene", "frames", "hash", "particles");

@@ -147,35 +147,55 @@ uint16_t display_color(uint8_t r, uint8_t g, uint8_t b) {
   return (uint16_t)SDL_MapRGB(screen->format, r, g, b);
 }
 
-/* One 16-bit pixel of the picture in the window's own pixel format. */
+/* One 16-bit pixel of the picture in the window's own pixel format, for a
+   window of another layout than the picture's. */
 static uint32_t window_pixel(uint16_t colour) {
-  const SDL_PixelFormat *from = screen->format;
-  const SDL_PixelFormat *to = display_window->format;
-  if (to->BytesPerPixel == 2 && to->Rmask == from->Rmask && to->Gmask == from->Gmask)
-    return colour;
   Uint8 r, g, b;
   SDL_GetRGB(colour, screen->format, &r, &g, &b);
   return SDL_MapRGB(display_window->format, r, g, b);
 }
 
+/* Widens a row of picture pixels to k window pixels each; with k known at
+   compile time the inner loop is a few straight stores. */
+template <typename pixel_t, bool same_layout, int fixed_k>
+static void row_widen(pixel_t *to, const uint16_t *from, int width, int k) {
+  if (fixed_k)
+    k = fixed_k;
+  for (int x = 0; x < width; x++) {
+    const pixel_t pixel = same_layout ? (pixel_t)from[x] : (pixel_t)window_pixel(from[x]);
+    for (int i = 0; i < k; i++)
+      *to++ = pixel;
+  }
+}
+
+/* The widening of the window's layout and scale. */
+static void row_widen_any(uint8_t *line, const uint16_t *from, int width, int k, int bytes,
+                          bool same_layout) {
+  uint16_t *to16 = (uint16_t *)line;
+  if (same_layout && k == 2)
+    row_widen<uint16_t, true, 2>(to16, from, width, k);
+  else if (same_layout && k == 3)
+    row_widen<uint16_t, true, 3>(to16, from, width, k);
+  else if (same_layout && k == 4)
+    row_widen<uint16_t, true, 4>(to16, from, width, k);
+  else if (same_layout)
+    row_widen<uint16_t, true, 0>(to16, from, width, k);
+  else if (bytes == 2)
+    row_widen<uint16_t, false, 0>(to16, from, width, k);
+  else
+    row_widen<uint32_t, false, 0>((uint32_t *)line, from, width, k);
+}
+
 /* Copies one sector of the picture into the window, each pixel a block of
    scale x scale: a row is widened once and then copied to its other lines. */
-static void sector_show(const sandbox_sector_t *s) {
+static void sector_show(const sandbox_sector_t *s, bool same_layout) {
   const int k = display_scale;
   const int bytes = display_window->format->BytesPerPixel;
   for (int y = s->y; y < s->y + s->height; y++) {
     uint8_t *line = (uint8_t *)display_window->pixels + (size_t)y * k * display_window->pitch +
                     (size_t)s->x * k * bytes;
     const uint16_t *from = &shown_pixels[y][s->x];
-    for (int x = 0; x < s->width; x++) {
-      const uint32_t pixel = window_pixel(from[x]);
-      for (int i = 0; i < k; i++) {
-        if (bytes == 2)
-          ((uint16_t *)line)[x * k + i] = (uint16_t)pixel;
-        else
-          ((uint32_t *)line)[x * k + i] = pixel;
-      }
-    }
+    row_widen_any(line, from, s->width, k, bytes, same_layout);
     for (int i = 1; i < k; i++)
       memcpy(line + (size_t)i * display_window->pitch, line, (size_t)s->width * k * bytes);
   }
@@ -210,11 +230,14 @@ void display_present(void) {
   int count = 0;
   if (SDL_MUSTLOCK(display_window) && SDL_LockSurface(display_window) < 0)
     return;
+  const SDL_PixelFormat *from = screen->format, *to = display_window->format;
+  const bool same_layout = to->BytesPerPixel == 2 && to->Rmask == from->Rmask &&
+                           to->Gmask == from->Gmask && to->Bmask == from->Bmask;
   for (int i = 0; i < length; i++) {
     const sandbox_sector_t *s = &sectors[i];
     if (!sector_take_if_changed(s))
       continue;
-    sector_show(s);
+    sector_show(s, same_layout);
     const SDL_Rect part = {(Sint16)(s->x * display_scale), (Sint16)(s->y * display_scale),
                            (Uint16)(s->width * display_scale), (Uint16)(s->height * display_scale)};
     SDL_Rect *last = count ? &parts[count - 1] : nullptr;

@@ -148,12 +148,12 @@ def _raise_exit(signum, _frame):
 
 
 class XServer:
-    def __init__(self):
+    def __init__(self, screen="640x480x24"):
         read_fd, write_fd = os.pipe()
         # -displayfd lets the server pick a free display and say so once it
         # accepts connections, so there is nothing to guess or sleep for.
         self.proc = spawn(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "640x480x24",
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen,
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
@@ -189,7 +189,7 @@ class XServer:
 
     def game_windows(self):
         out = subprocess.run(
-            ["xdotool", "search", "--name", "^Tumblegrit$"], env=self.env, timeout=WAIT,
+            ["xdotool", "search", "--name", "^Tumblegrit( |$)"], env=self.env, timeout=WAIT,
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
         return [int(w) for w in out.split()]
 
@@ -294,8 +294,9 @@ class Game:
     """The game in a window. stdout is "file" (read back with stdout()),
     "closed" (started without descriptor 1) or "pipe" (self.proc.stdout)."""
 
-    def __init__(self, xserver, binary, workdir, stdout="file"):
+    def __init__(self, xserver, binary, workdir, stdout="file", args=(), scale=1):
         self.x = xserver
+        self.scale = scale
         self.workdir = workdir
         self.stdout_path = os.path.join(workdir, "stdout.txt")
         self.stderr_path = os.path.join(workdir, "stderr.txt")
@@ -303,7 +304,7 @@ class Game:
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             out_arg = {"file": out, "closed": None, "pipe": subprocess.PIPE}[stdout]
             self.proc = subprocess.Popen(
-                [binary], cwd=workdir, env=xserver.env, stdin=subprocess.DEVNULL, stdout=out_arg,
+                [binary, *args], cwd=workdir, env=xserver.env, stdin=subprocess.DEVNULL, stdout=out_arg,
                 stderr=err, preexec_fn=_stdout_closed if stdout == "closed" else _no_core_dump)
             started.append(self.proc)
         self.window, self.origin = wait_until(self._mapped_window,
@@ -339,8 +340,9 @@ class Game:
     def shot(self):
         check(self.alive(), "the game exited unexpectedly (status %s)" % self.proc.returncode)
         self.last = Image(self.x.run("xwd", "-id", str(self.window), "-silent", capture=True))
-        check((self.last.width, self.last.height) == (WIDTH, HEIGHT),
-              "window is %dx%d, not %dx%d" % (self.last.width, self.last.height, WIDTH, HEIGHT))
+        size = (WIDTH * self.scale, HEIGHT * self.scale)
+        check((self.last.width, self.last.height) == size,
+              "window is %dx%d, not %dx%d" % (self.last.width, self.last.height, *size))
         return self.last
 
     def see(self, predicate, what, timeout=WAIT):
@@ -363,8 +365,15 @@ class Game:
     def running(self):
         # Sand below row 100 means at least a hundred frames have run: a
         # particle moves at most one row down per frame.
-        return self.see(lambda im: im.count("sand", 30, 100, 100, HEIGHT - 1) > 0,
+        k = self.scale
+        return self.see(lambda im: im.count("sand", 30 * k, 100 * k, 100 * k, HEIGHT * k - 1) > 0,
                         "emitted sand to fall below row 100")
+
+    def painted(self, image, name, *box, radius=2):
+        """The cells showing the colour, but for the pen's outline, which
+        is drawn at the pointer over the box in the paint element's colour."""
+        ring = set(outline_cells(*self.pointer(), radius))
+        return [cell for cell in image.where(name, *box) if cell not in ring]
 
     # Input, all through xdotool and the real X input path (XTEST). Key
     # events go to the window under the pointer (no window manager, so the
@@ -384,7 +393,7 @@ class Game:
 
     def pointer_on_window(self):
         x, y = self.pointer()
-        return 0 <= x < WIDTH and 0 <= y < HEIGHT
+        return 0 <= x < WIDTH * self.scale and 0 <= y < HEIGHT * self.scale
 
     def stroke(self, points, button=1):
         """Presses the button at the first point, drags through the rest, releases."""
@@ -495,7 +504,7 @@ def case_emitters_pour(game):
     game.see(look, "each emitter's colour under its columns, near row 1 and further down",
              timeout=10)
     check(not stray, "emitter colours in the top rows outside their columns: %r" % stray[:10])
-    check(not game.last.where("wall"), "walls on screen before anything was painted")
+    check(not game.painted(game.last, "wall"), "walls on screen before anything was painted")
 
 
 def case_paint_wall_along_path(game):
@@ -624,10 +633,10 @@ def case_clear(game):
              and im.count("sand", 30, 150, 100, 199) > 0,
              "walls painted and sand lying on the floor")
     game.key("space")
-    game.see(lambda im: not im.where("wall"), "every wall gone after Space")
+    game.see(lambda im: not game.painted(im, "wall"), "every wall gone after Space")
     image = game.see(lambda im: all(im.where(n, c0, 1, c1, 2) for n, c0, c1 in EMITTERS),
                      "all four emitters pouring after the clear")
-    check(not image.where("wall"), "walls came back")
+    check(not game.painted(image, "wall"), "walls came back")
 
 
 def case_keypad_pen(game):
@@ -646,17 +655,17 @@ def case_keypad_pen(game):
     game.key_up("KP_Down")
     game.key_up("d")
     # Without d the pen only moves: keypad 7 (up-left) paints nothing.
-    before = game.shot().where("wall")
+    before = game.shot().where("wall")  # the outline there lies on painted wall
     game.key_down("KP_Home")
     # The stick cursor takes the pointer along with the pen: wait for both to
     # reach the top-left corner.
     wait_until(lambda: game.pointer() == (0, 0), "the pen to reach the top-left corner")
     game.key_up("KP_Home")
     image = game.shot()
-    check(not image.where("wall", 0, 0, 150, 110), "the pen painted while d was not held")
-    check(len(image.where("wall")) <= len(before), "walls grew while d was not held")
+    check(not game.painted(image, "wall", 0, 0, 150, 110), "the pen painted while d was not held")
+    check(len(game.painted(image, "wall")) <= len(before), "walls grew while d was not held")
     # The first disc, of radius 2 at x = 160, reaches no further left than 158.
-    check(not image.where("wall", 0, 0, 157, HEIGHT - 1), "wall left of the pen's start")
+    check(not game.painted(image, "wall", 0, 0, 157, HEIGHT - 1), "wall left of the pen's start")
 
 
 def case_return_quits(game):
@@ -865,6 +874,104 @@ def case_no_display(xserver, binary, workdir):
 case_no_display.no_game = True
 
 
+def outline_cells(cx, cy, radius):
+    """The cells of a pen's disc that border on cells outside it."""
+    def inside(x, y):
+        return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
+    return [(x, y) for y in range(cy - radius, cy + radius + 1)
+            for x in range(cx - radius, cx + radius + 1)
+            if inside(x, y) and not all(inside(x + dx, y + dy)
+                                        for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))]
+
+
+def case_outline(game):
+    """The pen's outline shows under the pointer, and goes when it moves."""
+    game.running()
+    game.point(160, 120)
+    ring = outline_cells(160, 120, 2)
+    check(len(ring) == 8, "a radius-2 disc has 8 outline cells, got %d" % len(ring))
+    game.see(lambda im: all(im.is_(x, y, "wall") for x, y in ring),
+             "the wall-grey outline of the pen around (160, 120)")
+    check(game.last.is_(160, 120, "nothing"), "the middle of the outline is filled")
+    game.point(160, 60)
+    game.see(lambda im: all(im.is_(x, y, "nothing") for x, y in ring)
+             and all(im.is_(x, y, "wall") for x, y in outline_cells(160, 60, 2)),
+             "the outline gone from (160, 120) and shown at (160, 60)")
+    game.key("a")  # wall -> nothing: the eraser's outline is light grey
+    game.see(lambda im: all(im.key(x, y) == rgb565((192, 192, 192))
+                            for x, y in outline_cells(160, 60, 2)),
+             "the eraser's light grey outline")
+
+
+def case_pause_and_step(game):
+    """p stops the streams, n moves them on by one frame, p again resumes."""
+    game.running()
+    game.point(160, 200)
+    game.key("p")
+    still = game.see_steadily(lambda im: True, "screenshots after p", times=1)
+
+    def unchanged(im):
+        return bytes(im.pixels) == bytes(still.pixels)
+    time.sleep(0.5)
+    still = game.shot()
+    game.see_steadily(unchanged, "the box standing still while paused")
+    game.key("n")
+    stepped = game.see(lambda im: not unchanged(im), "the box to move on after n")
+    game.see_steadily(lambda im: bytes(im.pixels) == bytes(stepped.pixels),
+                      "the box still again after one step")
+    game.key("p")
+    game.see(lambda im: bytes(im.pixels) != bytes(stepped.pixels), "the streams again after p")
+
+
+def case_paced(game):
+    """At the default cap the statistics report at most 65 frames a second;
+    the idle start scene's CPU use is measured over 10 s."""
+    game.running()
+    game.point(160, 230)
+    ticks = os.sysconf("SC_CLK_TCK")
+
+    def cpu_seconds():
+        with open("/proc/%d/stat" % game.proc.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / ticks
+    began, cpu = time.monotonic(), cpu_seconds()
+    time.sleep(10)
+    share = (cpu_seconds() - cpu) / (time.monotonic() - began)
+    rates = [int(line.split()[1]) for line in game.stdout().splitlines()
+             if line.startswith("FPS: ")]
+    print("  FPS lines: %s; CPU %.1f %% of one core over 10 s"
+          % (" ".join(map(str, rates[-8:])), 100 * share))
+    check(len(rates) >= 8, "only %d statistics lines in over 10 s" % len(rates))
+    check(all(0 < r <= 65 for r in rates), "frame rates beyond 1..65: %r" % rates)
+
+
+def case_scaled_window(xserver, binary, workdir):
+    """On a 1920x1080 screen the window is 960x720 (scale 3), and a stroke
+    paints the cells under the pointer."""
+    big = XServer("1920x1080x24")
+    game = Game(big, binary, workdir, scale=3)
+    try:
+        game.running()
+        # cells (100, 40) to (140, 40): window pixels three times as far
+        game.stroke([(300, 120), (360, 121), (420, 122)])
+        image = game.see(lambda im: all(im.is_(3 * x + 1, 3 * 40 + 1, "wall")
+                                        for x in range(100, 141)),
+                         "wall under the stroke, cells (100..140, 40)")
+        # each cell a 3x3 block, and nothing painted beyond the stroke's reach
+        for x, y in [(3 * 100, 3 * 40), (3 * 100 + 2, 3 * 40 + 2), (3 * 140 + 2, 3 * 40)]:
+            check(image.is_(x, y, "wall"), "window pixel (%d, %d) is not wall" % (x, y))
+        for cx, cy in [(100, 45), (95, 40), (146, 40), (120, 35)]:
+            check(not image.is_(3 * cx + 1, 3 * cy + 1, "wall"), "wall at cell (%d, %d)" % (cx, cy))
+        game.key("Return")
+        check(game.wait_exit() == 0, "exit status not 0")
+    finally:
+        game.close()
+        stop(big.proc)
+
+
+case_scaled_window.no_game = True
+
+
 CASES = [
     case_emitters_pour,
     case_paint_wall_along_path,
@@ -877,6 +984,10 @@ CASES = [
     case_keypad_pen,
     case_return_quits,
     case_window_close_quits,
+    case_outline,
+    case_pause_and_step,
+    case_paced,
+    case_scaled_window,
     case_flood,
     case_closed_stdout,
     case_reader_gone,
