@@ -946,8 +946,8 @@ def case_paced(game):
 
 
 def case_scaled_window(xserver, binary, workdir):
-    """On a 1920x1080 screen the window is 960x720 (scale 3), and a stroke
-    paints the cells under the pointer."""
+    """On a 1920x1080 screen the window is 960x720 (scale 3), a stroke
+    paints the cells under the pointer, and F11 switches full screen."""
     big = XServer("1920x1080x24")
     game = Game(big, binary, workdir, scale=3)
     try:
@@ -962,6 +962,19 @@ def case_scaled_window(xserver, binary, workdir):
             check(image.is_(x, y, "wall"), "window pixel (%d, %d) is not wall" % (x, y))
         for cx, cy in [(100, 45), (95, 40), (146, 40), (120, 35)]:
             check(not image.is_(3 * cx + 1, 3 * cy + 1, "wall"), "wall at cell (%d, %d)" % (cx, cy))
+
+        # F11 puts the game in full screen and takes it out again
+        def screen_window_viewable():
+            out = big.run("xwininfo", "-root", "-tree", capture=True).decode()
+            for window in re.findall(r"(0x[0-9a-f]+) .*1920x1080\+0\+0", out):
+                if big.viewable_at(int(window, 16)) is not None:
+                    return True
+            return False
+        game.key("F11")
+        wait_until(screen_window_viewable, "a window covering the screen after F11")
+        game.xdotool("key", "F11")  # the pointer is on the full-screen window now
+        wait_until(lambda: not screen_window_viewable(), "the full screen gone after F11 again")
+        game.point(160, 160)
         game.key("Return")
         check(game.wait_exit() == 0, "exit status not 0")
     finally:
