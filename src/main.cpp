@@ -66,11 +66,12 @@ static const char MAIN_USAGE[] =
     "emitter, +/- its flow, Space clears, p pauses, n steps, F11 full screen,\n"
     "Return quits.\n";
 
-/* A whole number from min to max, all of the text; false otherwise. */
-static bool option_number(const char *text, long min, long max, long *value_dst) {
+/* A whole number from min to max, all of the text; false otherwise. Wider
+   than long, which has 32 bits on the handheld. */
+static bool option_number(const char *text, long long min, long long max, long long *value_dst) {
   char *end = nullptr;
   errno = 0;
-  const long value = strtol(text, &end, 10);
+  const long long value = strtoll(text, &end, 10);
   if (!*text || *end || errno || value < min || value > max)
     return false;
   *value_dst = value;
@@ -98,7 +99,7 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
   };
   optind = 0; /* a fresh scan, also when called again */
   opterr = 0; /* the messages are ours */
-  long value = 0;
+  long long value = 0;
   for (;;) {
     const int previous = optind > 0 ? optind : 1; /* 0 only before the first call */
     const int option = getopt_long(argc, argv, ":h", options, nullptr);
@@ -129,7 +130,7 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
       options_dst->fullscreen_flag = 1;
       break;
     case OPTION_SEED:
-      if (!option_number(optarg, 0, 4294967295L, &value))
+      if (!option_number(optarg, 0, 4294967295LL, &value))
         return option_error(err, "%s wants a whole number from 0 to 4294967295, not '%s'", "--seed",
                             optarg);
       options_dst->seed_flag = 1;

@@ -126,6 +126,11 @@ bool parse_statistics(const std::string &text, int *count_dst) {
 // ---- start-up, frame and quit, in a child process each ----
 
 [[noreturn]] void child_init_sets_up() {
+  // the fatal signals' handlers before start-up (a sanitizer's own, say)
+  const int fatal[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE};
+  struct sigaction before[4];
+  for (int i = 0; i < 4; i++)
+    sigaction(fatal[i], nullptr, &before[i]);
   init();
   ChildChecks c;
   c.expect(screen != nullptr, "screen set");
@@ -143,11 +148,12 @@ bool parse_statistics(const std::string &text, int *count_dst) {
            std::string("caption: ") + (title ? title : "none"));
   c.expect(icon == nullptr, "no icon title");
   c.expect(done_flag == 0, "not quitting yet");
-  // no crash handler of SDL's: fatal signals take their ordinary effect
-  for (int sig : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE}) {
+  // no crash handler of SDL's: fatal signals keep what they had
+  for (int i = 0; i < 4; i++) {
     struct sigaction action;
-    sigaction(sig, nullptr, &action);
-    c.expect(action.sa_handler == SIG_DFL, "signal " + num(sig) + " left to the system");
+    sigaction(fatal[i], nullptr, &action);
+    c.expect(action.sa_handler == before[i].sa_handler,
+             "signal " + num(fatal[i]) + " left as it was");
   }
   struct sigaction pipe_action;
   sigaction(SIGPIPE, nullptr, &pipe_action);

@@ -145,6 +145,14 @@ bool emitters_full(void) {
   return true;
 }
 
+/* SDL keeps a copy of the window's caption, as long as the caption the
+   player's choices make: one fixed caption at both heap readings keeps its
+   length out of the comparison. The game sets its own again at its next
+   change. */
+void caption_fix(void) {
+  SDL_WM_SetCaption("Tumblegrit", nullptr);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -173,6 +181,7 @@ int main(int argc, char **argv) {
       /* the status read comes first: the C library keeps a little of what
          opening the file took, and that must not count as growth */
       rss_first = play_status_kib("VmRSS");
+      caption_fix();
       heap_first = play_heap_in_use();
     }
     if (frame == 4 * 16 && !emitters_full()) {
@@ -187,6 +196,7 @@ int main(int argc, char **argv) {
     }
   }
 
+  caption_fix();
   const long long heap_last = play_heap_in_use();
   const long long rss_last = play_status_kib("VmRSS");
   fflush(stdout);
