@@ -30,7 +30,9 @@
 **   15          several frames       1 byte: 1 + byte % 8 frames
 **
 ** The events still queued at the end get one last frame. At most
-** FUZZ_FRAMES_MAX frames run per input, to keep each run short.
+** FUZZ_FRAMES_MAX frames run per input, to keep each run short. A frame that
+** takes more than fuzz_frame_cpu_limit seconds of processor time (not wall
+** time, which a busy machine stretches) is a finding like a broken invariant.
 */
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -53,6 +55,15 @@ namespace {
 
 constexpr unsigned int FUZZ_SEED = 20240601u;
 constexpr int FUZZ_FRAMES_MAX = 16;
+} // namespace
+
+/* The processor time a frame may take before it counts as stalled: a frame
+   on a full box takes a few hundredths of a second under the sanitizers;
+   a flood of big strokes once took seconds. The corpus replay, which also
+   runs under emulation, sets no limit (0). */
+double fuzz_frame_cpu_limit = 0.5;
+
+namespace {
 
 struct Reader {
   const uint8_t *data;
@@ -91,10 +102,24 @@ void totals_print(void) {
           totals.frames / seconds, totals.events / seconds);
 }
 
+/* The processor time this thread has used, in seconds: unlike the wall
+   clock, other work on the machine does not stretch it. */
+double cpu_seconds(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
 void frame(void) {
   frames_run++;
   totals.frames++;
+  const double began = cpu_seconds();
   main_frame(frames_run);
+  const double took = cpu_seconds() - began;
+  if (fuzz_frame_cpu_limit > 0 && took > fuzz_frame_cpu_limit) {
+    fprintf(stderr, "frame %d took %.2f s of processor time: a stalled frame\n", frames_run, took);
+    abort();
+  }
   done_flag = 0; /* the run goes on past any quit */
   if (const char *text = invariants_breach()) {
     fprintf(stderr, "invariant broken after frame %d: %s\n", frames_run, text);

@@ -16,8 +16,11 @@
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+extern double fuzz_frame_cpu_limit;
 
 int main(int argc, char **argv) {
+  /* sanitizers and emulation make frames slow in ways that say nothing */
+  fuzz_frame_cpu_limit = 0;
   std::vector<std::string> files;
   for (int i = 1; i < argc; i++) {
     const std::filesystem::path path(argv[i]);
