@@ -333,7 +333,7 @@ test("keys: element and radius in the state line and the outline; Return does no
   assert.equal(await page.evaluate(() => window.tumblegrit.stopped), false);
 });
 
-test("keys: the eraser, and the pen moved by the keypad (Num Lock off) and the arrows", async (t) => {
+test("keys: the eraser, and the pen moved by the keypad (Num Lock off and on) and the arrows", async (t) => {
   const page = await open(t);
   await stroke(page, [80, 100], [110, 100]);
   await page.keyboard.press("a"); // wall -> nothing: the eraser
@@ -341,27 +341,35 @@ test("keys: the eraser, and the pen moved by the keypad (Num Lock off) and the a
   await pointAt(page, 300, 30);
   assert.deepEqual(await rowColours(page, 100, 80, 110), Array(31).fill("nothing"));
   await page.keyboard.press("w"); // back to wall
-  // d holds the pen down; keypad 6 (as Playwright sends it: Num Lock off)
-  // moves it right three cells a frame
-  await pointAt(page, 20, 200);
-  await page.keyboard.down("d");
-  await page.keyboard.down("Numpad6");
-  await waitFrames(page, 10);
-  await page.keyboard.up("Numpad6");
-  await page.keyboard.up("d");
-  await pointAt(page, 300, 30);
-  assert.deepEqual(await rowColours(page, 200, 20, 40), Array(21).fill("wall"));
-  // the down arrow does the same downwards, and is not keypad 2
-  await pointAt(page, 60, 140);
-  await page.keyboard.down("d");
-  await page.keyboard.down("ArrowDown");
-  await waitFrames(page, 8);
-  await page.keyboard.up("ArrowDown");
-  await page.keyboard.up("d");
-  await pointAt(page, 300, 30);
-  const column = [];
-  for (let y = 140; y <= 155; y++) column.push(await cellColour(page, 60, y));
-  assert.deepEqual(column, Array(16).fill("wall"));
+  // d holds the pen down while a key moves it three cells a frame
+  const drag = async ([x, y], down, up) => {
+    await pointAt(page, x, y);
+    await page.keyboard.down("d");
+    await down();
+    await waitFrames(page, 8);
+    await up();
+    await page.keyboard.up("d");
+    await pointAt(page, 300, 30);
+  };
+  const column = async (x, y0, y1) => {
+    const cells = [];
+    for (let y = y0; y <= y1; y++) cells.push(await cellColour(page, x, y));
+    return cells;
+  };
+  // keypad 9 with Num Lock off, as a laptop's browser reports it: Page Up's
+  // key code, told apart only by the key's place
+  const numpad9 = (type) => page.evaluate((type) => document.dispatchEvent(new KeyboardEvent(type,
+    { key: "PageUp", code: "Numpad9", keyCode: 33, location: 3, bubbles: true })), type);
+  await drag([20, 200], () => numpad9("keydown"), () => numpad9("keyup"));
+  const diagonal = [];
+  for (let i = 0; i <= 20; i++) diagonal.push(await cellColour(page, 20 + i, 200 - i));
+  assert.deepEqual(diagonal, Array(21).fill("wall"));
+  // keypad 8 with Num Lock on
+  await drag([100, 200], () => page.keyboard.down("Numpad8"), () => page.keyboard.up("Numpad8"));
+  assert.deepEqual(await column(100, 185, 200), Array(16).fill("wall"));
+  // the down arrow, which is not keypad 2
+  await drag([60, 140], () => page.keyboard.down("ArrowDown"), () => page.keyboard.up("ArrowDown"));
+  assert.deepEqual(await column(60, 140, 155), Array(16).fill("wall"));
 });
 
 test("pause stops the streams, n steps one frame, p goes on", async (t) => {
