@@ -73,6 +73,12 @@ EM_JS(void, page_statistics_show, (int fps, int particles, int picture_sum), {
     Module.onStatistics(fps, particles, picture_sum >>> 0);
 });
 
+/* How long the frame's work took, present included. */
+EM_JS(void, page_frame_work, (double milliseconds), {
+  if (Module.onFrameWork)
+    Module.onFrameWork(milliseconds);
+});
+
 /* The game has ended (the page was closed while it ran). */
 EM_JS(void, page_stopped, (void), {
   if (Module.onStop)
@@ -343,9 +349,11 @@ static int (*run_frame)(void) = nullptr;
 static double run_due_ms = 0.0;
 
 static void run_tick(void) {
-  if (emscripten_get_now() + RUN_SLACK_MS < run_due_ms)
+  const double start = emscripten_get_now();
+  if (start + RUN_SLACK_MS < run_due_ms)
     return;
   const int wait = run_frame();
+  page_frame_work(emscripten_get_now() - start);
   if (wait < 0) {
     emscripten_cancel_main_loop();
     page_stopped();

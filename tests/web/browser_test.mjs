@@ -228,14 +228,19 @@ const setPad = (page, change) => page.evaluate(change);
 async function pace(page) {
   await page.waitForTimeout(2100);
   return page.evaluate(() => ({ pageFps: window.tumblegrit.pageFps, fps: window.tumblegrit.fps,
+                                workMs: window.tumblegrit.workMs.toFixed(2),
                                 particles: window.tumblegrit.particles }));
 }
 
 test("the page loads and plays; its figures", async (t) => {
-  const start = Date.now();
   const page = await open(t);
-  const navigated = await page.evaluate(() => performance.timeOrigin);
-  const firstFrame = (await page.evaluate(() => window.tumblegrit.firstFrameMs));
+  // from navigation to the first frame on the canvas: the browser's first
+  // page, then the same page loaded again
+  const firstFrame = () => page.evaluate(() => window.tumblegrit.firstFrameMs);
+  const coldMs = await firstFrame();
+  await page.reload();
+  await page.waitForFunction(() => window.tumblegrit && window.tumblegrit.frames > 0);
+  const warmMs = await firstFrame();
   const opened = await pace(page);
   // the box filled with water, the costliest element to move: discs of the
   // largest radius on each half and in the corners
@@ -253,10 +258,11 @@ test("the page loads and plays; its figures", async (t) => {
   if (process.env.SHOT) await page.screenshot({ path: process.env.SHOT });
   const files = fs.readdirSync(webDir).map((f) => `${f} ${fs.statSync(path.join(webDir, f)).size}`);
   const bytes = fs.readdirSync(webDir).reduce((s, f) => s + fs.statSync(path.join(webDir, f)).size, 0);
-  const line = `navigation to first frame ${firstFrame.toFixed(0)} ms (case start to navigation ` +
-    `${(navigated - start).toFixed(0)} ms); build/web ${bytes} bytes (${files.join(", ")}); ` +
-    `start scene: page ${opened.pageFps} fps, game ${opened.fps} fps, ${opened.particles} particles; ` +
-    `full box: page ${full.pageFps} fps, game ${full.fps} fps, ${full.particles} particles`;
+  const line = `navigation to first frame ${coldMs.toFixed(0)} ms (a page loaded again: ` +
+    `${warmMs.toFixed(0)} ms); build/web ${bytes} bytes (${files.join(", ")}); ` +
+    `start scene: page ${opened.pageFps} fps, game ${opened.fps} fps, work ${opened.workMs} ms a frame, ` +
+    `${opened.particles} particles; full box: page ${full.pageFps} fps, game ${full.fps} fps, ` +
+    `work ${full.workMs} ms a frame, ${full.particles} particles`;
   t.diagnostic(line);
   console.log(`web figures: ${line}`);
   assert.ok(full.particles > 50000, `the box holds ${full.particles} particles`);
