@@ -24,8 +24,9 @@
 /* ---- the picture ---- */
 
 /* RGB565, the layout the element colours take when the video surface is not
-   16-bit, written by the renderer straight into memory: the page's SDL.h
-   says that a surface without SDL's lock flags needs no lock. */
+   16-bit, written by the renderer straight into memory: the browser build's
+   SDL.h (web/include) says that a surface without SDL's lock flags needs no
+   lock. */
 static uint16_t picture_pixels[SANDBOX_HEIGHT][SANDBOX_WIDTH];
 static SDL_PixelFormat picture_format;
 static SDL_Surface picture;
