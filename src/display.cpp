@@ -144,7 +144,12 @@ SDL_Surface *display_window_open(int scale, uint8_t fullscreen_flag) {
 }
 
 uint16_t display_color(uint8_t r, uint8_t g, uint8_t b) {
-  return (uint16_t)SDL_MapRGB(screen->format, r, g, b);
+  /* SDL 1.2's SDL_MapRGB for a picture without a palette, packed here since
+     the browser's SDL answers in its own 32-bit layout whatever the format */
+  const SDL_PixelFormat *f = screen->format;
+  return (uint16_t)((uint32_t)(r >> f->Rloss) << f->Rshift |
+                    (uint32_t)(g >> f->Gloss) << f->Gshift |
+                    (uint32_t)(b >> f->Bloss) << f->Bshift | f->Amask);
 }
 
 /* One 16-bit pixel of the picture in the window's own pixel format, for a

@@ -4,6 +4,7 @@
 
 #include "display.h"
 #include "pen.h"
+#include "platform.h"
 
 action_t *map_key[EVENTHANDLER_KEYS];
 action_t *map_joybutton[EVENTHANDLER_JOYBUTTONS];
@@ -48,23 +49,17 @@ void eventhandler_joybutton_map_load(const eventhandler_map_entry_t *entries, in
     eventhandler_joybutton_map(entries[i].index, entries[i].action_ptr);
 }
 
-/* Moves up to `room` events off SDL's queue into `to`, without pumping;
-   how many (none when SDL's queue is not running). */
-static int events_take(SDL_Event *to, int room) {
-  const int taken = room > 0 ? SDL_PeepEvents(to, room, SDL_GETEVENT, SDL_ALLEVENTS) : 0;
-  return taken > 0 ? taken : 0;
-}
-
 void eventhandler_events_gather(void) {
-  SDL_PumpEvents();
-  pending_count += events_take(&pending[pending_count], EVENTHANDLER_PENDING - pending_count);
+  platform_events_pump();
+  pending_count +=
+      platform_events_take(&pending[pending_count], EVENTHANDLER_PENDING - pending_count);
 }
 
 static void event_route(SDL_Event *event_ptr) {
   switch (event_ptr->type) {
   case SDL_KEYDOWN:
   case SDL_KEYUP:
-    /* SDL 1.2 key values are all below SDLK_LAST */
+    /* SDL 1.2 key values are all below KEY_LAST */
     if (event_ptr->key.keysym.sym < EVENTHANDLER_KEYS)
       action_invoke(map_key[event_ptr->key.keysym.sym], event_ptr);
     break;
@@ -101,7 +96,7 @@ void eventhandler_process_events(void) {
   for (int i = 0; i < batch; i++)
     event_route(&pending[i]);
   pending_count = 0;
-  const int pushed = events_take(pending, EVENTHANDLER_PENDING);
+  const int pushed = platform_events_take(pending, EVENTHANDLER_PENDING);
   for (int i = 0; i < pushed; i++)
     event_route(&pending[i]);
 }

@@ -16,8 +16,9 @@
 #include <cstdint>
 
 #include "action.h"
+#include "keys.h"
 
-constexpr int EVENTHANDLER_KEYS = SDLK_LAST; /* 323 */
+constexpr int EVENTHANDLER_KEYS = KEY_LAST; /* 323 */
 constexpr int EVENTHANDLER_JOYBUTTONS = 256;
 constexpr int EVENTHANDLER_PENDING = 1024; /* events gathered between two frames */
 static_assert(EVENTHANDLER_KEYS == 323, "SDL 1.2 key values");

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "eventhandler.h"
+#include "keys.h"
 
 gp2x_keyboard_action_t map_action[GP2X_BUTTONS];
 
@@ -49,13 +50,13 @@ static const int arrow_buttons[3][3] = {
 /* The arrow of a key value, as a bit of gp2x_keyboard_arrows.held_bits. */
 static uint8_t arrow_bit(int sym) {
   switch (sym) {
-  case SDLK_UP:
+  case KEY_UP:
     return GP2X_KEYBOARD_ARROW_UP;
-  case SDLK_DOWN:
+  case KEY_DOWN:
     return GP2X_KEYBOARD_ARROW_DOWN;
-  case SDLK_LEFT:
+  case KEY_LEFT:
     return GP2X_KEYBOARD_ARROW_LEFT;
-  case SDLK_RIGHT:
+  case KEY_RIGHT:
     return GP2X_KEYBOARD_ARROW_RIGHT;
   default:
     return 0;
@@ -90,14 +91,14 @@ action_t gp2x_keyboard_arrows_action;
 /* Indexed by button: the keypad mirrors the stick's directions. */
 // clang-format off
 const int gp2x_keyboard_keys[GP2X_BUTTONS] = {
-  SDLK_KP8,     /*  0 stick up */
-  SDLK_KP7,     /*  1 stick up-left */
-  SDLK_KP4,     /*  2 stick left */
-  SDLK_KP1,     /*  3 stick down-left */
-  SDLK_KP2,     /*  4 stick down */
-  SDLK_KP3,     /*  5 stick down-right */
-  SDLK_KP6,     /*  6 stick right */
-  SDLK_KP9,     /*  7 stick up-right */
+  KEY_KP8,      /*  0 stick up */
+  KEY_KP7,      /*  1 stick up-left */
+  KEY_KP4,      /*  2 stick left */
+  KEY_KP1,      /*  3 stick down-left */
+  KEY_KP2,      /*  4 stick down */
+  KEY_KP3,      /*  5 stick down-right */
+  KEY_KP6,      /*  6 stick right */
+  KEY_KP9,      /*  7 stick up-right */
   SDLK_RETURN,  /*  8 Start */
   SDLK_SPACE,   /*  9 Select */
   SDLK_e,       /* 10 shoulder */
@@ -106,9 +107,9 @@ const int gp2x_keyboard_keys[GP2X_BUTTONS] = {
   SDLK_d,       /* 13 face */
   SDLK_w,       /* 14 face */
   SDLK_s,       /* 15 face */
-  SDLK_KP_PLUS, /* 16 volume up */
-  SDLK_KP_MINUS,/* 17 volume down */
-  SDLK_KP5,     /* 18 stick press */
+  KEY_KP_PLUS,  /* 16 volume up */
+  KEY_KP_MINUS, /* 17 volume down */
+  KEY_KP5,      /* 18 stick press */
 };
 // clang-format on
 
@@ -133,7 +134,7 @@ void gp2x_keyboard_init_default(void) {
   gp2x_keyboard_arrows.held_bits = 0;
   gp2x_keyboard_arrows.button = -1;
   action_init(&gp2x_keyboard_arrows_action, gp2x_keyboard_arrows_function);
-  static const int arrows[] = {SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT};
+  static const int arrows[] = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT};
   for (int sym : arrows)
     eventhandler_key_map(sym, &gp2x_keyboard_arrows_action);
 }

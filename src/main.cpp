@@ -17,8 +17,10 @@
 #include "fpscounter.h"
 #include "gp2xkeyboard.h"
 #include "gp2xstick.h"
+#include "keys.h"
 #include "particle-counter.h"
 #include "pen.h"
+#include "platform.h"
 #include "sandbox.h"
 
 uint8_t done_flag = 0;
@@ -164,35 +166,6 @@ static void main_streams_open(void) {
   }
 }
 
-/* SDL's drivers that show a window or a screen, in the order SDL tries them.
-   Without a display SDL would go on to its text-mode drivers (aalib, caca)
-   and draw the box as characters into the terminal; those are used only
-   when asked for by name. */
-static const char *const MAIN_SCREEN_DRIVERS[] = {
-    "x11", "dga", "nanox", "wscons", "fbcon", "directfb", "ps2gs", "ps3", "ggi", "vgl", "svgalib",
-};
-
-/* Brings up SDL's video: the driver SDL_VIDEODRIVER names, or else the
-   first screen driver that works. Ends the program when there is none. */
-static void main_video_init(void) {
-  const char *asked = getenv("SDL_VIDEODRIVER");
-  if (asked && *asked) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
-      fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
-    return;
-  }
-  for (const char *driver : MAIN_SCREEN_DRIVERS) {
-    setenv("SDL_VIDEODRIVER", driver, 1);
-    const int failed = SDL_InitSubSystem(SDL_INIT_VIDEO) < 0;
-    unsetenv("SDL_VIDEODRIVER");
-    if (!failed)
-      return;
-  }
-  fprintf(stderr, "No display: set DISPLAY, or choose a driver with SDL_VIDEODRIVER\n");
-  SDL_Quit();
-  exit(EXIT_FAILURE);
-}
-
 void init(void) {
   main_streams_open();
   /* a reader that goes away must not kill the game: the statistics stop */
@@ -201,23 +174,9 @@ void init(void) {
      would allocate its buffer at the first statistics line, mid-run */
   static char stdout_buffer[BUFSIZ];
   setvbuf(stdout, stdout_buffer, _IOLBF, sizeof stdout_buffer);
-  /* Without SDL's parachute, SIGQUIT and the crash signals end the game at
-     once, where SDL's handler would shut SDL down inside the signal and
-     could hang; SIGINT and SIGTERM still arrive as a close request. */
-  if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
-    fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
-    SDL_Quit();
-  } else {
-    main_video_init();
-    SDL_InitSubSystem(SDL_INIT_JOYSTICK); /* a failure means no joystick */
-  }
-  /* the desktop's size as SDL knows it before a mode is set */
-  const SDL_VideoInfo *info = SDL_GetVideoInfo();
-  const int scale = main_options.scale ? main_options.scale
-                    : info && info->current_w > 0
-                        ? display_scale_default(info->current_w, info->current_h)
-                        : 1;
-  if (display_window_open(scale, main_options.fullscreen_flag) == nullptr) {
+  platform_video_init();
+  const int scale = main_options.scale ? main_options.scale : platform_scale_default();
+  if (platform_window_open(scale, main_options.fullscreen_flag) == nullptr) {
     fprintf(stderr, "Unable to set video mode: %s\n", SDL_GetError());
     /* with no surface there is nothing to draw into */
     SDL_Quit();
@@ -296,17 +255,6 @@ int main_pace_wait(main_pace_t *pace_ptr, int now) {
   return left;
 }
 
-void main_wait(int microseconds) {
-  /* in slices, so that events are moved out of SDL's small queue in time */
-  const int slice = 4000;
-  while (microseconds > 0) {
-    const int step = microseconds < slice ? microseconds : slice;
-    SDL_Delay((Uint32)((step + 999) / 1000));
-    microseconds -= step;
-    eventhandler_events_gather();
-  }
-}
-
 /* ---- the caption ---- */
 
 void main_caption_update(void) {
@@ -350,28 +298,32 @@ void main_frame(int frame) {
                                ? display_color(192, 192, 192) /* the eraser */
                                : pen.paint_element->color;
   display_outline_draw(pen.x, pen.y, pen.radius, outline);
-  display_present();
+  platform_present();
   fps_counter_frame_timestamp_push(main_clock_microseconds());
-  if (frame % MAIN_STATISTICS_PERIOD == 0 && main_statistics_flag) {
-    printf("FPS: %i\n", fps_counter_framerate_get());
-    printf("Particle count: %i\n", sandbox_particles_count());
-    /* On a pipe stdout is block-buffered, and the exec of the hand-over
-       would discard what it still holds. Output that fails (a reader gone,
-       a full disk) ends the statistics, not the game. */
-    if (fflush(stdout) != 0 || ferror(stdout))
-      main_statistics_flag = 0;
-  }
+  /* statistics that cannot be shown (a reader gone, a full disk) end, not
+     the game */
+  if (frame % MAIN_STATISTICS_PERIOD == 0 && main_statistics_flag)
+    main_statistics_flag =
+        platform_statistics_show(fps_counter_framerate_get(), sandbox_particles_count());
+}
+
+/* Frames run by main_loop so far. */
+static int main_loop_frames = 0;
+
+/* One frame of main_loop, then its pacing: the microseconds until the next
+   frame's slot, or -1 once quitting. */
+static int main_loop_frame(void) {
+  main_frame(++main_loop_frames);
+  if (done_flag)
+    return -1;
+  return main_pace_wait(&main_pace, main_clock_microseconds());
 }
 
 int main_loop(void) {
-  int frame = 0;
-  while (!done_flag) {
-    frame++;
-    main_frame(frame);
-    if (!done_flag)
-      main_wait(main_pace_wait(&main_pace, main_clock_microseconds()));
-  }
-  return frame;
+  main_loop_frames = 0;
+  if (!done_flag)
+    platform_run(main_loop_frame, eventhandler_events_gather);
+  return main_loop_frames;
 }
 
 void cleanup(void) {
@@ -386,7 +338,7 @@ void cleanup(void) {
 void controls_map(void) {
   const eventhandler_map_entry_t buttons[] = {
       {13, pen_action_draw_ptr},
-      {8, action_quit_ptr},
+      {8, platform_quit_bound() ? action_quit_ptr : nullptr},
       {9, sandbox_action_clear_ptr},
       {14, pen_action_paint_element_cycle_forward_ptr},
       {12, pen_action_paint_element_cycle_backward_ptr},
@@ -402,7 +354,7 @@ void controls_map(void) {
   gp2x_keyboard_init_default();
   /* keys of the desktop alone, with no console button behind them */
   const eventhandler_map_entry_t keys[] = {
-      {SDLK_F11, display_action_fullscreen_toggle_ptr},
+      {KEY_F11, display_action_fullscreen_toggle_ptr},
       {SDLK_n, main_action_step_ptr},
   };
   eventhandler_key_map_load(keys, (int)(sizeof keys / sizeof keys[0]));

@@ -104,12 +104,11 @@ void main_frame_simulate(void);
 void main_caption_update(void);
 /* One frame, shown in the window; frame counts from 1. */
 void main_frame(int frame);
-/* Runs frames until the quit flag is set, each followed by its pacing wait;
-   returns the number of frames run. */
+/* Runs frames until the quit flag is set, each followed by its pacing wait
+   (platform_run), taking events in during the waits; returns the number of
+   frames run. In the browser the frames go on after it has handed them to
+   the page, and it does not return. */
 int main_loop(void);
-/* Waits `microseconds` in short sleeps, taking in events meanwhile so that
-   SDL's small queue never overflows. */
-void main_wait(int microseconds);
 /* Shuts SDL down and execs the menu program; returns only if that fails. */
 void cleanup(void);
 /* The default bindings: console buttons 8..18, the stick, the keyboard's

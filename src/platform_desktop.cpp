@@ -1,0 +1,111 @@
+/*
+** platform_desktop — SDL 1.2 on a desktop or on the handheld: SDL's own
+** drivers, the window from the display module, SDL's queue as it is, a loop
+** that sleeps out each frame's slot, statistics on standard output.
+*/
+#include "platform.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include "display.h"
+
+/* SDL's drivers that show a window or a screen, in the order SDL tries them.
+   Without a display SDL would go on to its text-mode drivers (aalib, caca)
+   and draw the box as characters into the terminal; those are used only
+   when asked for by name. */
+static const char *const PLATFORM_SCREEN_DRIVERS[] = {
+    "x11", "dga", "nanox", "wscons", "fbcon", "directfb", "ps2gs", "ps3", "ggi", "vgl", "svgalib",
+};
+
+/* The driver SDL_VIDEODRIVER names, or else the first screen driver that
+   works; ends the program when there is none. */
+static void platform_video_driver_init(void) {
+  const char *asked = getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
+      fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
+    return;
+  }
+  for (const char *driver : PLATFORM_SCREEN_DRIVERS) {
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    const int failed = SDL_InitSubSystem(SDL_INIT_VIDEO) < 0;
+    unsetenv("SDL_VIDEODRIVER");
+    if (!failed)
+      return;
+  }
+  fprintf(stderr, "No display: set DISPLAY, or choose a driver with SDL_VIDEODRIVER\n");
+  SDL_Quit();
+  exit(EXIT_FAILURE);
+}
+
+void platform_video_init(void) {
+  /* Without SDL's parachute, SIGQUIT and the crash signals end the game at
+     once, where SDL's handler would shut SDL down inside the signal and
+     could hang; SIGINT and SIGTERM still arrive as a close request. */
+  if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
+    fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
+    SDL_Quit();
+    return;
+  }
+  platform_video_driver_init();
+  SDL_InitSubSystem(SDL_INIT_JOYSTICK); /* a failure means no joystick */
+}
+
+int platform_scale_default(void) {
+  /* the desktop's size as SDL knows it before a mode is set */
+  const SDL_VideoInfo *info = SDL_GetVideoInfo();
+  return info && info->current_w > 0 ? display_scale_default(info->current_w, info->current_h) : 1;
+}
+
+SDL_Surface *platform_window_open(int scale, uint8_t fullscreen_flag) {
+  return display_window_open(scale, fullscreen_flag);
+}
+
+void platform_present(void) {
+  display_present();
+}
+
+void platform_events_pump(void) {
+  SDL_PumpEvents();
+}
+
+int platform_events_take(SDL_Event *to, int room) {
+  /* SDL 1.2's key values are keys.h's own */
+  const int taken = room > 0 ? SDL_PeepEvents(to, room, SDL_GETEVENT, SDL_ALLEVENTS) : 0;
+  return taken > 0 ? taken : 0; /* none when SDL's queue is not running */
+}
+
+bool platform_statistics_show(int fps, int particles) {
+  printf("FPS: %i\n", fps);
+  printf("Particle count: %i\n", particles);
+  /* On a pipe stdout is block-buffered, and the exec of the hand-over would
+     discard what it still holds. */
+  return fflush(stdout) == 0 && !ferror(stdout);
+}
+
+bool platform_quit_bound(void) {
+  return true;
+}
+
+/* Waits `microseconds` in slices, calling `between` after each, so that
+   events are moved out of SDL's small queue in time. */
+static void platform_wait(int microseconds, void (*between)(void)) {
+  const int slice = 4000;
+  while (microseconds > 0) {
+    const int step = microseconds < slice ? microseconds : slice;
+    SDL_Delay((Uint32)((step + 999) / 1000));
+    microseconds -= step;
+    between();
+  }
+}
+
+void platform_run(int (*frame)(void), void (*between)(void)) {
+  for (;;) {
+    const int wait = frame();
+    if (wait < 0)
+      return;
+    platform_wait(wait, between);
+  }
+}

@@ -1,0 +1,370 @@
+/*
+** platform_web — the browser: Emscripten's built-in SDL on the page's
+** canvas (web/index.html), built by scripts/web in place of
+** platform_desktop.cpp.
+**
+** Emscripten's SDL differs from SDL 1.2 where the game would notice: every
+** surface it makes is 32-bit and lives in the canvas, so the box's 16-bit
+** picture is plain memory here and presenting converts it; keys without a
+** character have other values (1024 plus a scan code); a gamepad's buttons
+** are numbered as the browser's Gamepad API numbers them; and a loop that
+** never returns freezes the page, so the browser calls each frame.
+*/
+#include "platform.h"
+
+#include <SDL.h>
+#include <cstdint>
+#include <cstdio>
+#include <emscripten.h>
+
+#include "display.h"
+#include "keys.h"
+#include "sandbox.h"
+
+/* ---- the picture ---- */
+
+/* RGB565, the layout the element colours take when the video surface is not
+   16-bit, written by the renderer straight into memory: the browser build's
+   SDL.h (web/include) says that a surface without SDL's lock flags needs no
+   lock. */
+static uint16_t picture_pixels[SANDBOX_HEIGHT][SANDBOX_WIDTH];
+static SDL_PixelFormat picture_format;
+static SDL_Surface picture;
+static SDL_Surface *canvas = nullptr;
+
+static SDL_Surface *picture_init(void) {
+  picture_format.BitsPerPixel = 16;
+  picture_format.BytesPerPixel = 2;
+  picture_format.Rmask = 0xf800;
+  picture_format.Gmask = 0x07e0;
+  picture_format.Bmask = 0x001f;
+  picture_format.Rloss = 3;
+  picture_format.Gloss = 2;
+  picture_format.Bloss = 3;
+  picture_format.Aloss = 8;
+  picture_format.Rshift = 11;
+  picture_format.Gshift = 5;
+  picture_format.Bshift = 0;
+  picture.flags = 0;
+  picture.format = &picture_format;
+  picture.w = SANDBOX_WIDTH;
+  picture.h = SANDBOX_HEIGHT;
+  picture.pitch = SANDBOX_WIDTH * 2;
+  picture.pixels = picture_pixels;
+  picture.clip_rect = {0, 0, SANDBOX_WIDTH, SANDBOX_HEIGHT};
+  picture.refcount = 1;
+  return &picture;
+}
+
+/* ---- the page ---- */
+
+/* JavaScript bodies, which the C++ formatter would break. */
+// clang-format off
+
+/* A frame is on the canvas. */
+EM_JS(void, page_frame_shown, (void), {
+  if (Module.onFrame)
+    Module.onFrame();
+});
+
+/* A statistics line, with a checksum of the picture so that a replay can be
+   compared frame for frame. */
+EM_JS(void, page_statistics_show, (int fps, int particles, int picture_sum), {
+  if (Module.onStatistics)
+    Module.onStatistics(fps, particles, picture_sum >>> 0);
+});
+
+/* How long the frame's work took, present included. */
+EM_JS(void, page_frame_work, (double milliseconds), {
+  if (Module.onFrameWork)
+    Module.onFrameWork(milliseconds);
+});
+
+/* The game has ended (the page was closed while it ran). */
+EM_JS(void, page_stopped, (void), {
+  if (Module.onStop)
+    Module.onStop();
+});
+// clang-format on
+
+/* ---- video ---- */
+
+void platform_video_init(void) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
+    fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
+  /* the pad's own button numbers would collide with the console's; the pump
+     reads the pad and hands out console buttons instead */
+  SDL_JoystickEventState(SDL_IGNORE);
+}
+
+int platform_scale_default(void) {
+  return 1;
+}
+
+/* The canvas holds the box at one pixel a cell; the page scales it. */
+SDL_Surface *platform_window_open(int, uint8_t) {
+  canvas = SDL_SetVideoMode(SANDBOX_WIDTH, SANDBOX_HEIGHT, 32, SDL_SWSURFACE);
+  if (!canvas)
+    return nullptr;
+  sandbox_display_init(picture_init(), SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  return canvas;
+}
+
+/* RGB565 to the canvas's bytes R, G, B, A; each channel's top bits are
+   repeated into its low bits, so white stays 255. Unlocking the canvas puts
+   the pixels onto it. */
+void platform_present(void) {
+  if (!canvas || SDL_LockSurface(canvas) < 0)
+    return;
+  uint32_t *out = (uint32_t *)canvas->pixels;
+  const uint16_t *in = &picture_pixels[0][0];
+  for (int i = 0; i < SANDBOX_WIDTH * SANDBOX_HEIGHT; i++) {
+    const uint32_t p = in[i];
+    const uint32_t r = p >> 11, g = (p >> 5) & 0x3f, b = p & 0x1f;
+    out[i] = 0xff000000u | (b << 3 | b >> 2) << 16 | (g << 2 | g >> 4) << 8 | (r << 3 | r >> 2);
+  }
+  SDL_UnlockSurface(canvas);
+  page_frame_shown();
+}
+
+/* ---- keys ---- */
+
+/* Emscripten's key values for keys without a character, and the browsers'
+   codes for three punctuation keys that it passes on untranslated, with the
+   values the game knows them by. */
+struct platform_key_t {
+  int32_t browser;
+  int game;
+};
+
+static const platform_key_t platform_keys[] = {
+    {SDLK_KP_0, KEY_KP0},
+    {SDLK_KP_1, KEY_KP1},
+    {SDLK_KP_2, KEY_KP2},
+    {SDLK_KP_3, KEY_KP3},
+    {SDLK_KP_4, KEY_KP4},
+    {SDLK_KP_5, KEY_KP5},
+    {SDLK_KP_6, KEY_KP6},
+    {SDLK_KP_7, KEY_KP7},
+    {SDLK_KP_8, KEY_KP8},
+    {SDLK_KP_9, KEY_KP9},
+    {SDLK_KP_PERIOD, KEY_KP_PERIOD},
+    {SDLK_KP_DIVIDE, KEY_KP_DIVIDE},
+    {SDLK_KP_MULTIPLY, KEY_KP_MULTIPLY},
+    {SDLK_KP_MINUS, KEY_KP_MINUS},
+    {SDLK_KP_PLUS, KEY_KP_PLUS},
+    {SDLK_KP_EQUALS, KEY_KP_EQUALS},
+    {SDLK_UP, KEY_UP},
+    {SDLK_DOWN, KEY_DOWN},
+    {SDLK_RIGHT, KEY_RIGHT},
+    {SDLK_LEFT, KEY_LEFT},
+    {SDLK_INSERT, KEY_INSERT},
+    {SDLK_HOME, KEY_HOME},
+    {SDLK_END, KEY_END},
+    {SDLK_PAGEUP, KEY_PAGEUP},
+    {SDLK_PAGEDOWN, KEY_PAGEDOWN},
+    {SDLK_F1, KEY_F1},
+    {SDLK_F2, KEY_F1 + 1},
+    {SDLK_F3, KEY_F1 + 2},
+    {SDLK_F4, KEY_F1 + 3},
+    {SDLK_F5, KEY_F1 + 4},
+    {SDLK_F6, KEY_F1 + 5},
+    {SDLK_F7, KEY_F1 + 6},
+    {SDLK_F8, KEY_F1 + 7},
+    {SDLK_F9, KEY_F1 + 8},
+    {SDLK_F10, KEY_F1 + 9},
+    {SDLK_F11, KEY_F11},
+    {SDLK_F12, KEY_F1 + 11},
+    {SDLK_F13, KEY_F1 + 12},
+    {SDLK_F14, KEY_F1 + 13},
+    {SDLK_F15, KEY_F15},
+    /* Chromium's and Safari's key codes of '=', '-' and ';' */
+    {187, '='},
+    {189, '-'},
+    {186, ';'},
+};
+
+/* The game's value of a browser key value: a character's own code, a
+   named key's keys.h value, or KEY_LAST for the rest (Shift, Num Lock, ...),
+   which no binding reaches. */
+static int platform_key(int32_t browser) {
+  for (const platform_key_t &k : platform_keys)
+    if (k.browser == browser)
+      return k.game;
+  return browser >= 0 && browser < KEY_LAST ? browser : KEY_LAST;
+}
+
+/* ---- the gamepad ---- */
+
+/* The console's buttons (joystick 0 of the game) that a pad presses. */
+enum : int {
+  CONSOLE_START = 8,
+  CONSOLE_SELECT = 9,
+  CONSOLE_L = 10,
+  CONSOLE_R = 11,
+  CONSOLE_A = 12,
+  CONSOLE_B = 13,
+  CONSOLE_X = 14,
+  CONSOLE_Y = 15,
+  CONSOLE_VOLUME_UP = 16,
+  CONSOLE_VOLUME_DOWN = 17,
+  CONSOLE_STICK_PRESS = 18,
+  CONSOLE_BUTTONS = 19,
+};
+
+/* A standard gamepad's buttons (the Gamepad API's standard layout) by what
+   they do: the bottom face button paints, right and left step the element
+   forwards and back, top switches the emitter; the right shoulder makes the
+   pen bigger, the left smaller; the right trigger raises the flow, the left
+   lowers it; Back clears; Start and the stick press pause. */
+struct platform_pad_button_t {
+  int pad;
+  int console;
+};
+
+static const platform_pad_button_t platform_pad_buttons[] = {
+    {0, CONSOLE_B},            /* A / cross: paint */
+    {1, CONSOLE_X},            /* B / circle: next element */
+    {2, CONSOLE_A},            /* X / square: previous element */
+    {3, CONSOLE_Y},            /* Y / triangle: the selected emitter on or off */
+    {4, CONSOLE_R},            /* left shoulder: smaller pen */
+    {5, CONSOLE_L},            /* right shoulder: bigger pen */
+    {6, CONSOLE_VOLUME_DOWN},  /* left trigger: less flow */
+    {7, CONSOLE_VOLUME_UP},    /* right trigger: more flow */
+    {8, CONSOLE_SELECT},       /* Back: clear */
+    {9, CONSOLE_STICK_PRESS},  /* Start: pause */
+    {10, CONSOLE_STICK_PRESS}, /* left stick press: pause */
+};
+constexpr int PAD_UP = 12, PAD_DOWN = 13, PAD_LEFT = 14, PAD_RIGHT = 15; /* the d-pad */
+constexpr int PAD_STICK_THRESHOLD = 16384; /* half way, of SDL's -32768..32767 */
+
+/* The console's direction button of a step (dx, dy), clockwise from up at 0;
+   -1 at rest. */
+static const int platform_direction_buttons[3][3] = {
+    /* dx:  -1  0  +1 */
+    {1, 0, 7},  /* dy -1 */
+    {2, -1, 6}, /* dy  0 */
+    {3, 4, 5},  /* dy +1 */
+};
+
+static SDL_Joystick *pad = nullptr;
+static uint8_t console_pressed[CONSOLE_BUTTONS];
+
+/* Console button events waiting to be taken, ahead of SDL's queue. */
+constexpr int PAD_EVENTS = 64;
+static SDL_Event pad_events[PAD_EVENTS];
+static int pad_events_first = 0, pad_events_count = 0;
+
+/* Queues a press or release of a console button when it changes; a full
+   queue keeps the old state, so the change is queued by a later pump. */
+static void console_button_set(int button, bool pressed) {
+  if (console_pressed[button] == pressed || pad_events_count == PAD_EVENTS)
+    return;
+  console_pressed[button] = pressed;
+  SDL_Event *e = &pad_events[(pad_events_first + pad_events_count++) % PAD_EVENTS];
+  *e = SDL_Event{};
+  e->jbutton.type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  e->jbutton.which = 0;
+  e->jbutton.button = (Uint8)button;
+  e->jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+}
+
+/* Reads the pad and queues what changed as console buttons. A browser shows
+   a pad only once one of its buttons was pressed, so it is opened when it
+   appears. SDL_JoystickUpdate is not called: Emscripten's would queue the
+   pad's own button numbers as events even while they are ignored, and the
+   reads below ask the browser directly. */
+static void pad_poll(void) {
+  if (!pad && !(pad = SDL_JoystickOpen(0)))
+    return;
+  bool pressed[CONSOLE_BUTTONS] = {};
+  for (const platform_pad_button_t &b : platform_pad_buttons)
+    pressed[b.console] = pressed[b.console] || SDL_JoystickGetButton(pad, b.pad);
+  for (int button = CONSOLE_START; button < CONSOLE_BUTTONS; button++)
+    console_button_set(button, pressed[button]);
+  int dx = SDL_JoystickGetButton(pad, PAD_RIGHT) - SDL_JoystickGetButton(pad, PAD_LEFT);
+  int dy = SDL_JoystickGetButton(pad, PAD_DOWN) - SDL_JoystickGetButton(pad, PAD_UP);
+  if (dx == 0 && dy == 0) {
+    const int x = SDL_JoystickGetAxis(pad, 0), y = SDL_JoystickGetAxis(pad, 1);
+    dx = (x > PAD_STICK_THRESHOLD) - (x < -PAD_STICK_THRESHOLD);
+    dy = (y > PAD_STICK_THRESHOLD) - (y < -PAD_STICK_THRESHOLD);
+  }
+  /* one direction at a time, like the console's stick: the old one is
+     released before the new one is pressed */
+  const int held = platform_direction_buttons[dy + 1][dx + 1];
+  for (int direction = 0; direction < 8; direction++)
+    if (direction != held)
+      console_button_set(direction, false);
+  if (held >= 0)
+    console_button_set(held, true);
+}
+
+/* ---- events ---- */
+
+void platform_events_pump(void) {
+  /* the page's events are already in SDL's queue: the browser delivers them
+     between frames */
+  pad_poll();
+}
+
+int platform_events_take(SDL_Event *to, int room) {
+  int taken = 0;
+  for (; taken < room && pad_events_count > 0; taken++) {
+    to[taken] = pad_events[pad_events_first];
+    pad_events_first = (pad_events_first + 1) % PAD_EVENTS;
+    pad_events_count--;
+  }
+  /* one at a time: Emscripten's SDL_PeepEvents hands out only one */
+  for (; taken < room && SDL_PollEvent(&to[taken]); taken++) {
+    SDL_Event *e = &to[taken];
+    if (e->type == SDL_KEYDOWN || e->type == SDL_KEYUP)
+      e->key.keysym.sym = platform_key(e->key.keysym.sym);
+  }
+  return taken;
+}
+
+/* ---- the rest ---- */
+
+/* The page's status line shows them instead of standard output. */
+bool platform_statistics_show(int fps, int particles) {
+  uint32_t sum = 2166136261u; /* FNV-1a over the picture's pixels */
+  for (const auto &row : picture_pixels)
+    for (const uint16_t pixel : row) {
+      sum = (sum ^ (pixel & 0xffu)) * 16777619u;
+      sum = (sum ^ (pixel >> 8)) * 16777619u;
+    }
+  page_statistics_show(fps, particles, (int)sum);
+  return true;
+}
+
+bool platform_quit_bound(void) {
+  return false;
+}
+
+/* The browser calls run_tick at its display's rate (requestAnimationFrame);
+   a frame runs when the wait it asked for has passed, so a 120 Hz display
+   does not run the game twice as fast. The slack takes in the callbacks'
+   jitter, and the pacing's own schedule keeps the rate from drifting. */
+constexpr double RUN_SLACK_MS = 2.0;
+static int (*run_frame)(void) = nullptr;
+static double run_due_ms = 0.0;
+
+static void run_tick(void) {
+  const double start = emscripten_get_now();
+  if (start + RUN_SLACK_MS < run_due_ms)
+    return;
+  const int wait = run_frame();
+  page_frame_work(emscripten_get_now() - start);
+  if (wait < 0) {
+    emscripten_cancel_main_loop();
+    page_stopped();
+    return;
+  }
+  run_due_ms = emscripten_get_now() + wait / 1000.0;
+}
+
+void platform_run(int (*frame)(void), void (*)(void)) {
+  run_frame = frame;
+  run_due_ms = 0.0;
+  emscripten_set_main_loop(run_tick, 0, 1);
+}

@@ -1,0 +1,487 @@
+// The web build played in headless Chromium. A small static server in this
+// process serves build/web on 127.0.0.1; every case loads the page afresh and
+// reads the canvas and the page's lines after mouse strokes, keys, touches and
+// a simulated gamepad. Any console error, uncaught exception or request that
+// leaves the served folder fails the case.
+//
+//   node --test tests/web/browser_test.mjs     (after scripts/web)
+//   WEB_DIR=path  serves another build folder; CHROMIUM=path  another browser
+//   SHOT=file.png  keeps a screenshot of the full box
+//
+// Figures (first frame, frames a second, sizes) are printed, never asserted:
+// a slow machine must not fail the test.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import http from "node:http";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const webDir = path.resolve(process.env.WEB_DIR || path.join(here, "../../build/web"));
+const browserPath = process.env.CHROMIUM || "/usr/bin/chromium";
+
+const W = 320, H = 240;
+
+// Element colours as the game defines them (8-bit RGB), and as the canvas
+// shows them after the 16-bit RGB565 picture is widened again.
+const RGB = {
+  nothing: [0, 0, 0],
+  wall: [100, 100, 100],
+  sand: [255, 230, 127],
+  water: [0, 50, 255],
+  oil: [130, 70, 0],
+  salt: [255, 255, 255],
+  eraser: [192, 192, 192], // the outline's colour when painting nothing
+};
+function shown([r, g, b]) {
+  const widen = (v, bits) => (v << (8 - bits)) | (v >> (2 * bits - 8));
+  return [widen(r >> 3, 5), widen(g >> 2, 6), widen(b >> 3, 5)];
+}
+const COLOUR = Object.fromEntries(Object.entries(RGB).map(([k, v]) => [k, shown(v)]));
+
+// The four default emitters: middle column and element; each pours into the
+// columns middle-2 .. middle+1 of row 1.
+const EMITTERS = [[64, "sand"], [128, "water"], [192, "oil"], [256, "salt"]];
+
+// ---- the server ------------------------------------------------------------
+
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+let server, base;
+
+function serve() {
+  server = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://127.0.0.1");
+    const name = url.pathname === "/" ? "index.html" : url.pathname.slice(1);
+    const file = path.join(webDir, name);
+    if (!file.startsWith(webDir + path.sep) || !fs.existsSync(file)) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () => {
+      base = `http://127.0.0.1:${server.address().port}/`;
+      resolve();
+    }));
+}
+
+// ---- the browser -----------------------------------------------------------
+
+let browser;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(webDir, "index.html")), `no build in ${webDir}: run scripts/web`);
+  await serve();
+  browser = await chromium.launch({
+    executablePath: browserPath,
+    headless: true,
+    // the machine's network is closed: no background fetches, no QUIC
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync", "--disable-default-apps"],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  await new Promise((resolve) => server ? server.close(resolve) : resolve());
+});
+
+// A gamepad the test holds: the page's navigator.getGamepads is replaced
+// before any of its scripts run.
+function gamepadScript() {
+  const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+  const pad = { id: "Test pad (STANDARD GAMEPAD)", index: 0, connected: true, mapping: "standard",
+                timestamp: 0, axes: [0, 0, 0, 0], buttons };
+  window.testPad = pad;
+  Object.defineProperty(navigator, "getGamepads", { value: () => [pad], configurable: true });
+}
+
+// A display whose refreshes the test makes: the page's clock and its
+// requestAnimationFrame are the test's, so rates are counted, not timed.
+function displayScript() {
+  let now = 0;
+  let waiting = [];
+  Object.defineProperty(performance, "now", { value: () => now, configurable: true });
+  window.requestAnimationFrame = (callback) => waiting.push(callback);
+  window.testDisplay = {
+    pending: () => waiting.length,
+    refresh(count, hz) {
+      for (let i = 0; i < count; i++) {
+        now += 1000 / hz;
+        const due = waiting;
+        waiting = [];
+        for (const callback of due) callback(now);
+      }
+    },
+  };
+}
+
+// A fresh page on the game; waits for its first frame unless told not to.
+async function open(t, { query = "?seed=11", viewport = { width: 1280, height: 800 },
+                         script = gamepadScript, firstFrame = true } = {}) {
+  const context = await browser.newContext({ viewport, hasTouch: true });
+  const page = await context.newPage();
+  page.setDefaultTimeout(20000);
+  const problems = [];
+  page.on("console", (m) => { if (m.type() === "error") problems.push(`console error: ${m.text()}`); });
+  page.on("pageerror", (e) => problems.push(`uncaught: ${e.message}`));
+  page.on("requestfailed", (r) => {
+    if (r.url().startsWith(base)) problems.push(`request failed: ${r.url()}`);
+  });
+  await context.route("**/*", (route) => {
+    const url = route.request().url();
+    if (url.startsWith(base)) return route.continue();
+    problems.push(`request outside the folder: ${url}`);
+    return route.abort();
+  });
+  await page.addInitScript(script);
+  t.after(async () => {
+    await context.close();
+    assert.deepEqual(problems, [], "the page reported problems");
+  });
+  await page.goto(base + query);
+  if (firstFrame) await page.waitForFunction(() => window.tumblegrit && window.tumblegrit.frames > 0);
+  return page;
+}
+
+const frameCount = (page) => page.evaluate(() => window.tumblegrit.frames);
+
+async function waitFrames(page, n) {
+  const target = (await frameCount(page)) + n;
+  await page.waitForFunction((f) => window.tumblegrit.frames >= f, target);
+}
+
+// The page position of a cell's middle.
+async function cellPoint(page, x, y) {
+  const r = await page.evaluate(() => {
+    const b = document.getElementById("canvas").getBoundingClientRect();
+    return { left: b.left, top: b.top, width: b.width, height: b.height };
+  });
+  return { x: r.left + (x + 0.5) * r.width / W, y: r.top + (y + 0.5) * r.height / H };
+}
+
+async function pointAt(page, x, y) {
+  const p = await cellPoint(page, x, y);
+  await page.mouse.move(p.x, p.y);
+  await waitFrames(page, 2);
+}
+
+// How many pixels of each named colour lie in the rectangle [x0,x1)x[y0,y1).
+function countColours(page, [x0, y0, x1, y1], names) {
+  const wanted = names.map((n) => COLOUR[n]);
+  return page.evaluate(({ x0, y0, x1, y1, wanted }) => {
+    const ctx = document.getElementById("canvas").getContext("2d");
+    const d = ctx.getImageData(x0, y0, x1 - x0, y1 - y0).data;
+    const counts = wanted.map(() => 0);
+    for (let i = 0; i < d.length; i += 4)
+      wanted.forEach(([r, g, b], k) => { if (d[i] === r && d[i + 1] === g && d[i + 2] === b) counts[k]++; });
+    return counts;
+  }, { x0, y0, x1, y1, wanted }).then((c) => Object.fromEntries(names.map((n, k) => [n, c[k]])));
+}
+
+// The colour name of every cell along a row, from x0 to x1 inclusive.
+function rowColours(page, y, x0, x1) {
+  return page.evaluate(({ y, x0, x1, table }) => {
+    const d = document.getElementById("canvas").getContext("2d").getImageData(x0, y, x1 - x0 + 1, 1).data;
+    const out = [];
+    for (let i = 0; i < d.length; i += 4) {
+      const hit = Object.entries(table).find(([, [r, g, b]]) => d[i] === r && d[i + 1] === g && d[i + 2] === b);
+      out.push(hit ? hit[0] : `${d[i]},${d[i + 1]},${d[i + 2]}`);
+    }
+    return out;
+  }, { y, x0, x1, table: COLOUR });
+}
+
+const cellColour = (page, x, y) => rowColours(page, y, x, x).then((r) => r[0]);
+
+// A text fingerprint of the canvas's pixels in a rectangle.
+function picture(page, [x0, y0, x1, y1]) {
+  return page.evaluate(({ x0, y0, x1, y1 }) => {
+    const d = document.getElementById("canvas").getContext("2d").getImageData(x0, y0, x1 - x0, y1 - y0).data;
+    let h = 2166136261;
+    for (let i = 0; i < d.length; i++) h = Math.imul(h ^ d[i], 16777619) >>> 0;
+    return h;
+  }, { x0, y0, x1, y1 });
+}
+
+const stateLine = (page) => page.evaluate(() => document.getElementById("state").textContent);
+
+async function stroke(page, [x0, y0], [x1, y1]) {
+  const a = await cellPoint(page, x0, y0), b = await cellPoint(page, x1, y1);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x, b.y, { steps: 8 });
+  await page.mouse.up();
+  await waitFrames(page, 2);
+}
+
+const setPad = (page, change) => page.evaluate(change);
+
+// ---- the cases -------------------------------------------------------------
+
+// Frames a second over two whole seconds of the page's counter, and the
+// game's own figures from its last statistics line.
+async function pace(page) {
+  await page.waitForTimeout(2100);
+  return page.evaluate(() => ({ pageFps: window.tumblegrit.pageFps, fps: window.tumblegrit.fps,
+                                workMs: window.tumblegrit.workMs.toFixed(2),
+                                particles: window.tumblegrit.particles }));
+}
+
+test("the page loads and plays; its figures", async (t) => {
+  const page = await open(t);
+  // from navigation to the first frame on the canvas: the browser's first
+  // page, then the same page loaded again
+  const firstFrame = () => page.evaluate(() => window.tumblegrit.firstFrameMs);
+  const coldMs = await firstFrame();
+  await page.reload();
+  await page.waitForFunction(() => window.tumblegrit && window.tumblegrit.frames > 0);
+  const warmMs = await firstFrame();
+  const opened = await pace(page);
+  // the box filled with water, the costliest element to move: discs of the
+  // largest radius on each half and in the corners
+  await page.keyboard.press("w"); // wall -> sand
+  await page.keyboard.press("w"); // sand -> water
+  for (let i = 0; i < 6; i++) await page.keyboard.press("e"); // the radius up to its cap
+  for (const [x, y] of [[80, 120], [240, 120], [0, 0], [160, 0], [319, 0], [0, 239], [160, 239], [319, 239]]) {
+    await pointAt(page, x, y);
+    await page.mouse.down();
+    await waitFrames(page, 2);
+    await page.mouse.up();
+  }
+  await waitFrames(page, 60);
+  const full = await pace(page);
+  if (process.env.SHOT) await page.screenshot({ path: process.env.SHOT });
+  const files = fs.readdirSync(webDir).map((f) => `${f} ${fs.statSync(path.join(webDir, f)).size}`);
+  const bytes = fs.readdirSync(webDir).reduce((s, f) => s + fs.statSync(path.join(webDir, f)).size, 0);
+  const line = `navigation to first frame ${coldMs.toFixed(0)} ms (a page loaded again: ` +
+    `${warmMs.toFixed(0)} ms); build/web ${bytes} bytes (${files.join(", ")}); ` +
+    `start scene: page ${opened.pageFps} fps, game ${opened.fps} fps, work ${opened.workMs} ms a frame, ` +
+    `${opened.particles} particles; full box: page ${full.pageFps} fps, game ${full.fps} fps, ` +
+    `work ${full.workMs} ms a frame, ${full.particles} particles`;
+  t.diagnostic(line);
+  console.log(`web figures: ${line}`);
+  assert.ok(full.particles > 50000, `the box holds ${full.particles} particles`);
+  assert.match(await page.evaluate(() => document.getElementById("status").textContent),
+               /^\d+ fps · \d+ particles$/);
+});
+
+test("the emitters pour their elements below them, and nothing between", async (t) => {
+  const page = await open(t);
+  await waitFrames(page, 60);
+  for (const [x, name] of EMITTERS) {
+    const counts = await countColours(page, [x - 2, 2, x + 2, 120], [name]);
+    assert.ok(counts[name] > 20, `${name} under column ${x}: ${counts[name]} pixels`);
+  }
+  const gap = await countColours(page, [80, 2, 110, 100], ["sand", "water", "oil", "salt"]);
+  assert.deepEqual(gap, { sand: 0, water: 0, oil: 0, salt: 0 });
+});
+
+test("a mouse stroke paints wall cells along its path", async (t) => {
+  const page = await open(t);
+  await stroke(page, [80, 100], [110, 100]);
+  await pointAt(page, 300, 200); // the outline away from the stroke
+  assert.deepEqual(await rowColours(page, 100, 80, 110), Array(31).fill("wall"));
+  // radius 2: two rows above and below, not three
+  assert.deepEqual(await rowColours(page, 102, 82, 108), Array(27).fill("wall"));
+  assert.deepEqual(await rowColours(page, 103, 82, 108), Array(27).fill("nothing"));
+});
+
+test("keys: element and radius in the state line and the outline; Return does not stop the page",
+     async (t) => {
+  const page = await open(t);
+  await pointAt(page, 160, 160);
+  assert.equal(await stateLine(page), "wall, radius 2");
+  // the outline: the disc's edge in the paint's colour, its inside untouched
+  assert.equal(await cellColour(page, 162, 160), "wall");
+  assert.equal(await cellColour(page, 161, 160), "nothing");
+  await page.keyboard.press("e"); // radius 2 -> 4
+  await waitFrames(page, 2);
+  assert.equal(await stateLine(page), "wall, radius 4");
+  assert.equal(await cellColour(page, 164, 160), "wall");
+  assert.equal(await cellColour(page, 162, 160), "nothing");
+  await page.keyboard.press("w"); // wall -> sand, which has an emitter
+  await waitFrames(page, 2);
+  assert.equal(await stateLine(page), "sand, radius 4 · sand emitter on, flow 0.30");
+  assert.equal(await cellColour(page, 164, 160), "sand");
+  await page.keyboard.press("Equal"); // the main keyboard's + (=)
+  await waitFrames(page, 2);
+  assert.equal(await stateLine(page), "sand, radius 4 · sand emitter on, flow 0.35");
+  await page.keyboard.press("Minus");
+  await page.keyboard.press("NumpadSubtract");
+  await waitFrames(page, 2);
+  assert.equal(await stateLine(page), "sand, radius 4 · sand emitter on, flow 0.25");
+  await page.keyboard.press("s");
+  await page.keyboard.press("q"); // radius 4 -> 2
+  await waitFrames(page, 2);
+  assert.equal(await stateLine(page), "sand, radius 2 · sand emitter off, flow 0.25");
+  await page.keyboard.press("a");
+  await page.keyboard.press("a"); // sand -> wall -> nothing: the eraser
+  await waitFrames(page, 2);
+  assert.equal(await stateLine(page), "nothing, radius 2");
+  assert.equal(await cellColour(page, 162, 160), "eraser");
+  // a held key is one press, as on the desktop: no cycling through elements
+  await page.keyboard.down("w");
+  await page.evaluate(() => {
+    for (let i = 0; i < 5; i++)
+      document.dispatchEvent(new KeyboardEvent("keydown", { key: "w", code: "KeyW", keyCode: 87, repeat: true, bubbles: true }));
+  });
+  await page.keyboard.up("w");
+  await waitFrames(page, 2);
+  assert.equal(await stateLine(page), "wall, radius 2");
+  // Return, the desktop's quit, leaves the game running
+  await page.keyboard.press("Enter");
+  await waitFrames(page, 5);
+  assert.equal(await page.evaluate(() => window.tumblegrit.stopped), false);
+});
+
+test("keys: the eraser, and the pen moved by the keypad (Num Lock off and on) and the arrows", async (t) => {
+  const page = await open(t);
+  await stroke(page, [80, 100], [110, 100]);
+  await page.keyboard.press("a"); // wall -> nothing: the eraser
+  await stroke(page, [80, 100], [110, 100]);
+  await pointAt(page, 300, 30);
+  assert.deepEqual(await rowColours(page, 100, 80, 110), Array(31).fill("nothing"));
+  await page.keyboard.press("w"); // back to wall
+  // d holds the pen down while a key moves it three cells a frame
+  const drag = async ([x, y], down, up) => {
+    await pointAt(page, x, y);
+    await page.keyboard.down("d");
+    await down();
+    await waitFrames(page, 8);
+    await up();
+    await page.keyboard.up("d");
+    await pointAt(page, 300, 30);
+  };
+  const column = async (x, y0, y1) => {
+    const cells = [];
+    for (let y = y0; y <= y1; y++) cells.push(await cellColour(page, x, y));
+    return cells;
+  };
+  // keypad 9 with Num Lock off, as a laptop's browser reports it: Page Up's
+  // key code, told apart only by the key's place
+  const numpad9 = (type) => page.evaluate((type) => document.dispatchEvent(new KeyboardEvent(type,
+    { key: "PageUp", code: "Numpad9", keyCode: 33, location: 3, bubbles: true })), type);
+  await drag([20, 200], () => numpad9("keydown"), () => numpad9("keyup"));
+  const diagonal = [];
+  for (let i = 0; i <= 20; i++) diagonal.push(await cellColour(page, 20 + i, 200 - i));
+  assert.deepEqual(diagonal, Array(21).fill("wall"));
+  // keypad 8 with Num Lock on
+  await drag([100, 200], () => page.keyboard.down("Numpad8"), () => page.keyboard.up("Numpad8"));
+  assert.deepEqual(await column(100, 185, 200), Array(16).fill("wall"));
+  // the down arrow, which is not keypad 2
+  await drag([60, 140], () => page.keyboard.down("ArrowDown"), () => page.keyboard.up("ArrowDown"));
+  assert.deepEqual(await column(60, 140, 155), Array(16).fill("wall"));
+});
+
+test("pause stops the streams, n steps one frame, p goes on", async (t) => {
+  const page = await open(t);
+  await pointAt(page, 160, 220);
+  await waitFrames(page, 30);
+  const streams = [50, 0, 270, 160];
+  await page.keyboard.press("p");
+  await waitFrames(page, 2);
+  assert.equal(await stateLine(page), "wall, radius 2 · paused");
+  const still = await picture(page, streams);
+  await waitFrames(page, 10);
+  assert.equal(await picture(page, streams), still, "the streams moved while paused");
+  // painting still works while paused
+  await stroke(page, [150, 200], [170, 200]);
+  assert.deepEqual(await rowColours(page, 200, 150, 170), Array(21).fill("wall"));
+  await page.keyboard.press("n");
+  await waitFrames(page, 2);
+  const stepped = await picture(page, streams);
+  assert.notEqual(stepped, still, "a step moved nothing");
+  await waitFrames(page, 5);
+  assert.equal(await picture(page, streams), stepped, "more than one frame ran");
+  await page.keyboard.press("p");
+  await waitFrames(page, 5);
+  assert.equal(await stateLine(page), "wall, radius 2");
+  assert.notEqual(await picture(page, streams), stepped, "the streams did not go on");
+});
+
+test("touch paints like the mouse, starting where the finger lands", async (t) => {
+  const page = await open(t);
+  const cdp = await page.context().newCDPSession(page);
+  const a = await cellPoint(page, 200, 150), b = await cellPoint(page, 230, 150);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [a] });
+  for (let i = 1; i <= 6; i++) {
+    const p = { x: a.x + (b.x - a.x) * i / 6, y: a.y };
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [p] });
+  }
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await waitFrames(page, 2);
+  assert.deepEqual(await rowColours(page, 150, 200, 230), Array(31).fill("wall"));
+  // no line from the pen's earlier place (the top left corner) to the finger
+  const stray = await countColours(page, [0, 0, 195, 148], ["wall"]);
+  assert.equal(stray.wall, 0);
+});
+
+test("a gamepad paints, moves the pen, changes the element, pauses and clears", async (t) => {
+  const page = await open(t);
+  await pointAt(page, 100, 180);
+  await setPad(page, () => { testPad.buttons[0].pressed = true; }); // A: paint
+  await waitFrames(page, 2);
+  assert.equal(await cellColour(page, 100, 180), "wall");
+  await setPad(page, () => { testPad.axes[0] = 1; }); // the left stick right
+  await waitFrames(page, 8);
+  await setPad(page, () => { testPad.axes[0] = 0; testPad.buttons[0].pressed = false; });
+  await waitFrames(page, 2);
+  await pointAt(page, 300, 30); // the outline away
+  assert.deepEqual(await rowColours(page, 180, 100, 115), Array(16).fill("wall"));
+  const press = async (button) => {
+    await page.evaluate((b) => { testPad.buttons[b].pressed = true; }, button);
+    await waitFrames(page, 2);
+    await page.evaluate((b) => { testPad.buttons[b].pressed = false; }, button);
+    await waitFrames(page, 2);
+  };
+  await press(1); // B: next element
+  await press(5); // right shoulder: bigger pen
+  await press(9); // Start: pause
+  assert.equal(await stateLine(page), "sand, radius 4 · sand emitter on, flow 0.30 · paused");
+  await press(10); // the left stick's press: on again
+  await press(8); // Back: clear
+  assert.equal(await stateLine(page), "sand, radius 4 · sand emitter on, flow 0.30");
+  const left = await countColours(page, [0, 0, W, H], ["wall"]);
+  assert.equal(left.wall, 0);
+});
+
+test("?seed replays a game: the same seed gives the same frames", async (t) => {
+  const runs = await Promise.all(["?seed=5", "?seed=5", "?seed=6"].map(async (query) => {
+    const page = await open(t, { query });
+    await page.waitForFunction(() => window.tumblegrit.frames >= 300);
+    return page.evaluate(() => window.tumblegrit.statistics.filter((s) => s.frame <= 300)
+      .map(({ frame, particles, picture }) => ({ frame, particles, picture })));
+  }));
+  assert.equal(runs[0].length, 6);
+  assert.deepEqual(runs[1], runs[0]);
+  assert.notDeepEqual(runs[2].map((s) => s.picture), runs[0].map((s) => s.picture));
+});
+
+test("a bad ?seed is named on the page, and the game plays on", async (t) => {
+  const page = await open(t, { query: "?seed=eleven" });
+  assert.match(await page.evaluate(() => document.getElementById("note").textContent),
+               /seed wants a whole number/);
+  await waitFrames(page, 5);
+});
+
+test("paced by the browser: 60 frames a second on a 60, 120 or 144 Hz display", async (t) => {
+  const page = await open(t, { script: displayScript, firstFrame: false });
+  // polled by a timer: the page's requestAnimationFrame is the test's now
+  await page.waitForFunction(() => window.testDisplay.pending() > 0, null, { polling: 50 });
+  const frames = [];
+  for (const hz of [60, 120, 144, 50]) {
+    const before = await frameCount(page);
+    await page.evaluate((hz) => window.testDisplay.refresh(2 * hz, hz), hz); // two seconds
+    frames.push([hz, (await frameCount(page)) - before]);
+  }
+  t.diagnostic(`frames in two seconds by display rate: ${frames.map(([hz, n]) => `${hz} Hz ${n}`).join(", ")}`);
+  for (const [hz, n] of frames) {
+    const want = 2 * Math.min(hz, 60);
+    assert.ok(Math.abs(n - want) <= 1, `${n} frames in two seconds at ${hz} Hz, not ${want}`);
+  }
+});

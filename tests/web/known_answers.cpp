@@ -1,0 +1,103 @@
+/*
+** known_answers — the benchmark scenes, and pen strokes at many slopes and
+** radii, each ending on its grid hash and particle count. scripts/web --check
+** builds it with the browser build's compiler and runs it under node, so the
+** page plays the game the desktop plays; the desktop build runs the same file
+** as a test, which is where the strokes' answer comes from.
+**
+** The renderer draws every frame into a 16-bit picture in plain memory, as
+** it does in the page; no video is needed.
+*/
+#include <cinttypes>
+#include <cstdio>
+
+#include "display.h"
+#include "emitter.h"
+#include "main.h"
+#include "particle-counter.h"
+#include "pen.h"
+#include "probability.h"
+#include "sandbox.h"
+#include "scenes.h"
+
+/* Lines through the pen's single-precision walk in every octant, long and
+   short, radii 1 to 8, six elements, over the start scene's pouring
+   emitters; then the box runs on. */
+static const int STROKES_FRAMES = 300;
+static const uint64_t STROKES_HASH = 0xa0d9bdc655c2f055ull;
+static const int STROKES_PARTICLES = 14246;
+
+static void strokes_run(void) {
+  prob_seed(21);
+  sandbox_init();
+  emitters_place();
+  pen_init_default();
+  sandbox_element_t *const paints[6] = {element_wall_ptr,  element_sand_ptr,
+                                        element_water_ptr, element_oil_ptr,
+                                        element_salt_ptr,  &elements[ELEMENT_PLANT]};
+  for (int i = 0; i < 48; i++) {
+    pen.radius = 1 + i % 8;
+    pen.paint_element = paints[i % 6];
+    const int x0 = 20 + (i * 37) % 280, y0 = 30 + (i * 53) % 190;
+    const int dx = (i * 29) % 151 - 75, dy = (i * 43) % 121 - 60;
+    draw_line(x0, y0, x0 + dx, y0 + dy);
+    if (i % 4 == 3)
+      for (int f = 0; f < 5; f++)
+        main_frame_simulate();
+  }
+  for (int f = 0; f < STROKES_FRAMES; f++)
+    main_frame_simulate();
+}
+
+static bool report(const char *name, int frames, uint64_t want_hash, int want_particles) {
+  const uint64_t hash = scene_grid_hash();
+  const int particles = sandbox_particles_count();
+  const bool ok = hash == want_hash && particles == want_particles;
+  printf("%-8s %5d frames  %016" PRIx64 " %6d  %s", name, frames, hash, particles,
+         ok ? "ok" : "WRONG");
+  if (!ok)
+    printf(": want %016" PRIx64 " %d", want_hash, want_particles);
+  printf("\n");
+  return ok;
+}
+
+/* RGB565 in memory, flags 0: no lock, no SDL surface behind it. */
+static uint16_t picture_pixels[SANDBOX_HEIGHT][SANDBOX_WIDTH];
+
+static SDL_Surface *picture_make(void) {
+  static SDL_PixelFormat format;
+  static SDL_Surface surface;
+  format.BitsPerPixel = 16;
+  format.BytesPerPixel = 2;
+  format.Rmask = 0xf800;
+  format.Gmask = 0x07e0;
+  format.Bmask = 0x001f;
+  format.Rshift = 11;
+  format.Gshift = 5;
+  format.Rloss = 3;
+  format.Gloss = 2;
+  format.Bloss = 3;
+  format.Aloss = 8;
+  surface.format = &format;
+  surface.w = SANDBOX_WIDTH;
+  surface.h = SANDBOX_HEIGHT;
+  surface.pitch = SANDBOX_WIDTH * 2;
+  surface.pixels = picture_pixels;
+  return &surface;
+}
+
+int main(int, char **) {
+  sandbox_display_init(picture_make(), SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  int passed = 0, failed = 0;
+  for (int i = 0; i < scenes_count; i++) {
+    const scene_t *s = &scenes[i];
+    s->setup();
+    for (int f = 0; f < s->frames; f++)
+      scene_frame();
+    (report(s->name, s->frames, s->hash, s->particles) ? passed : failed)++;
+  }
+  strokes_run();
+  (report("strokes", STROKES_FRAMES, STROKES_HASH, STROKES_PARTICLES) ? passed : failed)++;
+  printf("%d passed, %d failed\n", passed, failed);
+  return failed ? 1 : 0;
+}
