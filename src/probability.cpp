@@ -1,11 +1,14 @@
 #include "probability.h"
 
-int (*prob_rand_hook)(void) = nullptr;
+constexpr int PROB_GENERATOR_END = PROB_GENERATOR_WORDS + PROB_GENERATOR_LINE;
 
 /* The C library's seeding: the words follow r[i] = 16807 * r[i-1] mod
    2147483647 (Schrage's method, so nothing overflows; the seed word itself is
-   taken as signed), and the first 310 draws are thrown away to mix them. */
+   taken as signed), and the first 310 draws are thrown away to mix them. The
+   31 words after that stand at the end of the line, all handed out, so the
+   first draw makes the next line from them. */
 static constexpr prob_generator_t prob_generator_seeded(unsigned int seed) {
+  constexpr int discarded = 10 * PROB_GENERATOR_WORDS;
   prob_generator_t g{};
   if (seed == 0)
     seed = 1;
@@ -22,11 +25,14 @@ static constexpr prob_generator_t prob_generator_seeded(unsigned int seed) {
   /* The library's first draw adds ring word 0 to ring word 3, the next
      word 1 to word 4, and so on around the ring: laid out in a line, the
      words start at ring position 3. */
+  uint32_t line[PROB_GENERATOR_WORDS + discarded] = {};
   for (int i = 0; i < PROB_GENERATOR_WORDS; i++)
-    g.words[i] = ring[(i + PROB_GENERATOR_SEPARATION) % PROB_GENERATOR_WORDS];
-  g.next = PROB_GENERATOR_WORDS;
-  for (int i = 0; i < 10 * PROB_GENERATOR_WORDS; i++)
-    prob_generator_next(g);
+    line[i] = ring[(i + PROB_GENERATOR_SEPARATION) % PROB_GENERATOR_WORDS];
+  for (int i = PROB_GENERATOR_WORDS; i < PROB_GENERATOR_WORDS + discarded; i++)
+    line[i] = line[i - PROB_GENERATOR_WORDS] + line[i - PROB_GENERATOR_SEPARATION];
+  for (int i = 0; i < PROB_GENERATOR_WORDS; i++)
+    g.words[PROB_GENERATOR_LINE + i] = line[discarded + i];
+  g.next = PROB_GENERATOR_END;
   return g;
 }
 
@@ -34,8 +40,57 @@ static constexpr prob_generator_t prob_generator_seeded(unsigned int seed) {
    before any srand(). Worked out at compile time. */
 prob_generator_t prob_generator = prob_generator_seeded(1);
 
+/* While the generator is behind the seam the stream holds its words not yet
+   drawn, and its own `next` stays at the line's end. */
+static void prob_generator_produce(void) {
+  prob_generator_t &g = prob_generator;
+  if (g.next == PROB_GENERATOR_END)
+    prob_generator_refill(g);
+  prob_stream.next = &g.words[g.next];
+  prob_stream.end = &g.words[PROB_GENERATOR_END];
+  g.next = PROB_GENERATOR_END;
+}
+
+prob_stream_t prob_stream = {&prob_generator.words[PROB_GENERATOR_END],
+                             &prob_generator.words[PROB_GENERATOR_END]};
+prob_producer_t prob_producer = prob_generator_produce;
+
+void prob_producer_set(prob_producer_t producer) {
+  prob_generator_t &g = prob_generator;
+  if (!producer)
+    producer = prob_generator_produce;
+  if (prob_producer == prob_generator_produce) /* take back the words not drawn */
+    g.next = (int)(prob_stream.next - g.words);
+  prob_producer = producer;
+  if (producer == prob_generator_produce) {
+    prob_stream.next = &g.words[g.next];
+    prob_stream.end = &g.words[PROB_GENERATOR_END];
+    g.next = PROB_GENERATOR_END;
+  } else {
+    prob_stream.next = prob_stream.end = nullptr; /* the first draw calls it */
+  }
+}
+
+void prob_stream_single(int draw) {
+  static uint32_t word;
+  word = (uint32_t)draw << 1;
+  prob_stream.next = &word;
+  prob_stream.end = &word + 1;
+}
+
+int prob_rand_source(void) {
+  if (prob_producer == prob_generator_produce)
+    return prob_rand();
+  prob_generator_t &g = prob_generator;
+  if (g.next == PROB_GENERATOR_END)
+    prob_generator_refill(g);
+  return (int)(g.words[g.next++] >> 1);
+}
+
 void prob_seed(unsigned int seed) {
   prob_generator = prob_generator_seeded(seed);
+  if (prob_producer == prob_generator_produce)
+    prob_stream.next = prob_stream.end = &prob_generator.words[PROB_GENERATOR_END];
 }
 
 /* Taking their addresses here emits one out-of-line definition of each

@@ -5,7 +5,7 @@
 ** tested against one draw with a single comparison. PROB_CERTAIN draws
 ** nothing. Every random number of the program comes from prob_rand(), the
 ** one seam through which the shared sequence flows: tests can put a scripted
-** or counting source behind it with prob_rand_hook.
+** or counting producer behind it with prob_producer_set.
 **
 ** Invariant: every test against a value other than PROB_CERTAIN draws
 ** exactly one number from the one sequence the whole program shares.
@@ -21,59 +21,76 @@ typedef uint32_t prob_t;
 
 constexpr prob_t PROB_CERTAIN = 2147483647u;
 
-/* When set, every draw comes from this function instead of the generator. */
-extern int (*prob_rand_hook)(void);
+/*
+** The seam: every draw is the next word of the stream, taken with a load and
+** an increment. When the stream runs dry its producer makes more. The
+** producer is the shared generator, which makes its words a line at a time;
+** a test can put its own producer behind the seam instead (prob_producer_set),
+** one that hands out a single word per call, so it sees and counts every draw.
+** A draw is the word shifted right by one: 0..2147483647.
+*/
+struct prob_stream_t {
+  const uint32_t *next; /* the next word to draw */
+  const uint32_t *end;  /* one past the last word made so far */
+};
+
+typedef void (*prob_producer_t)(void);
+
+extern prob_stream_t prob_stream;
+/* Called when the stream is empty; leaves at least one word in it. */
+extern prob_producer_t prob_producer;
+
+/* One number 0..2147483647 from the shared sequence. */
+inline int prob_rand(void) {
+  if (prob_stream.next == prob_stream.end)
+    prob_producer();
+  return (int)(*prob_stream.next++ >> 1);
+}
+
+/* Puts `producer` behind the seam, or the generator again for nullptr. The
+   generator keeps the words it has made but not handed out, so its sequence
+   goes on where it stopped when it comes back. */
+void prob_producer_set(prob_producer_t producer);
+
+/* For a producer other than the generator: makes `draw` (0..2147483647) the
+   stream's only word, so the producer is called again for the next draw. */
+void prob_stream_single(int draw);
 
 /*
 ** The shared generator: the C library's srand()/rand() sequence (an additive
 ** feedback generator, r[i] = r[i-31] + r[i-3] mod 2^32, each draw being the
 ** new word shifted right by one), reproduced here because the library's
-** rand() takes a lock on every call. The words lie in a line rather than a
-** ring, so one index reaches both lags and no draw has to wrap: when the
-** line is full its last 31 words move to the front (prob_generator_rewind).
+** rand() takes a lock on every call. The words lie in a line: a refill moves
+** the last 31 to the front and makes the next PROB_GENERATOR_LINE behind them
+** in one tight loop, so one index reaches both lags and nothing wraps.
 */
 constexpr int PROB_GENERATOR_WORDS = 31;
 constexpr int PROB_GENERATOR_SEPARATION = 3;
-constexpr int PROB_GENERATOR_LINE = 1024; /* draws between two rewinds */
+constexpr int PROB_GENERATOR_LINE = 256; /* words made per refill: 1 KB, light on the cache */
 
 struct prob_generator_t {
   uint32_t words[PROB_GENERATOR_WORDS + PROB_GENERATOR_LINE];
-  int next; /* index of the word the next draw writes */
+  int next; /* the first word not yet handed out; the line's end when all are */
 };
 
 extern prob_generator_t prob_generator;
 
-constexpr void prob_generator_rewind(prob_generator_t &g) {
+/* Makes the next line of generator g: its last 31 words move to the front. */
+constexpr void prob_generator_refill(prob_generator_t &g) {
   for (int i = 0; i < PROB_GENERATOR_WORDS; i++)
     g.words[i] = g.words[PROB_GENERATOR_LINE + i];
+  for (int i = PROB_GENERATOR_WORDS; i < PROB_GENERATOR_WORDS + PROB_GENERATOR_LINE; i++)
+    g.words[i] = g.words[i - PROB_GENERATOR_WORDS] + g.words[i - PROB_GENERATOR_SEPARATION];
   g.next = PROB_GENERATOR_WORDS;
 }
 
-/* One draw of generator g: 0..2147483647. */
-constexpr int prob_generator_next(prob_generator_t &g) {
-  if (g.next == PROB_GENERATOR_WORDS + PROB_GENERATOR_LINE)
-    prob_generator_rewind(g);
-  const uint32_t word =
-      g.words[g.next - PROB_GENERATOR_WORDS] + g.words[g.next - PROB_GENERATOR_SEPARATION];
-  g.words[g.next++] = word;
-  return (int)(word >> 1);
-}
-
-/* The shared generator itself, bypassing the hook. */
-inline int prob_rand_source(void) {
-  return prob_generator_next(prob_generator);
-}
+/* One draw of the shared generator, bypassing the seam and whatever producer
+   is behind it. */
+int prob_rand_source(void);
 
 /* Seeds the shared generator; the same seed gives the same sequence as
-   srand(seed) followed by rand() calls. */
+   srand(seed) followed by rand() calls. The producer behind the seam stays. */
 void prob_seed(unsigned int seed);
-
-/* One number 0..2147483647 from the shared sequence. */
-inline int prob_rand(void) {
-  if (prob_rand_hook)
-    return prob_rand_hook();
-  return prob_rand_source();
-}
 
 /* numerator / denominator on the scale; asserts "numerator <= denominator".
    A constant expression where the arguments are, so tables can hold it. */
