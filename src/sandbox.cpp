@@ -204,9 +204,12 @@ const char *sandbox_element_name(const sandbox_element_t *element_ptr) {
   return nullptr;
 }
 
-/* The element index of a word, with the table check every lookup makes. */
+/* The element index of a word, with the table check every lookup makes (and
+   its report). The index is the masked word itself: turning the record back
+   into an index would cost a division by the record's size on ARM. */
 static inline uint32_t element_index_checked(particle_t particle) {
-  return (uint32_t)(particle_element_get(particle) - elements);
+  (void)particle_element_get(particle);
+  return particle & PARTICLE_TYPE_MASK;
 }
 
 sandbox_element_t *sandbox_element_first(void) {
