@@ -40,11 +40,22 @@ extern prob_stream_t prob_stream;
 /* Called when the stream is empty; leaves at least one word in it. */
 extern prob_producer_t prob_producer;
 
+/* One number 0..2147483647 from `stream`: the shared stream itself, or a
+   copy a busy loop holds in registers (prob_stream_t draws = prob_stream;
+   ... prob_stream = draws;), refilled through the same producer. While a copy
+   is out, nothing may draw from the shared stream. */
+inline int prob_rand(prob_stream_t &stream) {
+  if (stream.next == stream.end) {
+    prob_stream = stream;
+    prob_producer();
+    stream = prob_stream;
+  }
+  return (int)(*stream.next++ >> 1);
+}
+
 /* One number 0..2147483647 from the shared sequence. */
 inline int prob_rand(void) {
-  if (prob_stream.next == prob_stream.end)
-    prob_producer();
-  return (int)(*prob_stream.next++ >> 1);
+  return prob_rand(prob_stream);
 }
 
 /* Puts `producer` behind the seam, or the generator again for nullptr. The
@@ -103,10 +114,14 @@ constexpr prob_t prob_cons(uint32_t numerator, uint32_t denominator) {
 
 /* Whether the chance comes true this time: PROB_CERTAIN without a draw,
    otherwise a draw below the value. */
-inline bool prob_boolean(prob_t probability) {
+inline bool prob_boolean(prob_stream_t &stream, prob_t probability) {
   if (probability == PROB_CERTAIN)
     return true;
-  return (uint32_t)prob_rand() < probability;
+  return (uint32_t)prob_rand(stream) < probability;
+}
+
+inline bool prob_boolean(prob_t probability) {
+  return prob_boolean(prob_stream, probability);
 }
 
 /* Both of two independent chances: the product over 2^31, so composing with

@@ -117,7 +117,9 @@ static_assert(!element_rows[ELEMENT_NOTHING].active &&
 ** element p travelling down (d = 1) or up (d = 0), or SWAP_NEVER when the
 ** move is refused without a draw (an immobile element on either side, the
 ** wrong weight order, or a certain resistance); swap_never is the row of a
-** mover that has already moved, refused by every target.
+** mover that has already moved, refused by every target. own_swap[p] is the
+** row of p in its own direction of travel, and ahead[p] the step from a cell
+** to the row it travels towards (+1 or -1 rows), as the pass needs them.
 */
 enum : uint8_t { BEHAVIOUR_ACTS = 1, BEHAVIOUR_MOVES = 2, BEHAVIOUR_FALLS = 4 };
 constexpr prob_t SWAP_NEVER = 0xffffffffu;
@@ -126,6 +128,8 @@ struct element_derived_t {
   uint8_t behaviour[ELEMENTS_MAX];
   prob_t swap[2][ELEMENTS_MAX][ELEMENTS_MAX];
   prob_t swap_never[ELEMENTS_MAX];
+  prob_t own_swap[ELEMENTS_MAX][ELEMENTS_MAX];
+  int8_t ahead[ELEMENTS_MAX];
 };
 
 constexpr element_derived_t element_derived_build(void) {
@@ -147,6 +151,12 @@ constexpr element_derived_t element_derived_build(void) {
                              te.resistance == PROB_CERTAIN;
         d.swap[down][p][t] = refused ? SWAP_NEVER : te.resistance;
       }
+  }
+  for (uint32_t p = 0; p < ELEMENTS_MAX; p++) {
+    const int down = element_rows[p].fall ? 1 : 0;
+    for (uint32_t t = 0; t < ELEMENTS_MAX; t++)
+      d.own_swap[p][t] = d.swap[down][p][t];
+    d.ahead[p] = (int8_t)(down ? 1 : -1);
   }
   return d;
 }
@@ -355,15 +365,22 @@ void sandbox_init(void) {
 
 /* ---- movement ---- */
 
+/*
+** The movement, the reactions and the per-cell visit draw from a stream given
+** to them: the shared one for the single operations below, a copy held in
+** registers for the length of the update pass (prob_rand).
+*/
+
 /* The swap test with the mover's row of the swap table already chosen; only the
    last step, a resistance that is neither 0-never nor certain, draws. */
-static inline bool swap_row_test(const prob_t *row, particle_t target) {
+[[gnu::always_inline]] static inline bool swap_row_test(prob_stream_t &draws, const prob_t *row,
+                                                        particle_t target) {
   const uint32_t t = element_index_checked(target);
   if (target & PARTICLE_MOVED_BIT)
     return false;
   const prob_t resistance = row[t];
   /* the target gives way when its resistance draw fails */
-  return resistance != SWAP_NEVER && (uint32_t)prob_rand() >= resistance;
+  return resistance != SWAP_NEVER && (uint32_t)prob_rand(draws) >= resistance;
 }
 
 /* The mover's row: a particle that has moved already is refused everywhere. */
@@ -375,38 +392,40 @@ static inline const prob_t *swap_row_get(particle_t particle, uint32_t p, int di
 
 bool particle_swap_test(particle_t particle, particle_t target, int direction) {
   const uint32_t p = element_index_checked(particle);
-  return swap_row_test(swap_row_get(particle, p, direction), target);
+  return swap_row_test(prob_stream, swap_row_get(particle, p, direction), target);
 }
 
-/* The move of the particle in `cell` as an offset to the cell it trades
-   places with; (0, 0) when it stays. */
-[[gnu::always_inline]] static inline vect_t pull_offset(const particle_t *cell) {
+/* The move of a particle that did not rest, from `cell` in the direction of
+   travel `ahead` (+1 or -1 rows) with the swap row `row`, as an offset to the
+   cell it trades places with; (0, 0) when it stays. */
+[[gnu::always_inline]] static inline vect_t
+pull_offset(prob_stream_t &draws, const particle_t *cell, const prob_t *row, int ahead) {
   const vect_t stay = {0, 0};
-  if (prob_boolean(SANDBOX_PROB_REST))
+  const particle_t *front = cell + ahead * SANDBOX_PITCH;
+  if (swap_row_test(draws, row, front[0]) && prob_boolean(draws, SANDBOX_PROB_STRAIGHT))
+    return vect_t{0, ahead};
+  const int s = random_boolean(draws) == 0 ? 1 : -1;
+  if (swap_row_test(draws, row, front[s]))
+    return vect_t{s, ahead};
+  if (swap_row_test(draws, row, front[-s]))
+    return vect_t{-s, ahead};
+  if (prob_boolean(draws, SANDBOX_PROB_STAY))
     return stay;
-  const particle_t particle = *cell;
-  const uint32_t p = element_index_checked(particle);
-  const int direction = derived.behaviour[p] & BEHAVIOUR_FALLS ? 1 : -1;
-  const prob_t *row = swap_row_get(particle, p, direction);
-  const particle_t *ahead = cell + direction * SANDBOX_PITCH;
-  if (swap_row_test(row, ahead[0]) && prob_boolean(SANDBOX_PROB_STRAIGHT))
-    return vect_t{0, direction};
-  const int s = random_boolean() == 0 ? 1 : -1;
-  if (swap_row_test(row, ahead[s]))
-    return vect_t{s, direction};
-  if (swap_row_test(row, ahead[-s]))
-    return vect_t{-s, direction};
-  if (prob_boolean(SANDBOX_PROB_STAY))
-    return stay;
-  if (swap_row_test(row, cell[s]))
+  if (swap_row_test(draws, row, cell[s]))
     return vect_t{s, 0};
-  if (swap_row_test(row, cell[-s]))
+  if (swap_row_test(draws, row, cell[-s]))
     return vect_t{-s, 0};
   return stay;
 }
 
 vect_t pull_get(int x, int y) {
-  const vect_t offset = pull_offset(&sandbox[sandbox_index(x, y)]);
+  if (prob_boolean(SANDBOX_PROB_REST))
+    return vect_t{x, y};
+  const particle_t *cell = &sandbox[sandbox_index(x, y)];
+  const particle_t particle = *cell;
+  const uint32_t p = element_index_checked(particle);
+  const int ahead = derived.ahead[p];
+  const vect_t offset = pull_offset(prob_stream, cell, swap_row_get(particle, p, ahead), ahead);
   return vect_t{x + offset.x, y + offset.y};
 }
 
@@ -426,30 +445,31 @@ void neighbourhood_directions_init(void) {
   memcpy(diagonal_directions, diagonal, sizeof diagonal);
 }
 
-static void directions_exchange(vect_t *table) {
-  const int i = prob_rand() & 3;
-  const int j = prob_rand() & 3;
+[[gnu::always_inline]] static inline void directions_exchange(prob_stream_t &draws, vect_t *table) {
+  const int i = prob_rand(draws) & 3;
+  const int j = prob_rand(draws) & 3;
   const vect_t t = table[i];
   table[i] = table[j];
   table[j] = t;
 }
 
-/* One reaction attempt of the acting cell against the neighbour at offset
-   (dx, dy); the cells are reached by pointer, coordinates only matter for
-   the marking writes of a reaction that happens. */
-static inline void transform_pair(int x, int y, const particle_t *cell, int dx, int dy) {
-  const particle_t a = cell[0];
+/* One reaction attempt of the acting cell, holding the word `a`, against the
+   neighbour at offset (dx, dy); the cells are reached by pointer, coordinates
+   only matter for the marking writes of a reaction that happens. True when
+   the cells were rewritten. `a` has passed the table check. */
+[[gnu::always_inline]] static inline bool
+transform_pair(prob_stream_t &draws, int x, int y, particle_t *cell, particle_t a, int dx, int dy) {
   const particle_t n = cell[dx + dy * SANDBOX_PITCH];
-  const sandbox_element_t *acting = particle_element_get(a);
+  const sandbox_element_t *acting = &elements[a & PARTICLE_TYPE_MASK];
   const uint32_t neighbour = element_index_checked(n);
   const element_transform_t *t = &acting->transforms[neighbour];
-  if (!prob_boolean(t->probability))
-    return;
+  if (!prob_boolean(draws, t->probability))
+    return false;
   if (!t->self_result || !t->neighbour_result)
-    return;
+    return false;
   const sandbox_element_t *self_result = t->self_result;
   const sandbox_element_t *neighbour_result = t->neighbour_result;
-  if (t->random_order_flag && random_boolean()) {
+  if (t->random_order_flag && random_boolean(draws)) {
     self_result = t->neighbour_result;
     neighbour_result = t->self_result;
   }
@@ -458,22 +478,32 @@ static inline void transform_pair(int x, int y, const particle_t *cell, int dx, 
   sandbox_particle_set(x + dx, y + dy,
                        particle_cons(neighbour_result) | PARTICLE_TRANSFORMED_BIT |
                            (n & PARTICLE_MOVED_BIT));
+  return true;
 }
 
-static inline void transform_visit(int x, int y, const particle_t *cell) {
-  vect_t *table = random_boolean() ? normal_directions : diagonal_directions;
-  directions_exchange(table);
-  directions_exchange(table);
+/* The reaction visit. The acting word is checked once and read again only
+   after a reaction has rewritten it: nothing else writes the cell meanwhile. */
+[[gnu::always_inline]] static inline void transform_visit(prob_stream_t &draws, int x, int y,
+                                                          particle_t *cell) {
+  particle_t a = *cell;
+  (void)element_index_checked(a);
+  vect_t *table = random_boolean(draws) ? normal_directions : diagonal_directions;
+  directions_exchange(draws, table);
+  directions_exchange(draws, table);
   for (int k = 0; k < 4; k++)
-    transform_pair(x, y, cell, table[k].x, table[k].y);
+    if (transform_pair(draws, x, y, cell, a, table[k].x, table[k].y))
+      a = *cell;
 }
 
 void neighbourhood_transform(int x, int y) {
-  transform_visit(x, y, &sandbox[sandbox_index(x, y)]);
+  transform_visit(prob_stream, x, y, &sandbox[sandbox_index(x, y)]);
 }
 
 void particles_transform(int x, int y, int nx, int ny) {
-  transform_pair(x, y, &sandbox[sandbox_index(x, y)], nx - x, ny - y);
+  particle_t *cell = &sandbox[sandbox_index(x, y)];
+  const particle_t a = *cell;
+  (void)element_index_checked(a);
+  transform_pair(prob_stream, x, y, cell, a, nx - x, ny - y);
 }
 
 /* ---- update pass ---- */
@@ -490,56 +520,72 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
   return sector_ptr->dirty_flag || !sector_ptr->inert_flag;
 }
 
-[[gnu::always_inline]] static inline void cell_update(int x, int y, particle_t *cell) {
+/* The visit of field cell (x, y) in sector `own`. */
+[[gnu::always_inline]] static inline void cell_update(prob_stream_t &draws, int x, int y,
+                                                      particle_t *cell, sandbox_sector_t *own) {
   const particle_t w = *cell;
-  const uint8_t behaviour = derived.behaviour[element_index_checked(w)];
-  if ((behaviour & BEHAVIOUR_ACTS) && !(w & PARTICLE_TRANSFORMED_BIT))
-    transform_visit(x, y, cell);
+  uint32_t p = element_index_checked(w);
+  const uint8_t behaviour = derived.behaviour[p];
+  if ((behaviour & BEHAVIOUR_ACTS) && !(w & PARTICLE_TRANSFORMED_BIT)) {
+    transform_visit(draws, x, y, cell);
+    /* a reaction writes only table indices and keeps the moved mark */
+    p = *cell & PARTICLE_TYPE_MASK;
+  }
   /* the move is decided on the word read before the reaction */
   if (!(behaviour & BEHAVIOUR_MOVES) || (w & PARTICLE_MOVED_BIT))
     return;
-  const vect_t offset = pull_offset(cell);
+  if (prob_boolean(draws, SANDBOX_PROB_REST))
+    return;
+  /* the mover has not moved (w had no mark, and a reaction keeps it so) */
+  const vect_t offset = pull_offset(draws, cell, derived.own_swap[p], derived.ahead[p]);
   if (offset.x == 0 && offset.y == 0)
     return;
-  sandbox_particle_swap(x + offset.x, y + offset.y, x, y);
+  /* the swap: both words marked moved, both sectors dirty (a border target
+     marks none) */
+  particle_t *target = cell + offset.x + offset.y * SANDBOX_PITCH;
+  const particle_t displaced = *target;
+  if (sandbox_sector_t *sector_ptr =
+          sandbox_sector_containing_particle_get(x + offset.x, y + offset.y))
+    sector_ptr->dirty_flag = 1;
+  *target = *cell | PARTICLE_MOVED_BIT;
+  own->dirty_flag = 1;
+  *cell = displaced | PARTICLE_MOVED_BIT;
 }
 
 void neighbourhood_update(int x, int y) {
-  cell_update(x, y, &sandbox[sandbox_index(x, y)]);
-}
-
-/* The scan's visit: an unmarked nothing, the commonest word, neither reacts
-   nor moves, so it is passed over without looking up its element. */
-[[gnu::always_inline]] static inline void cell_visit(int x, int y, particle_t *row) {
-  if (row[x] != 0)
-    cell_update(x, y, &row[x]);
+  cell_update(prob_stream, x, y, &sandbox[sandbox_index(x, y)], sector_at(x, y));
 }
 
 /* One row of the scan, left to right (step 1) or right to left (step -1):
    each sector that may hold something to do is visited cell by cell in the
-   row's direction; the others are passed over whole. */
-template <int step> [[gnu::always_inline]] static inline void row_scan(int y, particle_t *row) {
+   row's direction; the others are passed over whole. An unmarked nothing,
+   the commonest word, neither reacts nor moves, so it is passed over without
+   looking up its element. */
+template <int step>
+[[gnu::always_inline]] static inline void row_scan(prob_stream_t &draws, int y, particle_t *row) {
   for (int x = step > 0 ? 0 : SANDBOX_WIDTH - 1; step > 0 ? x < SANDBOX_WIDTH : x >= 0;) {
-    const sandbox_sector_t *s = sector_at(x, y);
+    sandbox_sector_t *s = sector_at(x, y);
     const int first = step > 0 ? s->x : s->x + s->width - 1;
     const int end = step > 0 ? s->x + s->width : s->x - 1;
     if (sector_wants_visit(s) && !sandbox_cells_empty(row + s->x, s->width))
-#pragma GCC unroll 4
       for (int i = first; i != end; i += step)
-        cell_visit(i, y, row);
+        if (row[i] != 0)
+          cell_update(draws, i, y, &row[i], s);
     x = end;
   }
 }
 
 void sandbox_update(void) {
   sandbox_edges_clear();
+  prob_stream_t draws = prob_stream; /* held in registers through the scan */
   for (int y = SANDBOX_HEIGHT - 1; y >= 0; y--) {
     particle_t *row = &sandbox[sandbox_index(0, y)];
-    if (random_boolean())
-      row_scan<1>(y, row);
+    if (random_boolean(draws))
+      row_scan<1>(draws, y, row);
     else
-      row_scan<-1>(y, row);
+      row_scan<-1>(draws, y, row);
   }
+  prob_stream = draws;
   /* Clearing the marks rewrites every cell and so would dirty every sector;
      but marks are only ever set by writes, which dirty their sector, and a
      sector nobody wrote recounts to the summary it already has. So only the

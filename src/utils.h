@@ -26,9 +26,14 @@ inline float clip_to_intervalf(float min, float max, float value) {
   return max;
 }
 
-/* The lowest bit of one draw from the shared sequence. */
+/* The lowest bit of one draw from the shared sequence, or from a copy of its
+   stream (prob_rand). */
+inline int random_boolean(prob_stream_t &stream) {
+  return prob_rand(stream) & 1;
+}
+
 inline int random_boolean(void) {
-  return prob_rand() & 1;
+  return random_boolean(prob_stream);
 }
 
 #endif
