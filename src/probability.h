@@ -53,6 +53,13 @@ inline int prob_rand(prob_stream_t &stream) {
   return (int)(*stream.next++ >> 1);
 }
 
+/* Consumes `count` draws of `stream` whose values cannot matter: the sequence
+   moves on exactly as if they had been drawn and looked at. */
+inline void prob_skip(prob_stream_t &stream, int count) {
+  for (int i = 0; i < count; i++)
+    (void)prob_rand(stream);
+}
+
 /* One number 0..2147483647 from the shared sequence. */
 inline int prob_rand(void) {
   return prob_rand(prob_stream);

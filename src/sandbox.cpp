@@ -536,6 +536,15 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
     return;
   if (prob_boolean(draws, SANDBOX_PROB_REST))
     return;
+  /* A particle boxed in by its own kind, word for word, is refused by all
+     five targets without a draw whatever the side coin and the draw before
+     the sideways moves say: both are drawn unseen and it stays. */
+  const particle_t now = *cell;
+  const particle_t *front = cell + derived.ahead[p] * SANDBOX_PITCH;
+  if (front[0] == now && front[-1] == now && front[1] == now && cell[-1] == now && cell[1] == now) {
+    prob_skip(draws, 2);
+    return;
+  }
   /* the mover has not moved (w had no mark, and a reaction keeps it so) */
   const vect_t offset = pull_offset(draws, cell, derived.own_swap[p], derived.ahead[p]);
   if (offset.x == 0 && offset.y == 0)
