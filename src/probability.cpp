@@ -47,12 +47,10 @@ static void prob_generator_produce(void) {
   if (g.next == PROB_GENERATOR_END)
     prob_generator_refill(g);
   prob_stream.next = &g.words[g.next];
-  prob_stream.end = &g.words[PROB_GENERATOR_END];
   g.next = PROB_GENERATOR_END;
 }
 
-prob_stream_t prob_stream = {&prob_generator.words[PROB_GENERATOR_END],
-                             &prob_generator.words[PROB_GENERATOR_END]};
+prob_stream_t prob_stream = {&prob_generator.words[PROB_GENERATOR_END]};
 prob_producer_t prob_producer = prob_generator_produce;
 
 void prob_producer_set(prob_producer_t producer) {
@@ -64,18 +62,19 @@ void prob_producer_set(prob_producer_t producer) {
   prob_producer = producer;
   if (producer == prob_generator_produce) {
     prob_stream.next = &g.words[g.next];
-    prob_stream.end = &g.words[PROB_GENERATOR_END];
     g.next = PROB_GENERATOR_END;
   } else {
-    prob_stream.next = prob_stream.end = nullptr; /* the first draw calls it */
+    prob_stream.next = nullptr; /* dry: the first draw calls it */
   }
 }
 
+/* One word just short of a boundary: drawing it leaves the stream dry. */
+alignas(PROB_STREAM_ALIGN) static uint32_t prob_single_block[PROB_STREAM_ALIGN / sizeof(uint32_t)];
+
 void prob_stream_single(int draw) {
-  static uint32_t word;
-  word = (uint32_t)draw << 1;
-  prob_stream.next = &word;
-  prob_stream.end = &word + 1;
+  uint32_t *word = &prob_single_block[PROB_STREAM_ALIGN / sizeof(uint32_t) - 1];
+  *word = (uint32_t)draw << 1;
+  prob_stream.next = word;
 }
 
 int prob_rand_source(void) {
@@ -90,7 +89,7 @@ int prob_rand_source(void) {
 void prob_seed(unsigned int seed) {
   prob_generator = prob_generator_seeded(seed);
   if (prob_producer == prob_generator_produce)
-    prob_stream.next = prob_stream.end = &prob_generator.words[PROB_GENERATOR_END];
+    prob_stream.next = &prob_generator.words[PROB_GENERATOR_END];
 }
 
 /* Taking their addresses here emits one out-of-line definition of each

@@ -14,6 +14,7 @@
 #define TUMBLEGRIT_PROBABILITY_H
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -28,24 +29,35 @@ constexpr prob_t PROB_CERTAIN = 2147483647u;
 ** a test can put its own producer behind the seam instead (prob_producer_set),
 ** one that hands out a single word per call, so it sees and counts every draw.
 ** A draw is the word shifted right by one: 0..2147483647.
+**
+** A stream is a single pointer: every producer lays its words out to end
+** where the address reaches a multiple of PROB_STREAM_ALIGN, and none starts
+** on one, so running dry is a test of a few address bits and a loop that
+** draws often keeps one register for it.
 */
+constexpr uintptr_t PROB_STREAM_ALIGN = 1024;
+
 struct prob_stream_t {
   const uint32_t *next; /* the next word to draw */
-  const uint32_t *end;  /* one past the last word made so far */
 };
+
+/* True when the stream holds no word: its address is on the boundary. */
+inline bool prob_stream_dry(const prob_stream_t &stream) {
+  return ((uintptr_t)stream.next & (PROB_STREAM_ALIGN - sizeof(uint32_t))) == 0;
+}
 
 typedef void (*prob_producer_t)(void);
 
 extern prob_stream_t prob_stream;
-/* Called when the stream is empty; leaves at least one word in it. */
+/* Called when the stream is dry; leaves at least one word in it. */
 extern prob_producer_t prob_producer;
 
 /* One number 0..2147483647 from `stream`: the shared stream itself, or a
-   copy a busy loop holds in registers (prob_stream_t draws = prob_stream;
+   copy a busy loop holds in a register (prob_stream_t draws = prob_stream;
    ... prob_stream = draws;), refilled through the same producer. While a copy
    is out, nothing may draw from the shared stream. */
 inline int prob_rand(prob_stream_t &stream) {
-  if (stream.next == stream.end) {
+  if (prob_stream_dry(stream)) {
     prob_stream = stream;
     prob_producer();
     stream = prob_stream;
@@ -80,16 +92,26 @@ void prob_stream_single(int draw);
 ** new word shifted right by one), reproduced here because the library's
 ** rand() takes a lock on every call. The words lie in a line: a refill moves
 ** the last 31 to the front and makes the next PROB_GENERATOR_LINE behind them
-** in one tight loop, so one index reaches both lags and nothing wraps.
+** in one tight loop, so one index reaches both lags and nothing wraps. The
+** words made fill a stream block but its first word: they end on the
+** boundary and do not start on one.
 */
 constexpr int PROB_GENERATOR_WORDS = 31;
 constexpr int PROB_GENERATOR_SEPARATION = 3;
-constexpr int PROB_GENERATOR_LINE = 256; /* words made per refill: 1 KB, light on the cache */
+constexpr int PROB_GENERATOR_LINE = (int)(PROB_STREAM_ALIGN / sizeof(uint32_t)) - 1; /* 255 */
 
-struct prob_generator_t {
+struct alignas(PROB_STREAM_ALIGN) prob_generator_t {
+  /* puts the first word made one word past a boundary */
+  uint32_t unused[PROB_STREAM_ALIGN / sizeof(uint32_t) + 1 - PROB_GENERATOR_WORDS];
   uint32_t words[PROB_GENERATOR_WORDS + PROB_GENERATOR_LINE];
   int next; /* the first word not yet handed out; the line's end when all are */
 };
+
+static_assert((offsetof(prob_generator_t, words) +
+               sizeof(uint32_t) * (PROB_GENERATOR_WORDS + PROB_GENERATOR_LINE)) %
+                      PROB_STREAM_ALIGN ==
+                  0,
+              "the words made end on a stream boundary");
 
 extern prob_generator_t prob_generator;
 

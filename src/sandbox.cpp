@@ -117,9 +117,9 @@ static_assert(!element_rows[ELEMENT_NOTHING].active &&
 ** element p travelling down (d = 1) or up (d = 0), or SWAP_NEVER when the
 ** move is refused without a draw (an immobile element on either side, the
 ** wrong weight order, or a certain resistance); swap_never is the row of a
-** mover that has already moved, refused by every target. own_swap[p] is the
-** row of p in its own direction of travel, and ahead[p] the step from a cell
-** to the row it travels towards (+1 or -1 rows), as the pass needs them.
+** mover that has already moved, refused by every target. For the pass:
+** own_swap[p] is the row of p in its own direction of travel, ahead[p] the
+** row it travels towards (+1 or -1) and front[p] the same step in cells.
 */
 enum : uint8_t { BEHAVIOUR_ACTS = 1, BEHAVIOUR_MOVES = 2, BEHAVIOUR_FALLS = 4 };
 constexpr prob_t SWAP_NEVER = 0xffffffffu;
@@ -130,6 +130,7 @@ struct element_derived_t {
   prob_t swap_never[ELEMENTS_MAX];
   prob_t own_swap[ELEMENTS_MAX][ELEMENTS_MAX];
   int8_t ahead[ELEMENTS_MAX];
+  int16_t front[ELEMENTS_MAX];
 };
 
 constexpr element_derived_t element_derived_build(void) {
@@ -157,6 +158,7 @@ constexpr element_derived_t element_derived_build(void) {
     for (uint32_t t = 0; t < ELEMENTS_MAX; t++)
       d.own_swap[p][t] = d.swap[down][p][t];
     d.ahead[p] = (int8_t)(down ? 1 : -1);
+    d.front[p] = (int16_t)(d.ahead[p] * SANDBOX_PITCH);
   }
   return d;
 }
@@ -540,7 +542,7 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
      five targets without a draw whatever the side coin and the draw before
      the sideways moves say: both are drawn unseen and it stays. */
   const particle_t now = *cell;
-  const particle_t *front = cell + derived.ahead[p] * SANDBOX_PITCH;
+  const particle_t *front = cell + derived.front[p];
   if (front[0] == now && front[-1] == now && front[1] == now && cell[-1] == now && cell[1] == now) {
     prob_skip(draws, 2);
     return;
