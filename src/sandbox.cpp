@@ -522,35 +522,56 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
   return sector_ptr->dirty_flag || !sector_ptr->inert_flag;
 }
 
-/* The visit of field cell (x, y) in sector `own`. */
-[[gnu::always_inline]] static inline void cell_update(prob_stream_t &draws, int x, int y,
+/* Whether the particle in `cell`, which does not act, has not moved and
+   travels towards `front`, is boxed in by its own kind word for word: then
+   all five targets refuse it without a draw, and whatever the side coin and
+   the draw before the sideways moves say, it stays. */
+[[gnu::always_inline]] static inline bool cell_boxed(const particle_t *cell,
+                                                     const particle_t *front) {
+  const particle_t w = cell[0];
+  return front[0] == w && front[-1] == w && front[1] == w && cell[-1] == w && cell[1] == w;
+}
+
+/* The move of a boxed particle: its rest draw, and when it does not rest the
+   side coin and the draw before the sideways moves, unseen. */
+[[gnu::always_inline]] static inline void boxed_stay(prob_stream_t &draws) {
+  if (!prob_boolean(draws, SANDBOX_PROB_REST))
+    prob_skip(draws, 2);
+}
+
+/* The visit of field cell (x, y) in sector `own`. True when the cell held a
+   boxed particle that does not act (cell_boxed): the visit wrote nothing. */
+[[gnu::always_inline]] static inline bool cell_update(prob_stream_t &draws, int x, int y,
                                                       particle_t *cell, sandbox_sector_t *own) {
   const particle_t w = *cell;
   uint32_t p = element_index_checked(w);
   const uint8_t behaviour = derived.behaviour[p];
-  if ((behaviour & BEHAVIOUR_ACTS) && !(w & PARTICLE_TRANSFORMED_BIT)) {
-    transform_visit(draws, x, y, cell);
-    /* a reaction writes only table indices and keeps the moved mark */
-    p = *cell & PARTICLE_TYPE_MASK;
-  }
   /* the move is decided on the word read before the reaction */
-  if (!(behaviour & BEHAVIOUR_MOVES) || (w & PARTICLE_MOVED_BIT))
-    return;
-  if (prob_boolean(draws, SANDBOX_PROB_REST))
-    return;
-  /* A particle boxed in by its own kind, word for word, is refused by all
-     five targets without a draw whatever the side coin and the draw before
-     the sideways moves say: both are drawn unseen and it stays. */
-  const particle_t now = *cell;
-  const particle_t *front = cell + derived.front[p];
-  if (front[0] == now && front[-1] == now && front[1] == now && cell[-1] == now && cell[1] == now) {
-    prob_skip(draws, 2);
-    return;
+  if (!(w & PARTICLE_MOVED_BIT) &&
+      (behaviour & (BEHAVIOUR_ACTS | BEHAVIOUR_MOVES)) == BEHAVIOUR_MOVES) {
+    if (cell_boxed(cell, cell + derived.front[p])) {
+      boxed_stay(draws);
+      return true;
+    }
+  } else {
+    if ((behaviour & BEHAVIOUR_ACTS) && !(w & PARTICLE_TRANSFORMED_BIT)) {
+      transform_visit(draws, x, y, cell);
+      /* a reaction writes only table indices and keeps the moved mark */
+      p = *cell & PARTICLE_TYPE_MASK;
+    }
+    if (!(behaviour & BEHAVIOUR_MOVES) || (w & PARTICLE_MOVED_BIT))
+      return false;
+    if (cell_boxed(cell, cell + derived.front[p])) {
+      boxed_stay(draws);
+      return false;
+    }
   }
+  if (prob_boolean(draws, SANDBOX_PROB_REST))
+    return false;
   /* the mover has not moved (w had no mark, and a reaction keeps it so) */
   const vect_t offset = pull_offset(draws, cell, derived.own_swap[p], derived.ahead[p]);
   if (offset.x == 0 && offset.y == 0)
-    return;
+    return false;
   /* the swap: both words marked moved, both sectors dirty (a border target
      marks none) */
   particle_t *target = cell + offset.x + offset.y * SANDBOX_PITCH;
@@ -561,6 +582,7 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
   *target = *cell | PARTICLE_MOVED_BIT;
   own->dirty_flag = 1;
   *cell = displaced | PARTICLE_MOVED_BIT;
+  return false;
 }
 
 void neighbourhood_update(int x, int y) {
@@ -571,18 +593,40 @@ void neighbourhood_update(int x, int y) {
    each sector that may hold something to do is visited cell by cell in the
    row's direction; the others are passed over whole. An unmarked nothing,
    the commonest word, neither reacts nor moves, so it is passed over without
-   looking up its element. */
+   looking up its element. After a boxed particle the scan stays in a tight
+   loop while the next cell holds the same word and is boxed too: a boxed
+   visit writes nothing, so what was seen of the cells around still holds,
+   and only the two cells newly in reach need reading. */
 template <int step>
 [[gnu::always_inline]] static inline void row_scan(prob_stream_t &draws, int y, particle_t *row) {
   for (int x = step > 0 ? 0 : SANDBOX_WIDTH - 1; step > 0 ? x < SANDBOX_WIDTH : x >= 0;) {
     sandbox_sector_t *s = sector_at(x, y);
     const int first = step > 0 ? s->x : s->x + s->width - 1;
     const int end = step > 0 ? s->x + s->width : s->x - 1;
-    if (sector_wants_visit(s) && !sandbox_cells_empty(row + s->x, s->width))
-      for (int i = first; i != end; i += step)
-        if (row[i] != 0)
-          cell_update(draws, i, y, &row[i], s);
     x = end;
+    if (!sector_wants_visit(s))
+      continue;
+    /* In a block that is mostly nothing (so its summary said last), empty
+       stretches are passed over four cells at a time; elsewhere testing for
+       them would cost more than it saves. */
+    const bool sparse = s->dominant_element == element_nothing_ptr;
+    for (int i = first; i != end; i += step) {
+      if (sparse) {
+        while ((end - i) * step >= 4 &&
+               (row[i] | row[i + step] | row[i + 2 * step] | row[i + 3 * step]) == 0)
+          i += 4 * step;
+        if (i == end)
+          break;
+      }
+      const particle_t w = row[i];
+      if (w == 0 || !cell_update(draws, i, y, &row[i], s))
+        continue;
+      const particle_t *front = row + derived.front[w & PARTICLE_TYPE_MASK];
+      while (i + step != end && row[i + 2 * step] == w && front[i + 2 * step] == w) {
+        i += step;
+        boxed_stay(draws);
+      }
+    }
   }
 }
 
