@@ -281,26 +281,44 @@ void sandbox_sectors_init(void) {
    homogeneous and inert flags follow from the counts: homogeneous when the
    top-left cell's element holds every cell, inert when every element present
    neither reacts nor starts a move. */
-static inline void sector_recount(sandbox_sector_t *sector_ptr, bool clear_marks) {
+[[gnu::noinline]] static void sector_recount(sandbox_sector_t *sector_ptr, bool clear_marks) {
   const uint32_t reference =
       element_index_checked(sandbox_particle_get(sector_ptr->x, sector_ptr->y));
+  const int x0 = sector_ptr->x, y0 = sector_ptr->y;
+  const int width = sector_ptr->width, height = sector_ptr->height;
   int counts[ELEMENTS_MAX] = {0};
-  for (int y = sector_ptr->y; y < sector_ptr->y + sector_ptr->height; y++) {
-    particle_t *row = &sandbox[sandbox_index(sector_ptr->x, y)];
-    if (sandbox_cells_empty(row, sector_ptr->width)) {
-      counts[0] += sector_ptr->width;
-      continue;
-    }
-#pragma GCC unroll 4
-    for (int x = 0; x < sector_ptr->width; x++) {
-      if (row[x] == 0) { /* the commonest word: unmarked nothing */
-        counts[0]++;
+  /* In a block that was mostly nothing, rows of it are counted at once;
+     elsewhere testing for them would cost more than it saves. */
+  if (sector_ptr->dominant_element == element_nothing_ptr) {
+    for (int y = y0; y < y0 + height; y++) {
+      particle_t *row = &sandbox[sandbox_index(x0, y)];
+      if (sandbox_cells_empty(row, width)) {
+        counts[0] += width;
         continue;
       }
-      const uint32_t index = element_index_checked(row[x]);
-      if (clear_marks)
-        row[x] = index;
-      counts[index]++;
+#pragma GCC unroll 4
+      for (int x = 0; x < width; x++) {
+        if (row[x] == 0) { /* the commonest word: unmarked nothing */
+          counts[0]++;
+          continue;
+        }
+        const uint32_t index = element_index_checked(row[x]);
+        if (clear_marks)
+          row[x] = index;
+        counts[index]++;
+      }
+    }
+  } else {
+    for (int y = y0; y < y0 + height; y++) {
+      particle_t *row = &sandbox[sandbox_index(x0, y)];
+#pragma GCC unroll 4
+      for (int x = 0; x < width; x++) {
+        const particle_t w = row[x];
+        const uint32_t index = element_index_checked(w);
+        if (clear_marks && w != index)
+          row[x] = index;
+        counts[index]++;
+      }
     }
   }
   uint8_t inert = 1;
@@ -311,7 +329,7 @@ static inline void sector_recount(sandbox_sector_t *sector_ptr, bool clear_marks
     if (counts[i] >= counts[dominant])
       dominant = i;
   }
-  sector_ptr->homogeneous_flag = counts[reference] == sector_ptr->width * sector_ptr->height;
+  sector_ptr->homogeneous_flag = counts[reference] == width * height;
   sector_ptr->inert_flag = inert;
   sector_ptr->dominant_element = &elements[dominant];
   sector_ptr->dirty_flag = 0;
