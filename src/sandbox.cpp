@@ -473,31 +473,36 @@ void neighbourhood_directions_init(void) {
   table[j] = t;
 }
 
-/* One reaction attempt of the acting cell, holding the word `a`, against the
-   neighbour at offset (dx, dy); the cells are reached by pointer, coordinates
-   only matter for the marking writes of a reaction that happens. True when
-   the cells were rewritten. `a` has passed the table check. */
-[[gnu::always_inline]] static inline bool
-transform_pair(prob_stream_t &draws, int x, int y, particle_t *cell, particle_t a, int dx, int dy) {
-  const particle_t n = cell[dx + dy * SANDBOX_PITCH];
-  const sandbox_element_t *acting = &elements[a & PARTICLE_TYPE_MASK];
-  const uint32_t neighbour = element_index_checked(n);
-  const element_transform_t *t = &acting->transforms[neighbour];
-  if (!prob_boolean(draws, t->probability))
-    return false;
-  if (!t->self_result || !t->neighbour_result)
-    return false;
-  const sandbox_element_t *self_result = t->self_result;
-  const sandbox_element_t *neighbour_result = t->neighbour_result;
-  if (t->random_order_flag && random_boolean(draws)) {
-    self_result = t->neighbour_result;
-    neighbour_result = t->self_result;
-  }
+/* The writes of a reaction that happens, rare enough to stay out of line:
+   both cells get their results with the transformed mark, keep their moved
+   marks, and mark their sectors. */
+[[gnu::noinline]] static void transform_write(int x, int y, int dx, int dy, particle_t a,
+                                              particle_t n, const sandbox_element_t *self_result,
+                                              const sandbox_element_t *neighbour_result) {
   sandbox_particle_set(
       x, y, particle_cons(self_result) | PARTICLE_TRANSFORMED_BIT | (a & PARTICLE_MOVED_BIT));
   sandbox_particle_set(x + dx, y + dy,
                        particle_cons(neighbour_result) | PARTICLE_TRANSFORMED_BIT |
                            (n & PARTICLE_MOVED_BIT));
+}
+
+/* One reaction attempt of the acting cell, holding the word `a` whose
+   entries are `entries`, against the neighbour at offset (dx, dy); the cells
+   are reached by pointer, coordinates only matter for the marking writes of a
+   reaction that happens. True when the cells were rewritten. */
+[[gnu::always_inline]] static inline bool transform_pair(prob_stream_t &draws, int x, int y,
+                                                         particle_t *cell, particle_t a,
+                                                         const element_transform_t *entries, int dx,
+                                                         int dy) {
+  const particle_t n = cell[dx + dy * SANDBOX_PITCH];
+  const element_transform_t *t = &entries[element_index_checked(n)];
+  if (!prob_boolean(draws, t->probability))
+    return false;
+  if (!t->self_result || !t->neighbour_result)
+    return false;
+  const bool swapped = t->random_order_flag && random_boolean(draws);
+  transform_write(x, y, dx, dy, a, n, swapped ? t->neighbour_result : t->self_result,
+                  swapped ? t->self_result : t->neighbour_result);
   return true;
 }
 
@@ -506,13 +511,16 @@ transform_pair(prob_stream_t &draws, int x, int y, particle_t *cell, particle_t 
 [[gnu::always_inline]] static inline void transform_visit(prob_stream_t &draws, int x, int y,
                                                           particle_t *cell) {
   particle_t a = *cell;
-  (void)element_index_checked(a);
+  const element_transform_t *entries = elements[element_index_checked(a)].transforms;
   vect_t *table = random_boolean(draws) ? normal_directions : diagonal_directions;
   directions_exchange(draws, table);
   directions_exchange(draws, table);
+#pragma GCC unroll 4
   for (int k = 0; k < 4; k++)
-    if (transform_pair(draws, x, y, cell, a, table[k].x, table[k].y))
+    if (transform_pair(draws, x, y, cell, a, entries, table[k].x, table[k].y)) {
       a = *cell;
+      entries = elements[a & PARTICLE_TYPE_MASK].transforms;
+    }
 }
 
 void neighbourhood_transform(int x, int y) {
@@ -522,8 +530,8 @@ void neighbourhood_transform(int x, int y) {
 void particles_transform(int x, int y, int nx, int ny) {
   particle_t *cell = &sandbox[sandbox_index(x, y)];
   const particle_t a = *cell;
-  (void)element_index_checked(a);
-  transform_pair(prob_stream, x, y, cell, a, nx - x, ny - y);
+  transform_pair(prob_stream, x, y, cell, a, elements[element_index_checked(a)].transforms, nx - x,
+                 ny - y);
 }
 
 /* ---- update pass ---- */
