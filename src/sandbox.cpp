@@ -625,13 +625,15 @@ void neighbourhood_update(int x, int y) {
    and only the two cells newly in reach need reading. */
 template <int step>
 [[gnu::always_inline]] static inline void row_scan(prob_stream_t &draws, int y, particle_t *row) {
-  for (int x = step > 0 ? 0 : SANDBOX_WIDTH - 1; step > 0 ? x < SANDBOX_WIDTH : x >= 0;) {
-    sandbox_sector_t *s = sector_at(x, y);
-    const int first = step > 0 ? s->x : s->x + s->width - 1;
-    const int end = step > 0 ? s->x + s->width : s->x - 1;
-    x = end;
+  /* the blocks along the row, in table order, tile it (sandbox_sectors_init) */
+  sandbox_sector_t *const along = &sandbox_sectors[y / SANDBOX_SECTOR_SIZE * SANDBOX_SECTORS_X];
+  for (int c = step > 0 ? 0 : SANDBOX_SECTORS_X - 1; c != (step > 0 ? SANDBOX_SECTORS_X : -1);
+       c += step) {
+    sandbox_sector_t *s = &along[c];
     if (!sector_wants_visit(s))
       continue;
+    const int first = step > 0 ? s->x : s->x + s->width - 1;
+    const int end = step > 0 ? s->x + s->width : s->x - 1;
     /* In a block that is mostly nothing (so its summary said last), empty
        stretches are passed over four cells at a time; elsewhere testing for
        them would cost more than it saves. */
