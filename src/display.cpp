@@ -82,6 +82,18 @@ static void sector_fill(const sandbox_sector_t *s, uint16_t colour) {
    colour differs from it are written, and a row of unmarked nothing is
    skipped when nothing is what the fill shows. Without one, every pixel is
    written, two cells per store; the sector must fit pairs. */
+/* The two pixels of two cells, from the colours by index; two unmarked
+   nothings, the commonest pair, need no lookup. The words are checked as
+   particle_color_get checks them. */
+[[gnu::always_inline]] static inline uint32_t
+cells_pixel_pair(const uint32_t *colours, uint32_t empty, particle_t left, particle_t right) {
+  if ((left | right) == 0)
+    return empty;
+  (void)particle_element_get(left);
+  (void)particle_element_get(right);
+  return pixel_pair(colours[left & PARTICLE_TYPE_MASK], colours[right & PARTICLE_TYPE_MASK]);
+}
+
 static void sector_cells_draw(const sandbox_sector_t *s, uint16_t fill, bool filled) {
   if (!filled) {
     /* the colours by index, widened so that a pair is built with one shift;
@@ -94,17 +106,13 @@ static void sector_cells_draw(const sandbox_sector_t *s, uint16_t fill, bool fil
     for (int y = y0; y < y0 + height; y++) {
       const particle_t *cells = &sandbox[sandbox_index(x0, y)];
       uint32_t *pixels = (uint32_t *)screen_pixel_address(x0, y);
-      for (int x = 0; x < width; x += 2, cells += 2, pixels++) {
-        const particle_t left = cells[0], right = cells[1];
-        if ((left | right) == 0) { /* two unmarked nothings: the commonest pair */
-          *pixels = empty;
-          continue;
-        }
-        /* checked as particle_color_get checks them */
-        (void)particle_element_get(left);
-        (void)particle_element_get(right);
-        *pixels =
-            pixel_pair(colours[left & PARTICLE_TYPE_MASK], colours[right & PARTICLE_TYPE_MASK]);
+      if (width == SANDBOX_SECTOR_SIZE) { /* every block of the field: eight pairs */
+#pragma GCC unroll 8
+        for (int k = 0; k < SANDBOX_SECTOR_SIZE / 2; k++)
+          pixels[k] = cells_pixel_pair(colours, empty, cells[2 * k], cells[2 * k + 1]);
+      } else {
+        for (int k = 0; k < width / 2; k++)
+          pixels[k] = cells_pixel_pair(colours, empty, cells[2 * k], cells[2 * k + 1]);
       }
     }
     return;
