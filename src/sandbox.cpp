@@ -615,14 +615,41 @@ void neighbourhood_update(int x, int y) {
   cell_update(prob_stream, x, y, &sandbox[sandbox_index(x, y)], sector_at(x, y));
 }
 
-/* One row of the scan, left to right (step 1) or right to left (step -1):
-   each sector that may hold something to do is visited cell by cell in the
-   row's direction; the others are passed over whole. An unmarked nothing,
-   the commonest word, neither reacts nor moves, so it is passed over without
-   looking up its element. After a boxed particle the scan stays in a tight
+/* The scan's visit of one block row, cell by cell in the row's direction
+   (step 1 left to right, -1 right to left). An unmarked nothing, the
+   commonest word, neither reacts nor moves, so it is passed over without
+   looking up its element; in a block that is mostly nothing (sparse: so its
+   summary said last) four of them at a time, elsewhere testing for them would
+   cost more than it saves. After a boxed particle the scan stays in a tight
    loop while the next cell holds the same word and is boxed too: a boxed
-   visit writes nothing, so what was seen of the cells around still holds,
-   and only the two cells newly in reach need reading. */
+   visit writes nothing, so what was seen of the cells around still holds, and
+   only the two cells newly in reach need reading. */
+template <int step, bool sparse>
+[[gnu::always_inline]] static inline void block_row_scan(prob_stream_t &draws, int y,
+                                                         particle_t *row, sandbox_sector_t *s) {
+  const int first = step > 0 ? s->x : s->x + s->width - 1;
+  const int end = step > 0 ? s->x + s->width : s->x - 1;
+  for (int i = first; i != end; i += step) {
+    if (sparse) {
+      while ((end - i) * step >= 4 &&
+             (row[i] | row[i + step] | row[i + 2 * step] | row[i + 3 * step]) == 0)
+        i += 4 * step;
+      if (i == end)
+        break;
+    }
+    const particle_t w = row[i];
+    if (w == 0 || !cell_update(draws, i, y, &row[i], s))
+      continue;
+    const particle_t *front = row + derived.front[w & PARTICLE_TYPE_MASK];
+    while (i + step != end && row[i + 2 * step] == w && front[i + 2 * step] == w) {
+      i += step;
+      boxed_stay(draws);
+    }
+  }
+}
+
+/* One row of the scan: each block that may hold something to do is visited
+   cell by cell in the row's direction; the others are passed over whole. */
 template <int step>
 [[gnu::always_inline]] static inline void row_scan(prob_stream_t &draws, int y, particle_t *row) {
   /* the blocks along the row, in table order, tile it (sandbox_sectors_init) */
@@ -632,29 +659,10 @@ template <int step>
     sandbox_sector_t *s = &along[c];
     if (!sector_wants_visit(s))
       continue;
-    const int first = step > 0 ? s->x : s->x + s->width - 1;
-    const int end = step > 0 ? s->x + s->width : s->x - 1;
-    /* In a block that is mostly nothing (so its summary said last), empty
-       stretches are passed over four cells at a time; elsewhere testing for
-       them would cost more than it saves. */
-    const bool sparse = s->dominant_element == element_nothing_ptr;
-    for (int i = first; i != end; i += step) {
-      if (sparse) {
-        while ((end - i) * step >= 4 &&
-               (row[i] | row[i + step] | row[i + 2 * step] | row[i + 3 * step]) == 0)
-          i += 4 * step;
-        if (i == end)
-          break;
-      }
-      const particle_t w = row[i];
-      if (w == 0 || !cell_update(draws, i, y, &row[i], s))
-        continue;
-      const particle_t *front = row + derived.front[w & PARTICLE_TYPE_MASK];
-      while (i + step != end && row[i + 2 * step] == w && front[i + 2 * step] == w) {
-        i += step;
-        boxed_stay(draws);
-      }
-    }
+    if (s->dominant_element == element_nothing_ptr)
+      block_row_scan<step, true>(draws, y, row, s);
+    else
+      block_row_scan<step, false>(draws, y, row, s);
   }
 }
 
