@@ -523,6 +523,14 @@ void neighbourhood_directions_init(void) {
     }
 }
 
+/* The reaction visit out of line, for the scan: one copy serves all its
+   loops, and the stream goes in and comes back in a register. */
+[[gnu::noinline]] static prob_stream_t transform_visit_apart(prob_stream_t draws, int x, int y,
+                                                             particle_t *cell) {
+  transform_visit(draws, x, y, cell);
+  return draws;
+}
+
 void neighbourhood_transform(int x, int y) {
   transform_visit(prob_stream, x, y, &sandbox[sandbox_index(x, y)]);
 }
@@ -581,7 +589,7 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
     }
   } else {
     if ((behaviour & BEHAVIOUR_ACTS) && !(w & PARTICLE_TRANSFORMED_BIT)) {
-      transform_visit(draws, x, y, cell);
+      draws = transform_visit_apart(draws, x, y, cell);
       /* a reaction writes only table indices and keeps the moved mark */
       p = *cell & PARTICLE_TYPE_MASK;
     }
