@@ -1,5 +1,7 @@
 #include "probability.h"
 
+#include <cstring>
+
 constexpr int PROB_GENERATOR_END = PROB_GENERATOR_WORDS + PROB_GENERATOR_LINE;
 
 /* The C library's seeding: the words follow r[i] = 16807 * r[i-1] mod
@@ -34,6 +36,44 @@ static constexpr prob_generator_t prob_generator_seeded(unsigned int seed) {
     g.words[PROB_GENERATOR_LINE + i] = line[discarded + i];
   g.next = PROB_GENERATOR_END;
   return g;
+}
+
+/* Makes the next line of generator g: its last 31 words move to the front,
+   and each new word is the sum of the words 31 and 3 places before it. Three
+   words are made a round, so the three before are always at hand; on ARM
+   each round is one multiple load, three adds and one multiple store. */
+static void prob_generator_refill(prob_generator_t &g) {
+  static_assert(PROB_GENERATOR_LINE % PROB_GENERATOR_SEPARATION == 0, "whole rounds");
+  static_assert(PROB_GENERATOR_SEPARATION == 3, "a round makes three words");
+  memcpy(g.words, &g.words[PROB_GENERATOR_LINE], PROB_GENERATOR_WORDS * sizeof(uint32_t));
+  const uint32_t *lag = g.words;
+  uint32_t *out = &g.words[PROB_GENERATOR_WORDS];
+  uint32_t *const end = &g.words[PROB_GENERATOR_END];
+#if defined(__arm__) && !defined(__thumb__)
+  /* the multiple store takes its registers in ascending order */
+  register uint32_t a asm("r4") = out[-3];
+  register uint32_t b asm("r5") = out[-2];
+  register uint32_t c asm("r6") = out[-1];
+  asm volatile("1:\n\t"
+               "ldmia %[lag]!, {r7, r8, r9}\n\t"
+               "add %[a], %[a], r7\n\t"
+               "add %[b], %[b], r8\n\t"
+               "add %[c], %[c], r9\n\t"
+               "stmia %[out]!, {%[a], %[b], %[c]}\n\t"
+               "cmp %[out], %[end]\n\t"
+               "bne 1b"
+               : [a] "+r"(a), [b] "+r"(b), [c] "+r"(c), [lag] "+r"(lag), [out] "+r"(out)
+               : [end] "r"(end)
+               : "r7", "r8", "r9", "cc", "memory");
+#else
+  uint32_t a = out[-3], b = out[-2], c = out[-1];
+  for (; out != end; out += 3, lag += 3) {
+    out[0] = a += lag[0];
+    out[1] = b += lag[1];
+    out[2] = c += lag[2];
+  }
+#endif
+  g.next = PROB_GENERATOR_WORDS;
 }
 
 /* Before any prob_seed() the sequence is that of seed 1, as with rand()

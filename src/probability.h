@@ -115,15 +115,6 @@ static_assert((offsetof(prob_generator_t, words) +
 
 extern prob_generator_t prob_generator;
 
-/* Makes the next line of generator g: its last 31 words move to the front. */
-constexpr void prob_generator_refill(prob_generator_t &g) {
-  for (int i = 0; i < PROB_GENERATOR_WORDS; i++)
-    g.words[i] = g.words[PROB_GENERATOR_LINE + i];
-  for (int i = PROB_GENERATOR_WORDS; i < PROB_GENERATOR_WORDS + PROB_GENERATOR_LINE; i++)
-    g.words[i] = g.words[i - PROB_GENERATOR_WORDS] + g.words[i - PROB_GENERATOR_SEPARATION];
-  g.next = PROB_GENERATOR_WORDS;
-}
-
 /* One draw of the shared generator, bypassing the seam and whatever producer
    is behind it. */
 int prob_rand_source(void);
