@@ -1,5 +1,6 @@
 #include "sandbox.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -171,6 +172,24 @@ constexpr bool swap_never_refuses_all(void) {
       return false;
   return true;
 }
+
+/* What the pass needs of a mover of each element, side by side: its swap row
+   in its own direction, and the step to the row it travels towards, in cells
+   and in rows. */
+struct element_mover_t {
+  const prob_t *row;
+  int32_t front;
+  int32_t ahead;
+};
+
+constexpr std::array<element_mover_t, ELEMENTS_MAX> element_movers_build(void) {
+  std::array<element_mover_t, ELEMENTS_MAX> m{};
+  for (uint32_t p = 0; p < ELEMENTS_MAX; p++)
+    m[p] = {derived.own_swap[p], derived.front[p], derived.ahead[p]};
+  return m;
+}
+
+static constexpr std::array<element_mover_t, ELEMENTS_MAX> movers = element_movers_build();
 
 static_assert(sizeof derived.behaviour == ELEMENTS_MAX, "a behaviour per element");
 static_assert(sizeof derived.swap[0] / sizeof derived.swap[0][0] == ELEMENTS_MAX &&
@@ -415,27 +434,37 @@ bool particle_swap_test(particle_t particle, particle_t target, int direction) {
   return swap_row_test(prob_stream, swap_row_get(particle, p, direction), target);
 }
 
-/* The move of a particle that did not rest, from `cell` in the direction of
-   travel `ahead` (+1 or -1 rows) with the swap row `row`, as an offset to the
-   cell it trades places with; (0, 0) when it stays. */
-[[gnu::always_inline]] static inline vect_t
-pull_offset(prob_stream_t &draws, const particle_t *cell, const prob_t *row, int ahead) {
-  const vect_t stay = {0, 0};
-  const particle_t *front = cell + ahead * SANDBOX_PITCH;
-  if (swap_row_test(draws, row, front[0]) && prob_boolean(draws, SANDBOX_PROB_STRAIGHT))
-    return vect_t{0, ahead};
-  const int s = random_boolean(draws) == 0 ? 1 : -1;
+/* The diagonal and sideways tries of pull_offset, side s first. */
+template <int s>
+[[gnu::always_inline]] static inline vect_t pull_sides(prob_stream_t &draws, const particle_t *cell,
+                                                       const particle_t *front, const prob_t *row,
+                                                       int ahead) {
   if (swap_row_test(draws, row, front[s]))
     return vect_t{s, ahead};
   if (swap_row_test(draws, row, front[-s]))
     return vect_t{-s, ahead};
   if (prob_boolean(draws, SANDBOX_PROB_STAY))
-    return stay;
+    return vect_t{0, 0};
   if (swap_row_test(draws, row, cell[s]))
     return vect_t{s, 0};
   if (swap_row_test(draws, row, cell[-s]))
     return vect_t{-s, 0};
-  return stay;
+  return vect_t{0, 0};
+}
+
+/* The move of a particle that did not rest, from `cell` in the direction of
+   travel `ahead` (+1 or -1 rows, `front` cells) with the swap row `row`, as
+   an offset to the cell it trades places with; (0, 0) when it stays. */
+[[gnu::always_inline]] static inline vect_t pull_offset(prob_stream_t &draws,
+                                                        const particle_t *cell, const prob_t *row,
+                                                        int ahead, int front_cells) {
+  const particle_t *front = cell + front_cells;
+  if (swap_row_test(draws, row, front[0]) && prob_boolean(draws, SANDBOX_PROB_STRAIGHT))
+    return vect_t{0, ahead};
+  /* each side comes first in a copy of its own, where the offsets are fixed */
+  if (random_boolean(draws) == 0)
+    return pull_sides<1>(draws, cell, front, row, ahead);
+  return pull_sides<-1>(draws, cell, front, row, ahead);
 }
 
 vect_t pull_get(int x, int y) {
@@ -445,7 +474,8 @@ vect_t pull_get(int x, int y) {
   const particle_t particle = *cell;
   const uint32_t p = element_index_checked(particle);
   const int ahead = derived.ahead[p];
-  const vect_t offset = pull_offset(prob_stream, cell, swap_row_get(particle, p, ahead), ahead);
+  const vect_t offset = pull_offset(prob_stream, cell, swap_row_get(particle, p, ahead), ahead,
+                                    ahead * SANDBOX_PITCH);
   return vect_t{x + offset.x, y + offset.y};
 }
 
@@ -583,7 +613,7 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
   /* the move is decided on the word read before the reaction */
   if (!(w & PARTICLE_MOVED_BIT) &&
       (behaviour & (BEHAVIOUR_ACTS | BEHAVIOUR_MOVES)) == BEHAVIOUR_MOVES) {
-    if (cell_boxed(cell, cell + derived.front[p])) {
+    if (cell_boxed(cell, cell + movers[p].front)) {
       boxed_stay(draws);
       return true;
     }
@@ -595,7 +625,7 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
     }
     if (!(behaviour & BEHAVIOUR_MOVES) || (w & PARTICLE_MOVED_BIT))
       return false;
-    if (cell_boxed(cell, cell + derived.front[p])) {
+    if (cell_boxed(cell, cell + movers[p].front)) {
       boxed_stay(draws);
       return false;
     }
@@ -603,7 +633,8 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
   if (prob_boolean(draws, SANDBOX_PROB_REST))
     return false;
   /* the mover has not moved (w had no mark, and a reaction keeps it so) */
-  const vect_t offset = pull_offset(draws, cell, derived.own_swap[p], derived.ahead[p]);
+  const element_mover_t &mover = movers[p];
+  const vect_t offset = pull_offset(draws, cell, mover.row, mover.ahead, mover.front);
   if (offset.x == 0 && offset.y == 0)
     return false;
   /* the swap: both words marked moved, both sectors dirty (a border target
