@@ -1,11 +1,16 @@
 #include "probability.h"
 
-int (*prob_rand_hook)(void) = nullptr;
+#include <cstring>
+
+constexpr int PROB_GENERATOR_END = PROB_GENERATOR_WORDS + PROB_GENERATOR_LINE;
 
 /* The C library's seeding: the words follow r[i] = 16807 * r[i-1] mod
    2147483647 (Schrage's method, so nothing overflows; the seed word itself is
-   taken as signed), and the first 310 draws are thrown away to mix them. */
+   taken as signed), and the first 310 draws are thrown away to mix them. The
+   31 words after that stand at the end of the line, all handed out, so the
+   first draw makes the next line from them. */
 static constexpr prob_generator_t prob_generator_seeded(unsigned int seed) {
+  constexpr int discarded = 10 * PROB_GENERATOR_WORDS;
   prob_generator_t g{};
   if (seed == 0)
     seed = 1;
@@ -22,20 +27,109 @@ static constexpr prob_generator_t prob_generator_seeded(unsigned int seed) {
   /* The library's first draw adds ring word 0 to ring word 3, the next
      word 1 to word 4, and so on around the ring: laid out in a line, the
      words start at ring position 3. */
+  uint32_t line[PROB_GENERATOR_WORDS + discarded] = {};
   for (int i = 0; i < PROB_GENERATOR_WORDS; i++)
-    g.words[i] = ring[(i + PROB_GENERATOR_SEPARATION) % PROB_GENERATOR_WORDS];
-  g.next = PROB_GENERATOR_WORDS;
-  for (int i = 0; i < 10 * PROB_GENERATOR_WORDS; i++)
-    prob_generator_next(g);
+    line[i] = ring[(i + PROB_GENERATOR_SEPARATION) % PROB_GENERATOR_WORDS];
+  for (int i = PROB_GENERATOR_WORDS; i < PROB_GENERATOR_WORDS + discarded; i++)
+    line[i] = line[i - PROB_GENERATOR_WORDS] + line[i - PROB_GENERATOR_SEPARATION];
+  for (int i = 0; i < PROB_GENERATOR_WORDS; i++)
+    g.words[PROB_GENERATOR_LINE + i] = line[discarded + i];
+  g.next = PROB_GENERATOR_END;
   return g;
+}
+
+/* Makes the next line of generator g: its last 31 words move to the front,
+   and each new word is the sum of the words 31 and 3 places before it. Three
+   words are made a round, so the three before are always at hand; on ARM
+   each round is one multiple load, three adds and one multiple store. */
+static void prob_generator_refill(prob_generator_t &g) {
+  static_assert(PROB_GENERATOR_LINE % PROB_GENERATOR_SEPARATION == 0, "whole rounds");
+  static_assert(PROB_GENERATOR_SEPARATION == 3, "a round makes three words");
+  memcpy(g.words, &g.words[PROB_GENERATOR_LINE], PROB_GENERATOR_WORDS * sizeof(uint32_t));
+  const uint32_t *lag = g.words;
+  uint32_t *out = &g.words[PROB_GENERATOR_WORDS];
+  uint32_t *const end = &g.words[PROB_GENERATOR_END];
+#if defined(__arm__) && !defined(__thumb__)
+  /* the multiple store takes its registers in ascending order */
+  register uint32_t a asm("r4") = out[-3];
+  register uint32_t b asm("r5") = out[-2];
+  register uint32_t c asm("r6") = out[-1];
+  asm volatile("1:\n\t"
+               "ldmia %[lag]!, {r7, r8, r9}\n\t"
+               "add %[a], %[a], r7\n\t"
+               "add %[b], %[b], r8\n\t"
+               "add %[c], %[c], r9\n\t"
+               "stmia %[out]!, {%[a], %[b], %[c]}\n\t"
+               "cmp %[out], %[end]\n\t"
+               "bne 1b"
+               : [a] "+r"(a), [b] "+r"(b), [c] "+r"(c), [lag] "+r"(lag), [out] "+r"(out)
+               : [end] "r"(end)
+               : "r7", "r8", "r9", "cc", "memory");
+#else
+  uint32_t a = out[-3], b = out[-2], c = out[-1];
+  for (; out != end; out += 3, lag += 3) {
+    out[0] = a += lag[0];
+    out[1] = b += lag[1];
+    out[2] = c += lag[2];
+  }
+#endif
+  g.next = PROB_GENERATOR_WORDS;
 }
 
 /* Before any prob_seed() the sequence is that of seed 1, as with rand()
    before any srand(). Worked out at compile time. */
 prob_generator_t prob_generator = prob_generator_seeded(1);
 
+/* While the generator is behind the seam the stream holds its words not yet
+   drawn, and its own `next` stays at the line's end. */
+static void prob_generator_produce(void) {
+  prob_generator_t &g = prob_generator;
+  if (g.next == PROB_GENERATOR_END)
+    prob_generator_refill(g);
+  prob_stream.next = &g.words[g.next];
+  g.next = PROB_GENERATOR_END;
+}
+
+prob_stream_t prob_stream = {&prob_generator.words[PROB_GENERATOR_END]};
+prob_producer_t prob_producer = prob_generator_produce;
+
+void prob_producer_set(prob_producer_t producer) {
+  prob_generator_t &g = prob_generator;
+  if (!producer)
+    producer = prob_generator_produce;
+  if (prob_producer == prob_generator_produce) /* take back the words not drawn */
+    g.next = (int)(prob_stream.next - g.words);
+  prob_producer = producer;
+  if (producer == prob_generator_produce) {
+    prob_stream.next = &g.words[g.next];
+    g.next = PROB_GENERATOR_END;
+  } else {
+    prob_stream.next = nullptr; /* dry: the first draw calls it */
+  }
+}
+
+/* One word just short of a boundary: drawing it leaves the stream dry. */
+alignas(PROB_STREAM_ALIGN) static uint32_t prob_single_block[PROB_STREAM_ALIGN / sizeof(uint32_t)];
+
+void prob_stream_single(int draw) {
+  uint32_t *word = &prob_single_block[PROB_STREAM_ALIGN / sizeof(uint32_t) - 1];
+  *word = (uint32_t)draw << 1;
+  prob_stream.next = word;
+}
+
+int prob_rand_source(void) {
+  if (prob_producer == prob_generator_produce)
+    return prob_rand();
+  prob_generator_t &g = prob_generator;
+  if (g.next == PROB_GENERATOR_END)
+    prob_generator_refill(g);
+  return (int)(g.words[g.next++] >> 1);
+}
+
 void prob_seed(unsigned int seed) {
   prob_generator = prob_generator_seeded(seed);
+  if (prob_producer == prob_generator_produce)
+    prob_stream.next = &prob_generator.words[PROB_GENERATOR_END];
 }
 
 /* Taking their addresses here emits one out-of-line definition of each

@@ -1,5 +1,6 @@
 #include "sandbox.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -117,7 +118,9 @@ static_assert(!element_rows[ELEMENT_NOTHING].active &&
 ** element p travelling down (d = 1) or up (d = 0), or SWAP_NEVER when the
 ** move is refused without a draw (an immobile element on either side, the
 ** wrong weight order, or a certain resistance); swap_never is the row of a
-** mover that has already moved, refused by every target.
+** mover that has already moved, refused by every target. For the pass:
+** own_swap[p] is the row of p in its own direction of travel, ahead[p] the
+** row it travels towards (+1 or -1) and front[p] the same step in cells.
 */
 enum : uint8_t { BEHAVIOUR_ACTS = 1, BEHAVIOUR_MOVES = 2, BEHAVIOUR_FALLS = 4 };
 constexpr prob_t SWAP_NEVER = 0xffffffffu;
@@ -126,6 +129,9 @@ struct element_derived_t {
   uint8_t behaviour[ELEMENTS_MAX];
   prob_t swap[2][ELEMENTS_MAX][ELEMENTS_MAX];
   prob_t swap_never[ELEMENTS_MAX];
+  prob_t own_swap[ELEMENTS_MAX][ELEMENTS_MAX];
+  int8_t ahead[ELEMENTS_MAX];
+  int16_t front[ELEMENTS_MAX];
 };
 
 constexpr element_derived_t element_derived_build(void) {
@@ -148,6 +154,13 @@ constexpr element_derived_t element_derived_build(void) {
         d.swap[down][p][t] = refused ? SWAP_NEVER : te.resistance;
       }
   }
+  for (uint32_t p = 0; p < ELEMENTS_MAX; p++) {
+    const int down = element_rows[p].fall ? 1 : 0;
+    for (uint32_t t = 0; t < ELEMENTS_MAX; t++)
+      d.own_swap[p][t] = d.swap[down][p][t];
+    d.ahead[p] = (int8_t)(down ? 1 : -1);
+    d.front[p] = (int16_t)(d.ahead[p] * SANDBOX_PITCH);
+  }
   return d;
 }
 
@@ -159,6 +172,24 @@ constexpr bool swap_never_refuses_all(void) {
       return false;
   return true;
 }
+
+/* What the pass needs of a mover of each element, side by side: its swap row
+   in its own direction, and the step to the row it travels towards, in cells
+   and in rows. */
+struct element_mover_t {
+  const prob_t *row;
+  int32_t front;
+  int32_t ahead;
+};
+
+constexpr std::array<element_mover_t, ELEMENTS_MAX> element_movers_build(void) {
+  std::array<element_mover_t, ELEMENTS_MAX> m{};
+  for (uint32_t p = 0; p < ELEMENTS_MAX; p++)
+    m[p] = {derived.own_swap[p], derived.front[p], derived.ahead[p]};
+  return m;
+}
+
+static constexpr std::array<element_mover_t, ELEMENTS_MAX> movers = element_movers_build();
 
 static_assert(sizeof derived.behaviour == ELEMENTS_MAX, "a behaviour per element");
 static_assert(sizeof derived.swap[0] / sizeof derived.swap[0][0] == ELEMENTS_MAX &&
@@ -206,9 +237,12 @@ const char *sandbox_element_name(const sandbox_element_t *element_ptr) {
   return nullptr;
 }
 
-/* The element index of a word, with the table check every lookup makes. */
+/* The element index of a word, with the table check every lookup makes (and
+   its report). The index is the masked word itself: turning the record back
+   into an index would cost a division by the record's size on ARM. */
 static inline uint32_t element_index_checked(particle_t particle) {
-  return (uint32_t)(particle_element_get(particle) - elements);
+  (void)particle_element_get(particle);
+  return particle & PARTICLE_TYPE_MASK;
 }
 
 sandbox_element_t *sandbox_element_first(void) {
@@ -268,26 +302,44 @@ void sandbox_sectors_init(void) {
    homogeneous and inert flags follow from the counts: homogeneous when the
    top-left cell's element holds every cell, inert when every element present
    neither reacts nor starts a move. */
-static inline void sector_recount(sandbox_sector_t *sector_ptr, bool clear_marks) {
+[[gnu::noinline]] static void sector_recount(sandbox_sector_t *sector_ptr, bool clear_marks) {
   const uint32_t reference =
       element_index_checked(sandbox_particle_get(sector_ptr->x, sector_ptr->y));
+  const int x0 = sector_ptr->x, y0 = sector_ptr->y;
+  const int width = sector_ptr->width, height = sector_ptr->height;
   int counts[ELEMENTS_MAX] = {0};
-  for (int y = sector_ptr->y; y < sector_ptr->y + sector_ptr->height; y++) {
-    particle_t *row = &sandbox[sandbox_index(sector_ptr->x, y)];
-    if (sandbox_cells_empty(row, sector_ptr->width)) {
-      counts[0] += sector_ptr->width;
-      continue;
-    }
-#pragma GCC unroll 4
-    for (int x = 0; x < sector_ptr->width; x++) {
-      if (row[x] == 0) { /* the commonest word: unmarked nothing */
-        counts[0]++;
+  /* In a block that was mostly nothing, rows of it are counted at once;
+     elsewhere testing for them would cost more than it saves. */
+  if (sector_ptr->dominant_element == element_nothing_ptr) {
+    for (int y = y0; y < y0 + height; y++) {
+      particle_t *row = &sandbox[sandbox_index(x0, y)];
+      if (sandbox_cells_empty(row, width)) {
+        counts[0] += width;
         continue;
       }
-      const uint32_t index = element_index_checked(row[x]);
-      if (clear_marks)
-        row[x] = index;
-      counts[index]++;
+#pragma GCC unroll 4
+      for (int x = 0; x < width; x++) {
+        if (row[x] == 0) { /* the commonest word: unmarked nothing */
+          counts[0]++;
+          continue;
+        }
+        const uint32_t index = element_index_checked(row[x]);
+        if (clear_marks)
+          row[x] = index;
+        counts[index]++;
+      }
+    }
+  } else {
+    for (int y = y0; y < y0 + height; y++) {
+      particle_t *row = &sandbox[sandbox_index(x0, y)];
+#pragma GCC unroll 4
+      for (int x = 0; x < width; x++) {
+        const particle_t w = row[x];
+        const uint32_t index = element_index_checked(w);
+        if (clear_marks && w != index)
+          row[x] = index;
+        counts[index]++;
+      }
     }
   }
   uint8_t inert = 1;
@@ -298,7 +350,7 @@ static inline void sector_recount(sandbox_sector_t *sector_ptr, bool clear_marks
     if (counts[i] >= counts[dominant])
       dominant = i;
   }
-  sector_ptr->homogeneous_flag = counts[reference] == sector_ptr->width * sector_ptr->height;
+  sector_ptr->homogeneous_flag = counts[reference] == width * height;
   sector_ptr->inert_flag = inert;
   sector_ptr->dominant_element = &elements[dominant];
   sector_ptr->dirty_flag = 0;
@@ -354,15 +406,22 @@ void sandbox_init(void) {
 
 /* ---- movement ---- */
 
+/*
+** The movement, the reactions and the per-cell visit draw from a stream given
+** to them: the shared one for the single operations below, a copy held in
+** registers for the length of the update pass (prob_rand).
+*/
+
 /* The swap test with the mover's row of the swap table already chosen; only the
    last step, a resistance that is neither 0-never nor certain, draws. */
-static inline bool swap_row_test(const prob_t *row, particle_t target) {
+[[gnu::always_inline]] static inline bool swap_row_test(prob_stream_t &draws, const prob_t *row,
+                                                        particle_t target) {
   const uint32_t t = element_index_checked(target);
   if (target & PARTICLE_MOVED_BIT)
     return false;
   const prob_t resistance = row[t];
   /* the target gives way when its resistance draw fails */
-  return resistance != SWAP_NEVER && (uint32_t)prob_rand() >= resistance;
+  return resistance != SWAP_NEVER && (uint32_t)prob_rand(draws) >= resistance;
 }
 
 /* The mover's row: a particle that has moved already is refused everywhere. */
@@ -374,38 +433,51 @@ static inline const prob_t *swap_row_get(particle_t particle, uint32_t p, int di
 
 bool particle_swap_test(particle_t particle, particle_t target, int direction) {
   const uint32_t p = element_index_checked(particle);
-  return swap_row_test(swap_row_get(particle, p, direction), target);
+  return swap_row_test(prob_stream, swap_row_get(particle, p, direction), target);
 }
 
-/* The move of the particle in `cell` as an offset to the cell it trades
-   places with; (0, 0) when it stays. */
-[[gnu::always_inline]] static inline vect_t pull_offset(const particle_t *cell) {
-  const vect_t stay = {0, 0};
-  if (prob_boolean(SANDBOX_PROB_REST))
-    return stay;
-  const particle_t particle = *cell;
-  const uint32_t p = element_index_checked(particle);
-  const int direction = derived.behaviour[p] & BEHAVIOUR_FALLS ? 1 : -1;
-  const prob_t *row = swap_row_get(particle, p, direction);
-  const particle_t *ahead = cell + direction * SANDBOX_PITCH;
-  if (swap_row_test(row, ahead[0]) && prob_boolean(SANDBOX_PROB_STRAIGHT))
-    return vect_t{0, direction};
-  const int s = random_boolean() == 0 ? 1 : -1;
-  if (swap_row_test(row, ahead[s]))
-    return vect_t{s, direction};
-  if (swap_row_test(row, ahead[-s]))
-    return vect_t{-s, direction};
-  if (prob_boolean(SANDBOX_PROB_STAY))
-    return stay;
-  if (swap_row_test(row, cell[s]))
+/* The diagonal and sideways tries of pull_offset, side s first. */
+template <int s>
+[[gnu::always_inline]] static inline vect_t pull_sides(prob_stream_t &draws, const particle_t *cell,
+                                                       const particle_t *front, const prob_t *row,
+                                                       int ahead) {
+  if (swap_row_test(draws, row, front[s]))
+    return vect_t{s, ahead};
+  if (swap_row_test(draws, row, front[-s]))
+    return vect_t{-s, ahead};
+  if (prob_boolean(draws, SANDBOX_PROB_STAY))
+    return vect_t{0, 0};
+  if (swap_row_test(draws, row, cell[s]))
     return vect_t{s, 0};
-  if (swap_row_test(row, cell[-s]))
+  if (swap_row_test(draws, row, cell[-s]))
     return vect_t{-s, 0};
-  return stay;
+  return vect_t{0, 0};
+}
+
+/* The move of a particle that did not rest, from `cell` in the direction of
+   travel `ahead` (+1 or -1 rows, `front` cells) with the swap row `row`, as
+   an offset to the cell it trades places with; (0, 0) when it stays. */
+[[gnu::always_inline]] static inline vect_t pull_offset(prob_stream_t &draws,
+                                                        const particle_t *cell, const prob_t *row,
+                                                        int ahead, int front_cells) {
+  const particle_t *front = cell + front_cells;
+  if (swap_row_test(draws, row, front[0]) && prob_boolean(draws, SANDBOX_PROB_STRAIGHT))
+    return vect_t{0, ahead};
+  /* each side comes first in a copy of its own, where the offsets are fixed */
+  if (random_boolean(draws) == 0)
+    return pull_sides<1>(draws, cell, front, row, ahead);
+  return pull_sides<-1>(draws, cell, front, row, ahead);
 }
 
 vect_t pull_get(int x, int y) {
-  const vect_t offset = pull_offset(&sandbox[sandbox_index(x, y)]);
+  if (prob_boolean(SANDBOX_PROB_REST))
+    return vect_t{x, y};
+  const particle_t *cell = &sandbox[sandbox_index(x, y)];
+  const particle_t particle = *cell;
+  const uint32_t p = element_index_checked(particle);
+  const int ahead = derived.ahead[p];
+  const vect_t offset = pull_offset(prob_stream, cell, swap_row_get(particle, p, ahead), ahead,
+                                    ahead * SANDBOX_PITCH);
   return vect_t{x + offset.x, y + offset.y};
 }
 
@@ -425,33 +497,20 @@ void neighbourhood_directions_init(void) {
   memcpy(diagonal_directions, diagonal, sizeof diagonal);
 }
 
-static void directions_exchange(vect_t *table) {
-  const int i = prob_rand() & 3;
-  const int j = prob_rand() & 3;
+[[gnu::always_inline]] static inline void directions_exchange(prob_stream_t &draws, vect_t *table) {
+  const int i = prob_rand(draws) & 3;
+  const int j = prob_rand(draws) & 3;
   const vect_t t = table[i];
   table[i] = table[j];
   table[j] = t;
 }
 
-/* One reaction attempt of the acting cell against the neighbour at offset
-   (dx, dy); the cells are reached by pointer, coordinates only matter for
-   the marking writes of a reaction that happens. */
-static inline void transform_pair(int x, int y, const particle_t *cell, int dx, int dy) {
-  const particle_t a = cell[0];
-  const particle_t n = cell[dx + dy * SANDBOX_PITCH];
-  const sandbox_element_t *acting = particle_element_get(a);
-  const uint32_t neighbour = element_index_checked(n);
-  const element_transform_t *t = &acting->transforms[neighbour];
-  if (!prob_boolean(t->probability))
-    return;
-  if (!t->self_result || !t->neighbour_result)
-    return;
-  const sandbox_element_t *self_result = t->self_result;
-  const sandbox_element_t *neighbour_result = t->neighbour_result;
-  if (t->random_order_flag && random_boolean()) {
-    self_result = t->neighbour_result;
-    neighbour_result = t->self_result;
-  }
+/* The writes of a reaction that happens, rare enough to stay out of line:
+   both cells get their results with the transformed mark, keep their moved
+   marks, and mark their sectors. */
+[[gnu::noinline]] static void transform_write(int x, int y, int dx, int dy, particle_t a,
+                                              particle_t n, const sandbox_element_t *self_result,
+                                              const sandbox_element_t *neighbour_result) {
   sandbox_particle_set(
       x, y, particle_cons(self_result) | PARTICLE_TRANSFORMED_BIT | (a & PARTICLE_MOVED_BIT));
   sandbox_particle_set(x + dx, y + dy,
@@ -459,20 +518,60 @@ static inline void transform_pair(int x, int y, const particle_t *cell, int dx, 
                            (n & PARTICLE_MOVED_BIT));
 }
 
-static inline void transform_visit(int x, int y, const particle_t *cell) {
-  vect_t *table = random_boolean() ? normal_directions : diagonal_directions;
-  directions_exchange(table);
-  directions_exchange(table);
+/* One reaction attempt of the acting cell, holding the word `a` whose
+   entries are `entries`, against the neighbour at offset (dx, dy); the cells
+   are reached by pointer, coordinates only matter for the marking writes of a
+   reaction that happens. True when the cells were rewritten. */
+[[gnu::always_inline]] static inline bool transform_pair(prob_stream_t &draws, int x, int y,
+                                                         particle_t *cell, particle_t a,
+                                                         const element_transform_t *entries, int dx,
+                                                         int dy) {
+  const particle_t n = cell[dx + dy * SANDBOX_PITCH];
+  const element_transform_t *t = &entries[element_index_checked(n)];
+  if (!prob_boolean(draws, t->probability))
+    return false;
+  if (!t->self_result || !t->neighbour_result)
+    return false;
+  const bool swapped = t->random_order_flag && random_boolean(draws);
+  transform_write(x, y, dx, dy, a, n, swapped ? t->neighbour_result : t->self_result,
+                  swapped ? t->self_result : t->neighbour_result);
+  return true;
+}
+
+/* The reaction visit. The acting word is checked once and read again only
+   after a reaction has rewritten it: nothing else writes the cell meanwhile. */
+[[gnu::always_inline]] static inline void transform_visit(prob_stream_t &draws, int x, int y,
+                                                          particle_t *cell) {
+  particle_t a = *cell;
+  const element_transform_t *entries = elements[element_index_checked(a)].transforms;
+  vect_t *table = random_boolean(draws) ? normal_directions : diagonal_directions;
+  directions_exchange(draws, table);
+  directions_exchange(draws, table);
+#pragma GCC unroll 4
   for (int k = 0; k < 4; k++)
-    transform_pair(x, y, cell, table[k].x, table[k].y);
+    if (transform_pair(draws, x, y, cell, a, entries, table[k].x, table[k].y)) {
+      a = *cell;
+      entries = elements[a & PARTICLE_TYPE_MASK].transforms;
+    }
+}
+
+/* The reaction visit out of line, for the scan: one copy serves all its
+   loops, and the stream goes in and comes back in a register. */
+[[gnu::noinline]] static prob_stream_t transform_visit_apart(prob_stream_t draws, int x, int y,
+                                                             particle_t *cell) {
+  transform_visit(draws, x, y, cell);
+  return draws;
 }
 
 void neighbourhood_transform(int x, int y) {
-  transform_visit(x, y, &sandbox[sandbox_index(x, y)]);
+  transform_visit(prob_stream, x, y, &sandbox[sandbox_index(x, y)]);
 }
 
 void particles_transform(int x, int y, int nx, int ny) {
-  transform_pair(x, y, &sandbox[sandbox_index(x, y)], nx - x, ny - y);
+  particle_t *cell = &sandbox[sandbox_index(x, y)];
+  const particle_t a = *cell;
+  transform_pair(prob_stream, x, y, cell, a, elements[element_index_checked(a)].transforms, nx - x,
+                 ny - y);
 }
 
 /* ---- update pass ---- */
@@ -489,56 +588,136 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
   return sector_ptr->dirty_flag || !sector_ptr->inert_flag;
 }
 
-[[gnu::always_inline]] static inline void cell_update(int x, int y, particle_t *cell) {
+/* Whether the particle in `cell`, which does not act, has not moved and
+   travels towards `front`, is boxed in by its own kind word for word: then
+   all five targets refuse it without a draw, and whatever the side coin and
+   the draw before the sideways moves say, it stays. */
+[[gnu::always_inline]] static inline bool cell_boxed(const particle_t *cell,
+                                                     const particle_t *front) {
+  const particle_t w = cell[0];
+  return front[0] == w && front[-1] == w && front[1] == w && cell[-1] == w && cell[1] == w;
+}
+
+/* The move of a boxed particle: its rest draw, and when it does not rest the
+   side coin and the draw before the sideways moves, unseen. */
+[[gnu::always_inline]] static inline void boxed_stay(prob_stream_t &draws) {
+  if (!prob_boolean(draws, SANDBOX_PROB_REST))
+    prob_skip(draws, 2);
+}
+
+/* The visit of field cell (x, y) in sector `own`. True when the cell held a
+   boxed particle that does not act (cell_boxed): the visit wrote nothing. */
+[[gnu::always_inline]] static inline bool cell_update(prob_stream_t &draws, int x, int y,
+                                                      particle_t *cell, sandbox_sector_t *own) {
   const particle_t w = *cell;
-  const uint8_t behaviour = derived.behaviour[element_index_checked(w)];
-  if ((behaviour & BEHAVIOUR_ACTS) && !(w & PARTICLE_TRANSFORMED_BIT))
-    transform_visit(x, y, cell);
+  uint32_t p = element_index_checked(w);
+  const uint8_t behaviour = derived.behaviour[p];
   /* the move is decided on the word read before the reaction */
-  if (!(behaviour & BEHAVIOUR_MOVES) || (w & PARTICLE_MOVED_BIT))
-    return;
-  const vect_t offset = pull_offset(cell);
+  if (!(w & PARTICLE_MOVED_BIT) &&
+      (behaviour & (BEHAVIOUR_ACTS | BEHAVIOUR_MOVES)) == BEHAVIOUR_MOVES) {
+    if (cell_boxed(cell, cell + movers[p].front)) {
+      boxed_stay(draws);
+      return true;
+    }
+  } else {
+    if ((behaviour & BEHAVIOUR_ACTS) && !(w & PARTICLE_TRANSFORMED_BIT)) {
+      draws = transform_visit_apart(draws, x, y, cell);
+      /* a reaction writes only table indices and keeps the moved mark */
+      p = *cell & PARTICLE_TYPE_MASK;
+    }
+    if (!(behaviour & BEHAVIOUR_MOVES) || (w & PARTICLE_MOVED_BIT))
+      return false;
+    if (cell_boxed(cell, cell + movers[p].front)) {
+      boxed_stay(draws);
+      return false;
+    }
+  }
+  if (prob_boolean(draws, SANDBOX_PROB_REST))
+    return false;
+  /* the mover has not moved (w had no mark, and a reaction keeps it so) */
+  const element_mover_t &mover = movers[p];
+  const vect_t offset = pull_offset(draws, cell, mover.row, mover.ahead, mover.front);
   if (offset.x == 0 && offset.y == 0)
-    return;
-  sandbox_particle_swap(x + offset.x, y + offset.y, x, y);
+    return false;
+  /* the swap: both words marked moved, both sectors dirty (a border target
+     marks none) */
+  particle_t *target = cell + offset.x + offset.y * SANDBOX_PITCH;
+  const particle_t displaced = *target;
+  if (sandbox_sector_t *sector_ptr =
+          sandbox_sector_containing_particle_get(x + offset.x, y + offset.y))
+    sector_ptr->dirty_flag = 1;
+  *target = *cell | PARTICLE_MOVED_BIT;
+  own->dirty_flag = 1;
+  *cell = displaced | PARTICLE_MOVED_BIT;
+  return false;
 }
 
 void neighbourhood_update(int x, int y) {
-  cell_update(x, y, &sandbox[sandbox_index(x, y)]);
+  cell_update(prob_stream, x, y, &sandbox[sandbox_index(x, y)], sector_at(x, y));
 }
 
-/* The scan's visit: an unmarked nothing, the commonest word, neither reacts
-   nor moves, so it is passed over without looking up its element. */
-[[gnu::always_inline]] static inline void cell_visit(int x, int y, particle_t *row) {
-  if (row[x] != 0)
-    cell_update(x, y, &row[x]);
+/* The scan's visit of one block row, cell by cell in the row's direction
+   (step 1 left to right, -1 right to left). An unmarked nothing, the
+   commonest word, neither reacts nor moves, so it is passed over without
+   looking up its element; in a block that is mostly nothing (sparse: so its
+   summary said last) four of them at a time, elsewhere testing for them would
+   cost more than it saves. After a boxed particle the scan stays in a tight
+   loop while the next cell holds the same word and is boxed too: a boxed
+   visit writes nothing, so what was seen of the cells around still holds, and
+   only the two cells newly in reach need reading. */
+template <int step, bool sparse>
+[[gnu::always_inline]] static inline void block_row_scan(prob_stream_t &draws, int y,
+                                                         particle_t *row, sandbox_sector_t *s) {
+  const int first = step > 0 ? s->x : s->x + s->width - 1;
+  const int end = step > 0 ? s->x + s->width : s->x - 1;
+  for (int i = first; i != end; i += step) {
+    if (sparse) {
+      while ((end - i) * step >= 4 &&
+             (row[i] | row[i + step] | row[i + 2 * step] | row[i + 3 * step]) == 0)
+        i += 4 * step;
+      if (i == end)
+        break;
+    }
+    const particle_t w = row[i];
+    if (w == 0 || !cell_update(draws, i, y, &row[i], s))
+      continue;
+    const particle_t *front = row + derived.front[w & PARTICLE_TYPE_MASK];
+    while (i + step != end && row[i + 2 * step] == w && front[i + 2 * step] == w) {
+      i += step;
+      boxed_stay(draws);
+    }
+  }
 }
 
-/* One row of the scan, left to right (step 1) or right to left (step -1):
-   each sector that may hold something to do is visited cell by cell in the
-   row's direction; the others are passed over whole. */
-template <int step> [[gnu::always_inline]] static inline void row_scan(int y, particle_t *row) {
-  for (int x = step > 0 ? 0 : SANDBOX_WIDTH - 1; step > 0 ? x < SANDBOX_WIDTH : x >= 0;) {
-    const sandbox_sector_t *s = sector_at(x, y);
-    const int first = step > 0 ? s->x : s->x + s->width - 1;
-    const int end = step > 0 ? s->x + s->width : s->x - 1;
-    if (sector_wants_visit(s) && !sandbox_cells_empty(row + s->x, s->width))
-#pragma GCC unroll 4
-      for (int i = first; i != end; i += step)
-        cell_visit(i, y, row);
-    x = end;
+/* One row of the scan: each block that may hold something to do is visited
+   cell by cell in the row's direction; the others are passed over whole. */
+template <int step>
+[[gnu::always_inline]] static inline void row_scan(prob_stream_t &draws, int y, particle_t *row) {
+  /* the blocks along the row, in table order, tile it (sandbox_sectors_init) */
+  sandbox_sector_t *const along = &sandbox_sectors[y / SANDBOX_SECTOR_SIZE * SANDBOX_SECTORS_X];
+  for (int c = step > 0 ? 0 : SANDBOX_SECTORS_X - 1; c != (step > 0 ? SANDBOX_SECTORS_X : -1);
+       c += step) {
+    sandbox_sector_t *s = &along[c];
+    if (!sector_wants_visit(s))
+      continue;
+    if (s->dominant_element == element_nothing_ptr)
+      block_row_scan<step, true>(draws, y, row, s);
+    else
+      block_row_scan<step, false>(draws, y, row, s);
   }
 }
 
 void sandbox_update(void) {
   sandbox_edges_clear();
+  prob_stream_t draws = prob_stream; /* held in registers through the scan */
   for (int y = SANDBOX_HEIGHT - 1; y >= 0; y--) {
     particle_t *row = &sandbox[sandbox_index(0, y)];
-    if (random_boolean())
-      row_scan<1>(y, row);
+    if (random_boolean(draws))
+      row_scan<1>(draws, y, row);
     else
-      row_scan<-1>(y, row);
+      row_scan<-1>(draws, y, row);
   }
+  prob_stream = draws;
   /* Clearing the marks rewrites every cell and so would dirty every sector;
      but marks are only ever set by writes, which dirty their sector, and a
      sector nobody wrote recounts to the summary it already has. So only the

@@ -41,9 +41,15 @@ inline long long disc_half_width(long long r2, long long d) {
   return w;
 }
 
+/* The lowest bit of one draw from the shared sequence, or from a copy of its
+   stream (prob_rand). */
+inline int random_boolean(prob_stream_t &stream) {
+  return prob_rand(stream) & 1;
+}
+
 /* The lowest bit of one draw from the shared sequence. */
 inline int random_boolean(void) {
-  return prob_rand() & 1;
+  return random_boolean(prob_stream);
 }
 
 #endif

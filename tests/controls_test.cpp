@@ -313,7 +313,8 @@ struct frame_watch {
   static particle_t pen_cell[17]; /* (64, 5) */
   static int placed[17][4];       /* particles in each emitter's row-1 columns */
 
-  static int hook(void) {
+  /* the producer behind the random seam: one draw per call */
+  static void produce(void) {
     if (calls < 17) {
       old_cell[calls] = sandbox_particle_get(61, 5);
       pen_cell[calls] = sandbox_particle_get(64, 5);
@@ -324,10 +325,11 @@ struct frame_watch {
           placed[calls][e] += sandbox_particle_get(c, 1) != 0;
       }
       calls++;
-      return 0; /* every emitter column places */
+      prob_stream_single(0); /* every emitter column places */
+      return;
     }
     calls++;
-    return prob_rand_source();
+    prob_stream_single(prob_rand_source());
   }
 };
 int frame_watch::calls;
@@ -339,9 +341,9 @@ class MainFrame : public BoundFixture {
 protected:
   void run_watched_frame(void) {
     frame_watch::calls = 0;
-    prob_rand_hook = frame_watch::hook;
+    prob_producer_set(frame_watch::produce);
     main_frame(1);
-    prob_rand_hook = nullptr;
+    prob_producer_set(nullptr);
     ASSERT_GT(frame_watch::calls, 16);
   }
 };

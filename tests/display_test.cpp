@@ -146,6 +146,36 @@ TEST_F(DisplayTest, DrawsThroughTheSurfacePitch) {
   SDL_FreeSurface(wide);
 }
 
+TEST_F(DisplayTest, ASurfaceThatNeedsALockIsDrawnOverFillsUnderTheLock) {
+  // Mixed sectors are written two pixels per store where the surface needs no
+  // lock; one that does takes the fill-then-differing-cells road, and both
+  // must show the same picture.
+  SDL_Surface *video = screen;
+  const SDL_PixelFormat *f = video->format;
+  SDL_Surface *locked =
+      SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+  ASSERT_NE(locked, nullptr);
+  locked->flags |= SDL_HWSURFACE; // the dummy driver locks it without complaint
+  ASSERT_TRUE(SDL_MUSTLOCK(locked));
+  SDL_FillRect(locked, nullptr, 0x1234);
+  sandbox_display_init(locked, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+
+  fill_rect(0, 0, 319, 31, WALL);
+  for (int y = 40; y < 150; y++)
+    for (int x = 0; x < 320; x++)
+      if ((x * 7 + y * 13) % 5 == 0)
+        put(x, y, SAND + (x + y) % (ELEMENTS_MAX - SAND));
+  sandbox_sectors_update();
+  put(200, 200, FIRE); // a dirty uniform sector too
+  sandbox_display_update();
+  EXPECT_TRUE(every_pixel_shows_its_cell(locked));
+  EXPECT_EQ(locked->locked, 0);
+
+  sandbox_display_init(video, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  locked->flags &= ~SDL_HWSURFACE;
+  SDL_FreeSurface(locked);
+}
+
 TEST_F(DisplayTest, ScreenHelpersWriteAtThePixelAddress) {
   screen_pixel_set(3, 2, 0xabcd);
   EXPECT_EQ(pixel_at(screen, 3, 2), 0xabcd);

@@ -11,7 +11,7 @@
    seeds cover 0 (taken as 1), a seed word that is negative when signed,
    and the ones the scenes use. */
 TEST(ProbabilityGenerator, DrawsTheCLibrarySequenceForEverySeed) {
-  prob_rand_hook = nullptr;
+  prob_producer_set(nullptr);
   const unsigned int seeds[] = {0, 1, 11, 12, 12345, 0x80000000u, 0xffffffffu};
   for (unsigned int seed : seeds) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
@@ -29,15 +29,26 @@ TEST(ProbabilityGenerator, DrawsTheCLibrarySequenceForEverySeed) {
   }
 }
 
-/* The seam stays in front of the generator: a hook takes every draw of
-   prob_rand() and leaves the generator's own sequence where it was. */
-TEST(ProbabilityGenerator, HookTakesDrawsWithoutAdvancingTheGenerator) {
+/* The seam stays in front of the generator: another producer takes every
+   draw of prob_rand() and leaves the generator's own sequence where it was,
+   also in the middle of a line it has already made; prob_rand_source()
+   reaches the generator past it. */
+TEST(ProbabilityGenerator, AnotherProducerTakesDrawsWithoutAdvancingTheGenerator) {
+  prob_producer_set(nullptr);
   prob_seed(7);
-  const int first = prob_rand_source();
+  int expected[4];
+  for (int &e : expected)
+    e = prob_rand();
   prob_seed(7);
-  prob_rand_hook = [] { return 42; };
+  EXPECT_EQ(prob_rand(), expected[0]); /* the generator has made a line */
+  prob_producer_set([] { prob_stream_single(42); });
   EXPECT_EQ(prob_rand(), 42);
   EXPECT_EQ(prob_rand(), 42);
-  prob_rand_hook = nullptr;
-  EXPECT_EQ(prob_rand(), first);
+  EXPECT_EQ(prob_rand_source(), expected[1]);
+  prob_seed(7); /* reseeding leaves the producer in place */
+  EXPECT_EQ(prob_rand(), 42);
+  EXPECT_EQ(prob_rand_source(), expected[0]);
+  prob_producer_set(nullptr);
+  EXPECT_EQ(prob_rand(), expected[1]);
+  EXPECT_EQ(prob_rand(), expected[2]);
 }

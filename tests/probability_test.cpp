@@ -110,7 +110,7 @@ TEST_F(ProbabilityTest, BooleanNeverStillDrawsOneNumberEachTime) {
 }
 
 // The draw comes from the shared sequence: seeding the generator again
-// reproduces the same answers, and the hook sees every draw.
+// reproduces the same answers, and the test producer sees every draw.
 TEST_F(ProbabilityTest, BooleanDrawsFromSharedSequence) {
   const prob_t half = prob_cons(1, 2);
   prob_seed(12345);

@@ -147,7 +147,7 @@ inline int dirty_sectors(void) {
 /* The shared fixture under the name the scene tests use. */
 class SceneFixture : public SandboxFixture {};
 
-/* An empty box on the real generator with no hook installed, seeded. */
+/* An empty box on the real generator with no test producer installed, seeded. */
 inline void fresh_box(unsigned seed) {
   test_video_init();
   test_random::reset();

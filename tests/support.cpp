@@ -8,14 +8,18 @@ long test_random::draws = 0;
 bool test_random::pass_through = true;
 bool test_random::overrun = false;
 
-int test_random::hook(void) {
+void test_random::produce(void) {
   draws++;
+  int value = 0;
   if (next < script.size())
-    return script[next++];
-  if (pass_through)
-    return prob_rand_source();
-  overrun = true;
-  return 0;
+    value = script[next++];
+  else if (pass_through)
+    value = prob_rand_source();
+  else
+    overrun = true;
+  /* a draw carries 31 bits: a value outside them would not come back as scripted */
+  EXPECT_TRUE(value >= 0) << "scripted draw " << value << " is no draw";
+  prob_stream_single(value);
 }
 
 void test_random::set(std::initializer_list<int> values, bool then_pass_through) {
@@ -24,7 +28,7 @@ void test_random::set(std::initializer_list<int> values, bool then_pass_through)
   draws = 0;
   overrun = false;
   pass_through = then_pass_through;
-  prob_rand_hook = hook;
+  prob_producer_set(produce);
 }
 
 void test_random::count_only(void) {
@@ -33,7 +37,7 @@ void test_random::count_only(void) {
   draws = 0;
   overrun = false;
   pass_through = true;
-  prob_rand_hook = hook;
+  prob_producer_set(produce);
 }
 
 void test_random::reset(void) {
@@ -42,7 +46,7 @@ void test_random::reset(void) {
   draws = 0;
   overrun = false;
   pass_through = true;
-  prob_rand_hook = nullptr;
+  prob_producer_set(nullptr);
 }
 
 void test_video_init(void) {

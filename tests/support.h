@@ -34,9 +34,10 @@ void test_field_fill(const sandbox_element_t *element_ptr);
 ::testing::AssertionResult test_sectors_match_recount(bool require_clean = true);
 
 /*
-** The random seam under test control. While installed, every draw of the
-** program comes from here: scripted values first (in order), then, when the
-** script is used up, the real generator (pass-through) or a failure.
+** The random seam under test control. While installed, this is the producer
+** behind the seam and hands out one draw per call, so every draw the program
+** consumes passes through here: scripted values first (in order), then, when
+** the script is used up, the real generator (pass-through) or a failure.
 */
 struct test_random {
   static std::vector<int> script;
@@ -45,11 +46,14 @@ struct test_random {
   static bool pass_through; /* after the script: draw from the real generator */
   static bool overrun;      /* a draw was asked for beyond a strict script */
 
-  static int hook(void);
-  /* Scripts these values; strict: any further draw is recorded as overrun and returns 0. */
+  /* The producer: the next scripted (or generated) value as the one draw. */
+  static void produce(void);
+  /* Scripts these values (each 0..2147483647); strict: any further draw is
+     recorded as overrun and gives 0. */
   static void set(std::initializer_list<int> values, bool then_pass_through = false);
   /* Counts draws but takes every number from the real generator. */
   static void count_only(void);
+  /* Puts the generator back behind the seam, where it left off. */
   static void reset(void);
 };
 
