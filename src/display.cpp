@@ -54,6 +54,13 @@ static bool sector_pairs_fit(const sandbox_sector_t *s) {
          (s->width & 1) == 0;
 }
 
+/* `count` words of `pair` from `pixels`. */
+[[gnu::always_inline]] static inline void words_fill(uint32_t *pixels, int count, uint32_t pair) {
+#pragma GCC unroll 8
+  for (int x = 0; x < count; x++)
+    pixels[x] = pair;
+}
+
 /* The same fill as screen_rectangle_fill: straight into a surface that needs
    no lock, two pixels per store where the sector allows it. */
 static void sector_fill(const sandbox_sector_t *s, uint16_t colour) {
@@ -66,15 +73,10 @@ static void sector_fill(const sandbox_sector_t *s, uint16_t colour) {
     const uint32_t pair = pixel_pair(colour, colour);
     const int pairs = s->width / 2;
     for (int y = 0; y < s->height; y++, line += screen->pitch) {
-      uint32_t *pixels = (uint32_t *)line;
-      if (pairs == SANDBOX_SECTOR_SIZE / 2) { /* every block of the field: eight stores */
-#pragma GCC unroll 8
-        for (int x = 0; x < SANDBOX_SECTOR_SIZE / 2; x++)
-          pixels[x] = pair;
-      } else {
-        for (int x = 0; x < pairs; x++)
-          pixels[x] = pair;
-      }
+      if (pairs == SANDBOX_SECTOR_SIZE / 2) /* every block of the field: eight stores */
+        words_fill((uint32_t *)line, SANDBOX_SECTOR_SIZE / 2, pair);
+      else
+        words_fill((uint32_t *)line, pairs, pair);
     }
     return;
   }
@@ -85,10 +87,6 @@ static void sector_fill(const sandbox_sector_t *s, uint16_t colour) {
   }
 }
 
-/* Draws the sector's cells. Over a fill (`filled`), only the cells whose
-   colour differs from it are written, and a row of unmarked nothing is
-   skipped when nothing is what the fill shows. Without one, every pixel is
-   written, two cells per store; the sector must fit pairs. */
 /* The two pixels of two cells, from the colours by index; two unmarked
    nothings, the commonest pair, need no lookup. The words are checked as
    particle_color_get checks them. */
@@ -101,6 +99,19 @@ cells_pixel_pair(const uint32_t *colours, uint32_t empty, particle_t left, parti
   return pixel_pair(colours[left & PARTICLE_TYPE_MASK], colours[right & PARTICLE_TYPE_MASK]);
 }
 
+/* `count` pixel pairs of a row from its cells. */
+[[gnu::always_inline]] static inline void row_pairs_draw(uint32_t *pixels, const particle_t *cells,
+                                                         int count, const uint32_t *colours,
+                                                         uint32_t empty) {
+#pragma GCC unroll 8
+  for (int k = 0; k < count; k++)
+    pixels[k] = cells_pixel_pair(colours, empty, cells[2 * k], cells[2 * k + 1]);
+}
+
+/* Draws the sector's cells. Over a fill (`filled`), only the cells whose
+   colour differs from it are written, and a row of unmarked nothing is
+   skipped when nothing is what the fill shows. Without one, every pixel is
+   written, two cells per store; the sector must fit pairs. */
 static void sector_cells_draw(const sandbox_sector_t *s, uint16_t fill, bool filled) {
   if (!filled) {
     /* the colours by index, widened so that a pair is built with one shift;
@@ -113,14 +124,10 @@ static void sector_cells_draw(const sandbox_sector_t *s, uint16_t fill, bool fil
     for (int y = y0; y < y0 + height; y++) {
       const particle_t *cells = &sandbox[sandbox_index(x0, y)];
       uint32_t *pixels = (uint32_t *)screen_pixel_address(x0, y);
-      if (width == SANDBOX_SECTOR_SIZE) { /* every block of the field: eight pairs */
-#pragma GCC unroll 8
-        for (int k = 0; k < SANDBOX_SECTOR_SIZE / 2; k++)
-          pixels[k] = cells_pixel_pair(colours, empty, cells[2 * k], cells[2 * k + 1]);
-      } else {
-        for (int k = 0; k < width / 2; k++)
-          pixels[k] = cells_pixel_pair(colours, empty, cells[2 * k], cells[2 * k + 1]);
-      }
+      if (width == SANDBOX_SECTOR_SIZE) /* every block of the field: eight pairs */
+        row_pairs_draw(pixels, cells, SANDBOX_SECTOR_SIZE / 2, colours, empty);
+      else
+        row_pairs_draw(pixels, cells, width / 2, colours, empty);
     }
     return;
   }
