@@ -220,6 +220,33 @@ SDL_Surface *display_window_open(int scale, uint8_t fullscreen_flag) {
   return window;
 }
 
+SDL_Surface *display_picture_plain(void) {
+  /* the scaled window's picture memory: a platform uses one or the other */
+  static SDL_PixelFormat format;
+  static SDL_Surface plain;
+  format.BitsPerPixel = 16;
+  format.BytesPerPixel = 2;
+  format.Rmask = 0xf800;
+  format.Gmask = 0x07e0;
+  format.Bmask = 0x001f;
+  format.Rloss = 3;
+  format.Gloss = 2;
+  format.Bloss = 3;
+  format.Aloss = 8;
+  format.Rshift = 11;
+  format.Gshift = 5;
+  format.Bshift = 0;
+  plain.flags = 0;
+  plain.format = &format;
+  plain.w = SANDBOX_WIDTH;
+  plain.h = SANDBOX_HEIGHT;
+  plain.pitch = SANDBOX_WIDTH * 2;
+  plain.pixels = picture_pixels;
+  plain.clip_rect = {0, 0, SANDBOX_WIDTH, SANDBOX_HEIGHT};
+  plain.refcount = 1;
+  return &plain;
+}
+
 uint16_t display_color(uint8_t r, uint8_t g, uint8_t b) {
   /* SDL 1.2's SDL_MapRGB for a picture without a palette, packed here since
      the browser's SDL answers in its own 32-bit layout whatever the format */

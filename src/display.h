@@ -58,6 +58,12 @@ int display_scale_default(int desktop_width, int desktop_height);
    the window, or null when SDL cannot set the mode (SDL_GetError says why). */
 SDL_Surface *display_window_open(int scale, uint8_t fullscreen_flag);
 
+/* A 320x240 picture in plain memory, 16 bits a pixel in the 5-6-5 layout,
+   that needs no lock and has no SDL surface behind it: for a platform whose
+   SDL makes no 16-bit surface (the browser's), and for drawing with no video
+   at all. The same picture every call; its pixels are rows of 320. */
+SDL_Surface *display_picture_plain(void);
+
 /* Shows the picture in the window: the sectors whose pixels changed since
    the last call are copied in at the scale, and SDL shows those parts; when
    the picture is the window, the whole window is flipped. */

@@ -23,38 +23,11 @@
 
 /* ---- the picture ---- */
 
-/* RGB565, the layout the element colours take when the video surface is not
-   16-bit, written by the renderer straight into memory: the browser build's
-   SDL.h (web/include) says that a surface without SDL's lock flags needs no
-   lock. */
-static uint16_t picture_pixels[SANDBOX_HEIGHT][SANDBOX_WIDTH];
-static SDL_PixelFormat picture_format;
-static SDL_Surface picture;
+/* The renderer writes the picture (display_picture_plain) straight into
+   memory: the browser build's SDL.h (web/include) says that a surface
+   without SDL's lock flags needs no lock. Its 5-6-5 layout is the one the
+   element colours take when the video surface is not 16-bit. */
 static SDL_Surface *canvas = nullptr;
-
-static SDL_Surface *picture_init(void) {
-  picture_format.BitsPerPixel = 16;
-  picture_format.BytesPerPixel = 2;
-  picture_format.Rmask = 0xf800;
-  picture_format.Gmask = 0x07e0;
-  picture_format.Bmask = 0x001f;
-  picture_format.Rloss = 3;
-  picture_format.Gloss = 2;
-  picture_format.Bloss = 3;
-  picture_format.Aloss = 8;
-  picture_format.Rshift = 11;
-  picture_format.Gshift = 5;
-  picture_format.Bshift = 0;
-  picture.flags = 0;
-  picture.format = &picture_format;
-  picture.w = SANDBOX_WIDTH;
-  picture.h = SANDBOX_HEIGHT;
-  picture.pitch = SANDBOX_WIDTH * 2;
-  picture.pixels = picture_pixels;
-  picture.clip_rect = {0, 0, SANDBOX_WIDTH, SANDBOX_HEIGHT};
-  picture.refcount = 1;
-  return &picture;
-}
 
 /* ---- the page ---- */
 
@@ -106,7 +79,7 @@ SDL_Surface *platform_window_open(int, uint8_t) {
   canvas = SDL_SetVideoMode(SANDBOX_WIDTH, SANDBOX_HEIGHT, 32, SDL_SWSURFACE);
   if (!canvas)
     return nullptr;
-  sandbox_display_init(picture_init(), SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  sandbox_display_init(display_picture_plain(), SANDBOX_WIDTH, SANDBOX_HEIGHT);
   return canvas;
 }
 
@@ -117,7 +90,7 @@ void platform_present(void) {
   if (!canvas || SDL_LockSurface(canvas) < 0)
     return;
   uint32_t *out = (uint32_t *)canvas->pixels;
-  const uint16_t *in = &picture_pixels[0][0];
+  const uint16_t *in = (const uint16_t *)display_picture_plain()->pixels;
   for (int i = 0; i < SANDBOX_WIDTH * SANDBOX_HEIGHT; i++) {
     const uint32_t p = in[i];
     const uint32_t r = p >> 11, g = (p >> 5) & 0x3f, b = p & 0x1f;
@@ -328,11 +301,11 @@ int platform_events_take(SDL_Event *to, int room) {
 /* The page's status line shows them instead of standard output. */
 bool platform_statistics_show(int fps, int particles) {
   uint32_t sum = 2166136261u; /* FNV-1a over the picture's pixels */
-  for (const auto &row : picture_pixels)
-    for (const uint16_t pixel : row) {
-      sum = (sum ^ (pixel & 0xffu)) * 16777619u;
-      sum = (sum ^ (pixel >> 8)) * 16777619u;
-    }
+  const uint16_t *pixels = (const uint16_t *)display_picture_plain()->pixels;
+  for (int i = 0; i < SANDBOX_WIDTH * SANDBOX_HEIGHT; i++) {
+    sum = (sum ^ (pixels[i] & 0xffu)) * 16777619u;
+    sum = (sum ^ (pixels[i] >> 8)) * 16777619u;
+  }
   page_statistics_show(fps, particles, (int)sum);
   return true;
 }

@@ -61,33 +61,8 @@ static bool report(const char *name, int frames, uint64_t want_hash, int want_pa
   return ok;
 }
 
-/* RGB565 in memory, flags 0: no lock, no SDL surface behind it. */
-static uint16_t picture_pixels[SANDBOX_HEIGHT][SANDBOX_WIDTH];
-
-static SDL_Surface *picture_make(void) {
-  static SDL_PixelFormat format;
-  static SDL_Surface surface;
-  format.BitsPerPixel = 16;
-  format.BytesPerPixel = 2;
-  format.Rmask = 0xf800;
-  format.Gmask = 0x07e0;
-  format.Bmask = 0x001f;
-  format.Rshift = 11;
-  format.Gshift = 5;
-  format.Rloss = 3;
-  format.Gloss = 2;
-  format.Bloss = 3;
-  format.Aloss = 8;
-  surface.format = &format;
-  surface.w = SANDBOX_WIDTH;
-  surface.h = SANDBOX_HEIGHT;
-  surface.pitch = SANDBOX_WIDTH * 2;
-  surface.pixels = picture_pixels;
-  return &surface;
-}
-
 int main(int, char **) {
-  sandbox_display_init(picture_make(), SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  sandbox_display_init(display_picture_plain(), SANDBOX_WIDTH, SANDBOX_HEIGHT);
   int passed = 0, failed = 0;
   for (int i = 0; i < scenes_count; i++) {
     const scene_t *s = &scenes[i];
