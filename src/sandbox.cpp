@@ -118,9 +118,7 @@ static_assert(!element_rows[ELEMENT_NOTHING].active &&
 ** element p travelling down (d = 1) or up (d = 0), or SWAP_NEVER when the
 ** move is refused without a draw (an immobile element on either side, the
 ** wrong weight order, or a certain resistance); swap_never is the row of a
-** mover that has already moved, refused by every target. For the pass:
-** own_swap[p] is the row of p in its own direction of travel, ahead[p] the
-** row it travels towards (+1 or -1) and front[p] the same step in cells.
+** mover that has already moved, refused by every target.
 */
 enum : uint8_t { BEHAVIOUR_ACTS = 1, BEHAVIOUR_MOVES = 2, BEHAVIOUR_FALLS = 4 };
 constexpr prob_t SWAP_NEVER = 0xffffffffu;
@@ -129,9 +127,6 @@ struct element_derived_t {
   uint8_t behaviour[ELEMENTS_MAX];
   prob_t swap[2][ELEMENTS_MAX][ELEMENTS_MAX];
   prob_t swap_never[ELEMENTS_MAX];
-  prob_t own_swap[ELEMENTS_MAX][ELEMENTS_MAX];
-  int8_t ahead[ELEMENTS_MAX];
-  int16_t front[ELEMENTS_MAX];
 };
 
 constexpr element_derived_t element_derived_build(void) {
@@ -153,13 +148,6 @@ constexpr element_derived_t element_derived_build(void) {
                              te.resistance == PROB_CERTAIN;
         d.swap[down][p][t] = refused ? SWAP_NEVER : te.resistance;
       }
-  }
-  for (uint32_t p = 0; p < ELEMENTS_MAX; p++) {
-    const int down = element_rows[p].fall ? 1 : 0;
-    for (uint32_t t = 0; t < ELEMENTS_MAX; t++)
-      d.own_swap[p][t] = d.swap[down][p][t];
-    d.ahead[p] = (int8_t)(down ? 1 : -1);
-    d.front[p] = (int16_t)(d.ahead[p] * SANDBOX_PITCH);
   }
   return d;
 }
@@ -184,8 +172,11 @@ struct element_mover_t {
 
 constexpr std::array<element_mover_t, ELEMENTS_MAX> element_movers_build(void) {
   std::array<element_mover_t, ELEMENTS_MAX> m{};
-  for (uint32_t p = 0; p < ELEMENTS_MAX; p++)
-    m[p] = {derived.own_swap[p], derived.front[p], derived.ahead[p]};
+  for (uint32_t p = 0; p < ELEMENTS_MAX; p++) {
+    const int down = element_rows[p].fall ? 1 : 0;
+    const int ahead = down ? 1 : -1;
+    m[p] = {derived.swap[down][p], ahead * SANDBOX_PITCH, ahead};
+  }
   return m;
 }
 
@@ -475,7 +466,7 @@ vect_t pull_get(int x, int y) {
   const particle_t *cell = &sandbox[sandbox_index(x, y)];
   const particle_t particle = *cell;
   const uint32_t p = element_index_checked(particle);
-  const int ahead = derived.ahead[p];
+  const int ahead = movers[p].ahead;
   const vect_t offset = pull_offset(prob_stream, cell, swap_row_get(particle, p, ahead), ahead,
                                     ahead * SANDBOX_PITCH);
   return vect_t{x + offset.x, y + offset.y};
@@ -681,7 +672,7 @@ template <int step, bool sparse>
     const particle_t w = row[i];
     if (w == 0 || !cell_update(draws, i, y, &row[i], s))
       continue;
-    const particle_t *front = row + derived.front[w & PARTICLE_TYPE_MASK];
+    const particle_t *front = row + movers[w & PARTICLE_TYPE_MASK].front;
     while (i + step != end && row[i + 2 * step] == w && front[i + 2 * step] == w) {
       i += step;
       boxed_stay(draws);
