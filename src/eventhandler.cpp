@@ -7,6 +7,9 @@
 #include "platform.h"
 
 action_t *map_key[EVENTHANDLER_KEYS];
+action_t *map_key_control[EVENTHANDLER_KEYS];
+/* Whether each key's last press came with Ctrl, so its release follows it. */
+static uint8_t key_pressed_control[EVENTHANDLER_KEYS];
 action_t *map_joybutton[EVENTHANDLER_JOYBUTTONS];
 action_t *action_quit_ptr = nullptr;
 
@@ -19,6 +22,10 @@ static int pending_count = 0;
 void eventhandler_init_default(void) {
   for (action_t *&entry : map_key)
     entry = nullptr;
+  for (action_t *&entry : map_key_control)
+    entry = nullptr;
+  for (uint8_t &entry : key_pressed_control)
+    entry = 0;
   for (action_t *&entry : map_joybutton)
     entry = nullptr;
   action_quit_ptr = nullptr;
@@ -28,6 +35,11 @@ void eventhandler_init_default(void) {
 void eventhandler_key_map(int key, action_t *action_ptr) {
   assert(key >= 0 && key < EVENTHANDLER_KEYS);
   map_key[key] = action_ptr;
+}
+
+void eventhandler_key_control_map(int key, action_t *action_ptr) {
+  assert(key >= 0 && key < EVENTHANDLER_KEYS);
+  map_key_control[key] = action_ptr;
 }
 
 void eventhandler_joybutton_map(int button, action_t *action_ptr) {
@@ -42,6 +54,11 @@ void eventhandler_quit_map(action_t *action_ptr) {
 void eventhandler_key_map_load(const eventhandler_map_entry_t *entries, int count) {
   for (int i = 0; i < count; i++)
     eventhandler_key_map(entries[i].index, entries[i].action_ptr);
+}
+
+void eventhandler_key_control_map_load(const eventhandler_map_entry_t *entries, int count) {
+  for (int i = 0; i < count; i++)
+    eventhandler_key_control_map(entries[i].index, entries[i].action_ptr);
 }
 
 void eventhandler_joybutton_map_load(const eventhandler_map_entry_t *entries, int count) {
@@ -60,8 +77,12 @@ static void event_route(SDL_Event *event_ptr) {
   case SDL_KEYDOWN:
   case SDL_KEYUP:
     /* SDL 1.2 key values are all below KEY_LAST */
-    if (event_ptr->key.keysym.sym < EVENTHANDLER_KEYS)
-      action_invoke(map_key[event_ptr->key.keysym.sym], event_ptr);
+    if (event_ptr->key.keysym.sym < EVENTHANDLER_KEYS) {
+      const int sym = event_ptr->key.keysym.sym;
+      if (event_ptr->type == SDL_KEYDOWN)
+        key_pressed_control[sym] = (event_ptr->key.keysym.mod & KMOD_CTRL) != 0;
+      action_invoke(key_pressed_control[sym] ? map_key_control[sym] : map_key[sym], event_ptr);
+    }
     break;
   case SDL_MOUSEMOTION:
     /* the window shows each cell as a block of scale x scale pixels */

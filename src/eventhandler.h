@@ -24,6 +24,9 @@ constexpr int EVENTHANDLER_PENDING = 1024; /* events gathered between two frames
 static_assert(EVENTHANDLER_KEYS == 323, "SDL 1.2 key values");
 
 extern action_t *map_key[EVENTHANDLER_KEYS];
+/* Keys pressed with Ctrl held go here instead of map_key, so Ctrl+S never
+   reaches what plain s does; a key's release goes where its press went. */
+extern action_t *map_key_control[EVENTHANDLER_KEYS];
 extern action_t *map_joybutton[EVENTHANDLER_JOYBUTTONS];
 /* The quit slot: what the window's close request runs. Start-up fills it
    with the quit action, which the quit button is then bound to as well. */
@@ -39,12 +42,16 @@ struct eventhandler_map_entry_t {
 void eventhandler_init_default(void);
 /* Binds a key (below 323, asserted) to an action; null unbinds. */
 void eventhandler_key_map(int key, action_t *action_ptr);
+/* The same for a key pressed with Ctrl held. */
+void eventhandler_key_control_map(int key, action_t *action_ptr);
 /* Binds a button (below 256, asserted) to an action; null unbinds. */
 void eventhandler_joybutton_map(int button, action_t *action_ptr);
 /* Fills the quit slot; null leaves the close request doing nothing. */
 void eventhandler_quit_map(action_t *action_ptr);
 /* eventhandler_key_map for `count` entries, first to last. */
 void eventhandler_key_map_load(const eventhandler_map_entry_t *entries, int count);
+/* eventhandler_key_control_map for `count` entries, first to last. */
+void eventhandler_key_control_map_load(const eventhandler_map_entry_t *entries, int count);
 /* eventhandler_joybutton_map for `count` entries, first to last. */
 void eventhandler_joybutton_map_load(const eventhandler_map_entry_t *entries, int count);
 /* Takes what SDL has received so far off its queue (whose 127 places would

@@ -17,6 +17,8 @@
 #include "fpscounter.h"
 #include "gp2xkeyboard.h"
 #include "gp2xstick.h"
+#include "history.h"
+#include "keep.h"
 #include "keys.h"
 #include "particle-counter.h"
 #include "pen.h"
@@ -49,7 +51,7 @@ void action_quit_function(action_t *, SDL_Event *) {
 /* ---- the command line ---- */
 
 static const char MAIN_USAGE[] =
-    "Usage: tumblegrit [OPTION]...\n"
+    "Usage: tumblegrit [OPTION]... [FILE.png]\n"
     "A falling-sand toy: paint sand, water, oil, salt, plants and fire into a box\n"
     "and watch them fall, flow, dissolve and burn.\n"
     "\n"
@@ -60,13 +62,17 @@ static const char MAIN_USAGE[] =
     "  --fullscreen   start in full screen (F11 switches while playing)\n"
     "  --seed N       start the random sequence from N instead of the clock, so a\n"
     "                 game can be replayed\n"
+    "  --resume       start from the box on screen when the game last ended\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
     "Keys: mouse or keypad/arrows move the pen, a mouse button or d paints,\n"
     "w/a next/previous element, e/q bigger/smaller pen, s switches the selected\n"
     "emitter, +/- its flow, Space clears, p pauses, n steps, F11 full screen,\n"
-    "Return quits.\n";
+    "Return quits. Ctrl+S saves the box as a picture in ~/.local/share/tumblegrit\n"
+    "($XDG_DATA_HOME/tumblegrit), Ctrl+O opens the last one saved, Ctrl+Z undoes,\n"
+    "Ctrl+Y or Ctrl+Shift+Z redoes. FILE.png opens a box saved before or any\n"
+    "picture.\n";
 
 /* A whole number from min to max, all of the text; false otherwise. Wider
    than long, which has 32 bits on the handheld. */
@@ -89,7 +95,14 @@ static int option_error(FILE *err, const char *format, const char *what, const c
 }
 
 int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE *out, FILE *err) {
-  enum { OPTION_SCALE = 256, OPTION_FPS, OPTION_FULLSCREEN, OPTION_SEED, OPTION_VERSION };
+  enum {
+    OPTION_SCALE = 256,
+    OPTION_FPS,
+    OPTION_FULLSCREEN,
+    OPTION_SEED,
+    OPTION_VERSION,
+    OPTION_RESUME
+  };
   static const struct option options[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, OPTION_VERSION},
@@ -97,6 +110,7 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
       {"fps", required_argument, nullptr, OPTION_FPS},
       {"fullscreen", no_argument, nullptr, OPTION_FULLSCREEN},
       {"seed", required_argument, nullptr, OPTION_SEED},
+      {"resume", no_argument, nullptr, OPTION_RESUME},
       {nullptr, 0, nullptr, 0},
   };
   optind = 0; /* a fresh scan, also when called again */
@@ -138,12 +152,17 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
       options_dst->seed_flag = 1;
       options_dst->seed = (unsigned int)value;
       break;
+    case OPTION_RESUME:
+      options_dst->resume_flag = 1;
+      break;
     case ':':
       return option_error(err, "option '%s' needs a value%s", word, "");
     default:
       return option_error(err, "unknown option '%s'%s", word, "");
     }
   }
+  if (optind < argc)
+    options_dst->file = argv[optind++];
   if (optind < argc)
     return option_error(err, "unexpected argument '%s'%s", argv[optind], "");
   return -1;
@@ -202,6 +221,9 @@ void init_modules(unsigned int seed) {
   sandbox_display_init(screen, SANDBOX_WIDTH, SANDBOX_HEIGHT);
   pen_init_default();
   sandbox_init();
+  history_init();
+  history_actions_init();
+  keep_actions_init();
   eventhandler_init_default();
   emitters_place();
   action_init(&action_quit, action_quit_function);
@@ -258,7 +280,7 @@ int main_pace_wait(main_pace_t *pace_ptr, int now) {
 /* ---- the caption ---- */
 
 void main_caption_update(void) {
-  static char shown[160];
+  static char shown[320]; /* room for a saved file's path */
   char caption[sizeof shown];
   int n = snprintf(caption, sizeof caption, "Tumblegrit \u2014 %s, radius %d",
                    sandbox_element_name(pen.paint_element), pen.radius);
@@ -266,8 +288,10 @@ void main_caption_update(void) {
     n +=
         snprintf(caption + n, sizeof caption - (size_t)n, " \u2014 %s emitter %s, flow %.2f",
                  sandbox_element_name(e->element), e->enabled_flag ? "on" : "off", (double)e->flow);
-  if (main_paused_flag)
-    snprintf(caption + n, sizeof caption - (size_t)n, " \u2014 paused");
+  if (main_paused_flag && n < (int)sizeof caption)
+    n += snprintf(caption + n, sizeof caption - (size_t)n, " \u2014 paused");
+  if (const char *notice = keep_notice(); notice && n < (int)sizeof caption)
+    snprintf(caption + n, sizeof caption - (size_t)n, " \u2014 %s", notice);
   if (strcmp(caption, shown) == 0)
     return;
   strcpy(shown, caption);
@@ -339,7 +363,7 @@ void controls_map(void) {
   const eventhandler_map_entry_t buttons[] = {
       {13, pen_action_draw_ptr},
       {8, platform_quit_bound() ? action_quit_ptr : nullptr},
-      {9, sandbox_action_clear_ptr},
+      {9, history_action_clear_ptr}, /* the clear, kept for undo */
       {14, pen_action_paint_element_cycle_forward_ptr},
       {12, pen_action_paint_element_cycle_backward_ptr},
       {10, pen_action_size_increase_ptr},
@@ -358,4 +382,13 @@ void controls_map(void) {
       {SDLK_n, main_action_step_ptr},
   };
   eventhandler_key_map_load(keys, (int)(sizeof keys / sizeof keys[0]));
+  /* with Ctrl held; never the plain key's button as well */
+  const eventhandler_map_entry_t control_keys[] = {
+      {SDLK_s, keep_action_save_ptr},
+      {SDLK_o, keep_action_open_ptr},
+      {SDLK_z, keep_action_undo_key_ptr},
+      {SDLK_y, history_action_redo_ptr},
+  };
+  eventhandler_key_control_map_load(control_keys,
+                                    (int)(sizeof control_keys / sizeof control_keys[0]));
 }

@@ -26,9 +26,11 @@ struct main_options_t {
   uint8_t fullscreen_flag; /* start in full screen */
   uint8_t seed_flag;       /* seed given, in place of the clock */
   unsigned int seed;
+  const char *file;    /* a box to open at the start, or null */
+  uint8_t resume_flag; /* start from the box kept at the last exit */
 };
 
-constexpr main_options_t MAIN_OPTIONS_DEFAULT = {0, MAIN_FPS_DEFAULT, 0, 0, 0};
+constexpr main_options_t MAIN_OPTIONS_DEFAULT = {0, MAIN_FPS_DEFAULT, 0, 0, 0, nullptr, 0};
 
 extern main_options_t main_options;
 
@@ -36,7 +38,7 @@ extern main_options_t main_options;
 extern const char main_version[];
 
 /* Reads argv into *options_dst (which keeps its values for what is not
-   given). Returns -1 to go on and play; 0 after printing --help or
+   given); one FILE argument at most. Returns -1 to go on and play; 0 after printing --help or
    --version on `out`; 2 after a bad option or value, having printed one
    line naming it and then "Try 'tumblegrit --help'." on `err`. */
 int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE *out, FILE *err);
@@ -112,7 +114,8 @@ int main_loop(void);
 /* Shuts SDL down and execs the menu program; returns only if that fails. */
 void cleanup(void);
 /* The default bindings: console buttons 8..18, the stick, the keyboard's
-   stand-ins, full screen (F11) and the step (n). */
+   stand-ins, full screen (F11), the step (n), and with Ctrl: save (S), open
+   the latest (O), undo (Z), redo (Y, Shift+Z). */
 void controls_map(void);
 
 #endif

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "history.h"
 #include "utils.h"
 
 pen_t pen;
@@ -48,6 +49,8 @@ void pen_radius_double(void) {
 }
 
 void pen_draw_flag_set(uint8_t flag) {
+  if (flag && !pen.draw_flag)
+    history_record(); /* a stroke is one change, undone as a whole */
   pen.draw_flag = flag;
   if (flag)
     pen.pressed_flag = 1;

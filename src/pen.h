@@ -55,7 +55,8 @@ void pen_radius_halve(void);
 /* Doubles the radius, never above 120. */
 void pen_radius_double(void);
 /* Starts or stops drawing; a start is remembered until the next pen_draw,
-   so a press released within one frame still paints. */
+   so a press released within one frame still paints. A start while not
+   drawing records the box for undo first (history_record). */
 void pen_draw_flag_set(uint8_t flag);
 /* The next paint element, wrapping from fire to nothing. */
 void pen_paint_element_cycle_forward(void);

@@ -189,6 +189,12 @@ static_assert(sizeof derived.swap[0] / sizeof derived.swap[0][0] == ELEMENTS_MAX
 static_assert(swap_never_refuses_all(), "a particle that has moved moves no more");
 static_assert(derived.behaviour[ELEMENT_NOTHING] == 0, "nothing neither acts nor moves");
 
+uint16_t sandbox_element_rgb565(uint32_t index) {
+  assert(index < ELEMENTS_MAX);
+  const element_rgb_t c = element_rows[index].colour;
+  return (uint16_t)(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
+}
+
 /* The pixel value of a colour in the 16-bit picture the renderer draws:
    the video surface's own layout when it has 16 bits; otherwise (no video
    mode yet, or a window of another depth that the picture is converted

@@ -179,6 +179,10 @@ sandbox_element_t *sandbox_element_prev(const sandbox_element_t *element_ptr);
    is not a record of the table. */
 const char *sandbox_element_name(const sandbox_element_t *element_ptr);
 
+/* The element's table colour in the 5-6-5 layout (red in the top five bits),
+   whatever the screen's format; asserts "index < ELEMENTS_MAX". */
+uint16_t sandbox_element_rgb565(uint32_t index);
+
 /* ---- grid ---- */
 
 constexpr int SANDBOX_WIDTH = 320;

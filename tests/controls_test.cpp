@@ -5,6 +5,8 @@
 
 #include "display.h"
 #include "gp2xkeyboard.h"
+#include "history.h"
+#include "keep.h"
 #include "gp2xstick.h"
 #include "input_support.h"
 
@@ -72,7 +74,7 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
       stick_action_motion_ptr,
       stick_action_motion_ptr,
       &action_quit,
-      sandbox_action_clear_ptr,
+      history_action_clear_ptr,
       pen_action_size_increase_ptr,
       pen_action_size_decrease_ptr,
       pen_action_paint_element_cycle_backward_ptr,
@@ -129,6 +131,23 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
   for (const auto &k : keys)
     EXPECT_EQ(map_key[k.key], k.action) << "key " << k.key;
   EXPECT_EQ(action_quit_ptr, &action_quit);
+
+  /* with Ctrl held: these four and nothing else */
+  const struct {
+    int key;
+    action_t *action;
+  } control_keys[] = {
+      {SDLK_s, keep_action_save_ptr},
+      {SDLK_o, keep_action_open_ptr},
+      {SDLK_z, keep_action_undo_key_ptr},
+      {SDLK_y, history_action_redo_ptr},
+  };
+  bound = 0;
+  for (int key = 0; key < EVENTHANDLER_KEYS; key++)
+    bound += map_key_control[key] != nullptr;
+  EXPECT_EQ(bound, 4);
+  for (const auto &k : control_keys)
+    EXPECT_EQ(map_key_control[k.key], k.action) << "key " << k.key;
 }
 
 /* Each control takes effect within the dispatch call of its press, whether

@@ -666,13 +666,13 @@ TEST(MainOptionsTest, EachOptionAndEachError) {
   const char *TRY = "\nTry 'tumblegrit --help'.\n";
   const option_case_t cases[] = {
       {{}, -1, D, "", ""},
-      {{"--scale", "3"}, -1, {3, 60, 0, 0, 0}, "", ""},
-      {{"--scale=8"}, -1, {8, 60, 0, 0, 0}, "", ""},
-      {{"--fps", "0"}, -1, {0, 0, 0, 0, 0}, "", ""},
-      {{"--fps", "1000", "--fullscreen"}, -1, {0, 1000, 1, 0, 0}, "", ""},
-      {{"--seed", "42"}, -1, {0, 60, 0, 1, 42}, "", ""},
-      {{"--seed", "4294967295"}, -1, {0, 60, 0, 1, 4294967295u}, "", ""},
-      {{"--help"}, 0, D, "Usage: tumblegrit [OPTION]...\n", ""},
+      {{"--scale", "3"}, -1, {3, 60, 0, 0, 0, nullptr, 0}, "", ""},
+      {{"--scale=8"}, -1, {8, 60, 0, 0, 0, nullptr, 0}, "", ""},
+      {{"--fps", "0"}, -1, {0, 0, 0, 0, 0, nullptr, 0}, "", ""},
+      {{"--fps", "1000", "--fullscreen"}, -1, {0, 1000, 1, 0, 0, nullptr, 0}, "", ""},
+      {{"--seed", "42"}, -1, {0, 60, 0, 1, 42, nullptr, 0}, "", ""},
+      {{"--seed", "4294967295"}, -1, {0, 60, 0, 1, 4294967295u, nullptr, 0}, "", ""},
+      {{"--help"}, 0, D, "Usage: tumblegrit [OPTION]... [FILE.png]\n", ""},
       {{"-h", "--bogus"}, 0, D, "Usage: tumblegrit", ""},
       {{"--version"}, 0, D, "tumblegrit 1.", ""},
       {{"--scale", "9"}, 2, D, "", "tumblegrit: --scale wants a whole number from 1 to 8, not '9'"},
@@ -701,7 +701,8 @@ TEST(MainOptionsTest, EachOptionAndEachError) {
       {{"--bogus"}, 2, D, "", "tumblegrit: unknown option '--bogus'"},
       {{"-x"}, 2, D, "", "tumblegrit: unknown option '-x'"},
       {{"--fullscreen=yes"}, 2, D, "", "tumblegrit: unknown option '--fullscreen=yes'"},
-      {{"extra"}, 2, D, "", "tumblegrit: unexpected argument 'extra'"},
+      {{"box.png", "extra"}, 2, D, "", "tumblegrit: unexpected argument 'extra'"},
+      {{"--resume", "box.png"}, -1, {0, 60, 0, 0, 0, "box.png", 1}, "", ""},
   };
   for (const option_case_t &c : cases) {
     std::string joined;
@@ -723,6 +724,8 @@ TEST(MainOptionsTest, EachOptionAndEachError) {
       EXPECT_EQ(got.fullscreen_flag, c.options.fullscreen_flag);
       EXPECT_EQ(got.seed_flag, c.options.seed_flag);
       EXPECT_EQ(got.seed, c.options.seed);
+      EXPECT_STREQ(got.file ? got.file : "", c.options.file ? c.options.file : "");
+      EXPECT_EQ(got.resume_flag, c.options.resume_flag);
     }
   }
 }

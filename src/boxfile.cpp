@@ -1,0 +1,194 @@
+#include "boxfile.h"
+
+/* paths and messages are cut to their buffers on purpose */
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+/* ---- colours ---- */
+
+void boxfile_element_rgb(uint32_t index, uint8_t rgb_dst[3]) {
+  const uint16_t c = sandbox_element_rgb565(index);
+  const unsigned r5 = c >> 11, g6 = (c >> 5) & 0x3f, b5 = c & 0x1f;
+  rgb_dst[0] = (uint8_t)(r5 << 3 | r5 >> 2);
+  rgb_dst[1] = (uint8_t)(g6 << 2 | g6 >> 4);
+  rgb_dst[2] = (uint8_t)(b5 << 3 | b5 >> 2);
+}
+
+uint32_t boxfile_pixel_element(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  if (a < 128)
+    return ELEMENT_NOTHING;
+  uint32_t best = 0;
+  long best_distance = -1;
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
+    uint8_t c[3];
+    boxfile_element_rgb(i, c);
+    const long dr = (long)r - c[0], dg = (long)g - c[1], db = (long)b - c[2];
+    const long distance = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || distance < best_distance) { /* strictly: ties keep the lower */
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+/* ---- the grid as pixels ---- */
+
+void boxfile_row_render(int y, int scale, uint8_t *rgba_dst) {
+  uint8_t palette[ELEMENTS_MAX][3];
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
+    boxfile_element_rgb(i, palette[i]);
+  const int cy = y / scale;
+  uint8_t *p = rgba_dst;
+  for (int x = 0; x < SANDBOX_WIDTH; x++) {
+    const uint32_t index = particle_element_index(sandbox_particle_get(x, cy));
+    assert(index < ELEMENTS_MAX);
+    for (int k = 0; k < scale; k++, p += 4) {
+      p[0] = palette[index][0];
+      p[1] = palette[index][1];
+      p[2] = palette[index][2];
+      p[3] = 255;
+    }
+  }
+}
+
+void boxfile_cells_from_rgba(const uint8_t *rgba, int width, int height, uint8_t *cells_dst) {
+  const size_t stride = (size_t)width * 4;
+  const int k = width / SANDBOX_WIDTH;
+  if (k >= 1 && width == k * SANDBOX_WIDTH && height == k * SANDBOX_HEIGHT) {
+    /* a block per cell: its top-left pixel */
+    for (int y = 0; y < SANDBOX_HEIGHT; y++)
+      for (int x = 0; x < SANDBOX_WIDTH; x++) {
+        const uint8_t *p = rgba + (size_t)y * k * stride + (size_t)x * k * 4;
+        cells_dst[y * SANDBOX_WIDTH + x] = (uint8_t)boxfile_pixel_element(p[0], p[1], p[2], p[3]);
+      }
+    return;
+  }
+  /* scaled to fit, aspect kept: the picture covers fit_w x fit_h cells from
+     (left, top); each such cell reads the pixel nearest its centre */
+  int fit_w = SANDBOX_WIDTH, fit_h = SANDBOX_HEIGHT;
+  if ((long)width * SANDBOX_HEIGHT >= (long)height * SANDBOX_WIDTH)
+    fit_h = (int)((long)height * SANDBOX_WIDTH / width);
+  else
+    fit_w = (int)((long)width * SANDBOX_HEIGHT / height);
+  if (fit_w < 1)
+    fit_w = 1;
+  if (fit_h < 1)
+    fit_h = 1;
+  const int left = (SANDBOX_WIDTH - fit_w) / 2, top = (SANDBOX_HEIGHT - fit_h) / 2;
+  memset(cells_dst, ELEMENT_NOTHING, BOXFILE_CELLS);
+  for (int y = 0; y < fit_h; y++) {
+    const long sy = ((long)y * 2 + 1) * height / (2L * fit_h);
+    for (int x = 0; x < fit_w; x++) {
+      const long sx = ((long)x * 2 + 1) * width / (2L * fit_w);
+      const uint8_t *p = rgba + (size_t)sy * stride + (size_t)sx * 4;
+      cells_dst[(top + y) * SANDBOX_WIDTH + left + x] =
+          (uint8_t)boxfile_pixel_element(p[0], p[1], p[2], p[3]);
+    }
+  }
+}
+
+void boxfile_cells_get(uint8_t *cells_dst) {
+  for (int y = 0; y < SANDBOX_HEIGHT; y++)
+    for (int x = 0; x < SANDBOX_WIDTH; x++)
+      cells_dst[y * SANDBOX_WIDTH + x] = (uint8_t)particle_element_index(sandbox_particle_get(x, y));
+}
+
+void boxfile_cells_set(const uint8_t *cells) {
+  for (int y = 0; y < SANDBOX_HEIGHT; y++)
+    for (int x = 0; x < SANDBOX_WIDTH; x++)
+      sandbox_particle_set(x, y, (particle_t)cells[y * SANDBOX_WIDTH + x]);
+}
+
+/* ---- files ---- */
+
+/* "PATH: " then the reason, cut to the message's size. */
+static void boxfile_message_path(char *message, const char *path, const char *reason) {
+  snprintf(message, BOXFILE_MESSAGE_SIZE, "%s: %s", path, reason);
+}
+
+bool boxfile_read(const char *path, uint8_t *cells_dst, char *message) {
+  FILE *file = fopen(path, "rb");
+  if (!file) {
+    boxfile_message_path(message, path, strerror(errno));
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  size_t got;
+  bool too_big = false;
+  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+    if (bytes.size() + got > (size_t)BOXFILE_BYTES_MAX) {
+      too_big = true;
+      break;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  const bool failed = ferror(file) != 0;
+  const int error = errno;
+  fclose(file);
+  if (too_big) {
+    boxfile_message_path(message, path, "the file is too large (more than 64 MiB)");
+    return false;
+  }
+  if (failed) {
+    boxfile_message_path(message, path, strerror(error));
+    return false;
+  }
+  char reason[BOXFILE_MESSAGE_SIZE];
+  if (!boxfile_png_decode(bytes.data(), bytes.size(), cells_dst, reason)) {
+    boxfile_message_path(message, path, reason);
+    return false;
+  }
+  return true;
+}
+
+bool boxfile_write(const char *path, int scale, bool replace, char *message) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), 0644);
+  if (fd < 0) {
+    boxfile_message_path(message, path, strerror(errno));
+    return false;
+  }
+  FILE *file = fdopen(fd, "wb");
+  if (!file) {
+    boxfile_message_path(message, path, strerror(errno));
+    close(fd);
+    unlink(path);
+    return false;
+  }
+  char reason[BOXFILE_MESSAGE_SIZE];
+  bool ok = boxfile_png_write(file, scale, reason);
+  if (ok && (fflush(file) != 0 || ferror(file))) {
+    snprintf(reason, sizeof reason, "%s", strerror(errno));
+    ok = false;
+  }
+  if (fclose(file) != 0 && ok) {
+    snprintf(reason, sizeof reason, "%s", strerror(errno));
+    ok = false;
+  }
+  if (!ok) {
+    boxfile_message_path(message, path, reason);
+    unlink(path);
+  }
+  return ok;
+}
+
+#ifdef TUMBLEGRIT_NO_PNG
+/* A build without libpng (the browser's, whose page uses its own codec). */
+bool boxfile_png_decode(const uint8_t *, size_t, uint8_t *, char *message) {
+  snprintf(message, BOXFILE_MESSAGE_SIZE, "this build reads no PNG files");
+  return false;
+}
+
+bool boxfile_png_write(void *, int, char *message) {
+  snprintf(message, BOXFILE_MESSAGE_SIZE, "this build writes no PNG files");
+  return false;
+}
+#endif

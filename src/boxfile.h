@@ -1,0 +1,85 @@
+/*
+** boxfile — the box as a picture and a picture as the box: the cells as RGBA
+** pixels at a whole scale, pixels of any size read back as cells, and the
+** PNG file that carries them.
+**
+** Colours: each element shows its table colour as the renderer's 5-6-5 value,
+** widened exactly to 8 bits a channel by bit replication (r8 = r5 << 3 |
+** r5 >> 2, g8 = g6 << 2 | g6 >> 4), so a saved picture shows what the window
+** shows. Reading takes a pixel whose alpha is below 128 as nothing and any
+** other as the element whose colour is nearest (squared RGB distance, ties to
+** the lower index), so every element colour opens as its own element.
+** Sizes: a picture of k*320 x k*240 reads one pixel per block, its top-left
+** one (a saved box has uniform blocks, so any one pixel is exact, and one
+** read a cell is cheapest); any other size is scaled to fit with its aspect
+** kept (nearest pixel, centred) and the cells around it hold nothing.
+**
+** Invariants: loading writes every field cell through the marking setter, so
+** every sector turns dirty and the sector summaries hold; the per-frame
+** marks are never saved and a loaded cell has both clear. A failed open
+** leaves the box as it was: a file is decoded in full before the grid is
+** written. The codec (libpng, boxfile_png.cpp) may allocate while it opens
+** or saves; that happens between frames' simulation, never inside one, and
+** the renderer and the update pass allocate nothing. The build without
+** libpng (the browser's) has every file call fail with a message.
+*/
+#ifndef TUMBLEGRIT_BOXFILE_H
+#define TUMBLEGRIT_BOXFILE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sandbox.h"
+
+constexpr int BOXFILE_SCALE_MAX = 8; /* the window's largest scale */
+constexpr int BOXFILE_SIDE_MAX = 8192;
+constexpr long BOXFILE_PIXELS_MAX = 16L * 1024 * 1024;
+constexpr long BOXFILE_BYTES_MAX = 64L * 1024 * 1024; /* a file read whole */
+constexpr int BOXFILE_MESSAGE_SIZE = 256;
+constexpr int BOXFILE_CELLS = SANDBOX_WIDTH * SANDBOX_HEIGHT;
+
+/* The text chunks a saved box carries. */
+constexpr const char BOXFILE_FORMAT_KEY[] = "Tumblegrit-Box";
+constexpr const char BOXFILE_FORMAT_VERSION[] = "1";
+
+/* An element's colour as 8-bit R, G, B (the 5-6-5 value widened). Asserts
+   "index < ELEMENTS_MAX". */
+void boxfile_element_rgb(uint32_t index, uint8_t rgb_dst[3]);
+
+/* The element a pixel opens as (see the header's rules). */
+uint32_t boxfile_pixel_element(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
+/* Row `y` (0 .. 240*scale - 1) of the box's picture at `scale` (1..8, not
+   checked) as RGBA into `rgba_dst` (320*scale*4 bytes), from the grid. */
+void boxfile_row_render(int y, int scale, uint8_t *rgba_dst);
+
+/* Reads a picture of width x height RGBA pixels (rows of width*4 bytes, top
+   first; both sides 1 or more) into `cells_dst` (BOXFILE_CELLS element
+   indices, rows of 320 from the top). */
+void boxfile_cells_from_rgba(const uint8_t *rgba, int width, int height, uint8_t *cells_dst);
+
+/* The grid's field as element indices (marks dropped). */
+void boxfile_cells_get(uint8_t *cells_dst);
+/* Writes every field cell from `cells` (indices below ELEMENTS_MAX, trusted)
+   through the marking setter: every sector dirty, marks clear. */
+void boxfile_cells_set(const uint8_t *cells);
+
+/* Decodes PNG bytes into `cells_dst` without touching the grid. False with
+   one line in `message` (BOXFILE_MESSAGE_SIZE bytes) when the bytes are not
+   a PNG picture this game can read. */
+bool boxfile_png_decode(const uint8_t *bytes, size_t size, uint8_t *cells_dst, char *message);
+
+/* Encodes the grid at `scale` (1..8) as PNG into the open file `file`. False
+   with the reason in `message`. */
+bool boxfile_png_write(void *file, int scale, char *message);
+
+/* Opens the PNG file at `path` into `cells_dst`; the grid is untouched. False
+   with "PATH: what is wrong" in `message`. */
+bool boxfile_read(const char *path, uint8_t *cells_dst, char *message);
+
+/* Saves the grid at `scale` to `path`, which must not exist yet unless
+   `replace` (the file is created anew, mode 0644 less the umask). False
+   with "PATH: what is wrong" in `message`; a half-written file is removed. */
+bool boxfile_write(const char *path, int scale, bool replace, char *message);
+
+#endif

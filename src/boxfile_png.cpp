@@ -1,0 +1,167 @@
+/*
+** boxfile_png — the box file's codec on the desktop and the handheld:
+** Debian's libpng. The browser's build leaves this file out (it has no
+** libpng; its page uses the browser's own image codec).
+**
+** libpng reports errors by longjmp to the setjmp of the function that called
+** it, so each setjmp sits in a function that holds no object with a
+** destructor; whatever it allocates is owned by its caller and freed there
+** on either path.
+*/
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "boxfile.h"
+
+#ifndef TUMBLEGRIT_VERSION
+#define TUMBLEGRIT_VERSION "development"
+#endif
+
+namespace {
+
+/* What a decode reads from and what it owns while it runs. */
+struct png_reader_t {
+  const uint8_t *bytes;
+  size_t size;
+  size_t position;
+  char *message;
+  uint8_t *image; /* malloc'd; freed by boxfile_png_decode */
+  png_bytep *rows;
+};
+
+/* libpng's error: the message kept, back to the setjmp. */
+void png_on_error(png_structp png, png_const_charp text) {
+  char *message = (char *)png_get_error_ptr(png);
+  snprintf(message, BOXFILE_MESSAGE_SIZE, "%s", text);
+  png_longjmp(png, 1);
+}
+
+/* Warnings (an unknown chunk's CRC, a bad gamma) do not stop a picture. */
+void png_on_warning(png_structp, png_const_charp) {}
+
+void png_on_read(png_structp png, png_bytep out, size_t count) {
+  png_reader_t *reader = (png_reader_t *)png_get_io_ptr(png);
+  if (count > reader->size - reader->position)
+    png_error(png, "the file ends early (truncated)");
+  memcpy(out, reader->bytes + reader->position, count);
+  reader->position += count;
+}
+
+/* Every libpng call of a decode; false after a libpng error. No object here
+   has a destructor, so the longjmp skips none. */
+bool png_decode_run(png_structp png, png_infop info, png_reader_t *reader, uint8_t *cells_dst) {
+  if (setjmp(png_jmpbuf(png)))
+    return false;
+  png_set_read_fn(png, reader, png_on_read);
+  /* the sides are checked below, with a message of ours */
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (width > (png_uint_32)BOXFILE_SIDE_MAX || height > (png_uint_32)BOXFILE_SIDE_MAX) {
+    snprintf(reader->message, BOXFILE_MESSAGE_SIZE, "the picture is %lu x %lu: more than %d a side",
+             (unsigned long)width, (unsigned long)height, BOXFILE_SIDE_MAX);
+    return false;
+  }
+  if ((unsigned long long)width * height > (unsigned long long)BOXFILE_PIXELS_MAX) {
+    snprintf(reader->message, BOXFILE_MESSAGE_SIZE,
+             "the picture is %lu x %lu: more than %ld pixels", (unsigned long)width,
+             (unsigned long)height, BOXFILE_PIXELS_MAX);
+    return false;
+  }
+  /* every colour type and depth as 8-bit RGBA */
+  const int colour_type = png_get_color_type(png, info);
+  png_set_expand(png); /* palette to RGB, grey below 8 bits to 8, tRNS to alpha */
+  png_set_strip_16(png);
+  if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
+    png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER); /* only where there is none */
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != (size_t)width * 4)
+    png_error(png, "the picture's pixels cannot be read as 8-bit RGBA");
+  reader->image = (uint8_t *)malloc((size_t)width * height * 4);
+  reader->rows = (png_bytep *)malloc(sizeof(png_bytep) * height);
+  if (!reader->image || !reader->rows)
+    png_error(png, "not enough memory for the picture");
+  for (png_uint_32 y = 0; y < height; y++)
+    reader->rows[y] = reader->image + (size_t)y * width * 4;
+  png_read_image(png, reader->rows);
+  png_read_end(png, nullptr); /* the chunks after the pixels, checksums too */
+  boxfile_cells_from_rgba(reader->image, (int)width, (int)height, cells_dst);
+  return true;
+}
+
+/* Every libpng call of an encode; false after a libpng error. */
+bool png_encode_run(png_structp png, png_infop info, FILE *file, int scale) {
+  if (setjmp(png_jmpbuf(png)))
+    return false;
+  /* one row at a time from static storage: nothing the size of the picture */
+  static uint8_t row[SANDBOX_WIDTH * BOXFILE_SCALE_MAX * 4];
+  png_init_io(png, file);
+  png_set_IHDR(png, info, (png_uint_32)(SANDBOX_WIDTH * scale),
+               (png_uint_32)(SANDBOX_HEIGHT * scale), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  static char software_key[] = "Software";
+  static char software[] = "Tumblegrit " TUMBLEGRIT_VERSION;
+  static char format_key[sizeof BOXFILE_FORMAT_KEY];
+  static char format_version[sizeof BOXFILE_FORMAT_VERSION];
+  memcpy(format_key, BOXFILE_FORMAT_KEY, sizeof format_key);
+  memcpy(format_version, BOXFILE_FORMAT_VERSION, sizeof format_version);
+  png_text text[2];
+  memset(text, 0, sizeof text);
+  text[0].compression = PNG_TEXT_COMPRESSION_NONE;
+  text[0].key = software_key;
+  text[0].text = software;
+  text[1].compression = PNG_TEXT_COMPRESSION_NONE;
+  text[1].key = format_key;
+  text[1].text = format_version;
+  png_set_text(png, info, text, 2);
+  png_write_info(png, info);
+  for (int y = 0; y < SANDBOX_HEIGHT * scale; y++) {
+    boxfile_row_render(y, scale, row);
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  return true;
+}
+
+} // namespace
+
+bool boxfile_png_decode(const uint8_t *bytes, size_t size, uint8_t *cells_dst, char *message) {
+  if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
+    snprintf(message, BOXFILE_MESSAGE_SIZE, "not a PNG picture");
+    return false;
+  }
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, message, png_on_error, png_on_warning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    snprintf(message, BOXFILE_MESSAGE_SIZE, "not enough memory to read a picture");
+    return false;
+  }
+  png_reader_t reader = {bytes, size, 0, message, nullptr, nullptr};
+  const bool ok = png_decode_run(png, info, &reader, cells_dst);
+  png_destroy_read_struct(&png, &info, nullptr);
+  free(reader.rows);
+  free(reader.image);
+  return ok;
+}
+
+bool boxfile_png_write(void *file, int scale, char *message) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, message, png_on_error, png_on_warning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    snprintf(message, BOXFILE_MESSAGE_SIZE, "not enough memory to write a picture");
+    return false;
+  }
+  const bool ok = png_encode_run(png, info, (FILE *)file, scale);
+  png_destroy_write_struct(&png, &info);
+  return ok;
+}

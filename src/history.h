@@ -1,0 +1,52 @@
+/*
+** history — undo and redo of the player's changes to the box: a stroke from
+** press to release, a clear, an open. Each step keeps the whole field as it
+** was just before the change, packed at 4 bits a cell (38,400 bytes), in a
+** ring reserved in static storage: HISTORY_STEPS steps of undo plus the one
+** box an undo leaves for its redo, 65 x 38,400 = 2,496,000 bytes.
+**
+** Invariants: history_undo_count() + history_redo_count() <= HISTORY_STEPS;
+** a change recorded while HISTORY_STEPS steps are kept drops the oldest; a
+** recorded change clears what could be redone; undo and redo write every
+** field cell through the marking setter (every sector dirty, marks clear).
+** Nothing here allocates.
+*/
+#ifndef TUMBLEGRIT_HISTORY_H
+#define TUMBLEGRIT_HISTORY_H
+
+#include <cstdint>
+
+#include "action.h"
+#include "sandbox.h"
+
+constexpr int HISTORY_STEPS = 64;
+constexpr int HISTORY_STEP_BYTES = SANDBOX_WIDTH * SANDBOX_HEIGHT / 2;
+static_assert(ELEMENTS_MAX <= 16, "a cell packs into 4 bits");
+static_assert(HISTORY_STEP_BYTES == 38400, "a packed box");
+
+/* Forgets every step. */
+void history_init(void);
+/* Keeps the box as it is now as the state before a change about to be made. */
+void history_record(void);
+/* Puts the box back as it was before the last change (or redo); false, and
+   nothing changes, when there is none. */
+bool history_undo(void);
+/* Puts the box back as it was before the last undo; false when none. */
+bool history_redo(void);
+int history_undo_count(void);
+int history_redo_count(void);
+
+/* A change of its own: records, then clears the box, on a press. */
+extern action_plain_t history_action_clear;
+constexpr action_t *history_action_clear_ptr = &history_action_clear.action;
+/* Undo and redo on a press. */
+extern action_plain_t history_action_undo;
+extern action_plain_t history_action_redo;
+constexpr action_t *history_action_undo_ptr = &history_action_undo.action;
+constexpr action_t *history_action_redo_ptr = &history_action_redo.action;
+/* Sets up the three actions. */
+void history_actions_init(void);
+/* Records, then clears the box. */
+void history_clear(void);
+
+#endif

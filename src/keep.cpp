@@ -1,0 +1,263 @@
+#include "keep.h"
+
+/* paths and messages are cut to their buffers on purpose */
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+
+#include <SDL.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "display.h"
+#include "history.h"
+
+action_plain_t keep_action_save;
+action_plain_t keep_action_open;
+action_t keep_action_undo_key;
+
+static uint8_t keep_cells[BOXFILE_CELLS];
+static char keep_notice_text[BOXFILE_MESSAGE_SIZE + 16];
+static Uint32 keep_notice_since = 0;
+static bool keep_notice_shown = false;
+
+#if defined(__arm__)
+/* The handheld: beside the game's binary. */
+bool keep_directory(char *dst, size_t size) {
+  char exe[KEEP_PATH_SIZE];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0)
+    return snprintf(dst, size, ".") < (int)size;
+  exe[n] = '\0';
+  char *slash = strrchr(exe, '/');
+  if (slash)
+    *slash = '\0';
+  return snprintf(dst, size, "%s", slash ? exe : ".") < (int)size;
+}
+static const bool keep_slot_flag = true;
+#else
+bool keep_directory(char *dst, size_t size) {
+  const char *data = getenv("XDG_DATA_HOME");
+  int n;
+  if (data && data[0] == '/') /* a relative one is to be ignored */
+    n = snprintf(dst, size, "%s/tumblegrit", data);
+  else if (const char *home = getenv("HOME"); home && *home)
+    n = snprintf(dst, size, "%s/.local/share/tumblegrit", home);
+  else
+    return false;
+  return n > 0 && (size_t)n < size;
+}
+static const bool keep_slot_flag = false;
+#endif
+
+/* The folder, made with its missing parents (mode 0700); false with the
+   reason. */
+static bool keep_directory_make(char *dir, char *message) {
+  if (!keep_directory(dir, KEEP_PATH_SIZE)) {
+    snprintf(message, BOXFILE_MESSAGE_SIZE, "no folder to keep boxes in (HOME is not set)");
+    return false;
+  }
+  for (char *p = dir + 1;; p++) {
+    if (*p != '/' && *p != '\0')
+      continue;
+    const char saved = *p;
+    *p = '\0';
+    if (mkdir(dir, 0700) != 0 && errno != EEXIST) {
+      snprintf(message, BOXFILE_MESSAGE_SIZE, "%s: %s", dir, strerror(errno));
+      *p = saved;
+      return false;
+    }
+    *p = saved;
+    if (!saved)
+      return true;
+  }
+}
+
+bool keep_save(int scale, char *message) {
+  char dir[KEEP_PATH_SIZE];
+  if (!keep_directory_make(dir, message))
+    return false;
+  char path[KEEP_PATH_SIZE];
+  if (keep_slot_flag) {
+    snprintf(path, sizeof path, "%s/slot.png", dir);
+    if (!boxfile_write(path, scale, true, message))
+      return false;
+    snprintf(message, BOXFILE_MESSAGE_SIZE, "%s", path);
+    return true;
+  }
+  const time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  char stamp[32];
+  strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+  for (int suffix = 1; suffix < 100; suffix++) {
+    if (suffix == 1)
+      snprintf(path, sizeof path, "%s/box-%s.png", dir, stamp);
+    else
+      snprintf(path, sizeof path, "%s/box-%s-%d.png", dir, stamp, suffix);
+    if (boxfile_write(path, scale, false, message)) {
+      snprintf(message, BOXFILE_MESSAGE_SIZE, "%s", path);
+      return true;
+    }
+    if (errno != EEXIST && access(path, F_OK) != 0)
+      return false; /* another failure than a name taken */
+  }
+  return false;
+}
+
+/* The newest box-*.png of the folder (the slot on the handheld) into
+   `path`; false with the reason. */
+static bool keep_latest_find(char *path, char *message) {
+  char dir[KEEP_PATH_SIZE];
+  if (!keep_directory(dir, sizeof dir)) {
+    snprintf(message, BOXFILE_MESSAGE_SIZE, "no folder to keep boxes in (HOME is not set)");
+    return false;
+  }
+  if (keep_slot_flag) {
+    snprintf(path, KEEP_PATH_SIZE, "%s/slot.png", dir);
+    return true;
+  }
+  DIR *listing = opendir(dir);
+  if (!listing) {
+    snprintf(message, BOXFILE_MESSAGE_SIZE, "no saved box yet (%s: %s)", dir, strerror(errno));
+    return false;
+  }
+  char best[256] = "";
+  time_t best_time = 0;
+  long best_nsec = 0;
+  while (const struct dirent *entry = readdir(listing)) {
+    const char *name = entry->d_name;
+    const size_t length = strlen(name);
+    if (strncmp(name, "box-", 4) != 0 || length < 8 || length >= sizeof best ||
+        strcmp(name + length - 4, ".png") != 0)
+      continue;
+    char candidate[KEEP_PATH_SIZE];
+    snprintf(candidate, sizeof candidate, "%s/%s", dir, name);
+    struct stat info;
+    if (stat(candidate, &info) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    const bool newer = !best[0] || info.st_mtim.tv_sec > best_time ||
+                       (info.st_mtim.tv_sec == best_time &&
+                        (info.st_mtim.tv_nsec > best_nsec ||
+                         (info.st_mtim.tv_nsec == best_nsec && strcmp(name, best) > 0)));
+    if (newer) {
+      snprintf(best, sizeof best, "%s", name);
+      best_time = info.st_mtim.tv_sec;
+      best_nsec = info.st_mtim.tv_nsec;
+    }
+  }
+  closedir(listing);
+  if (!best[0]) {
+    snprintf(message, BOXFILE_MESSAGE_SIZE, "no saved box yet in %s", dir);
+    return false;
+  }
+  snprintf(path, KEEP_PATH_SIZE, "%s/%s", dir, best);
+  return true;
+}
+
+bool keep_open_latest(char *message) {
+  char path[KEEP_PATH_SIZE];
+  if (!keep_latest_find(path, message))
+    return false;
+  if (!boxfile_read(path, keep_cells, message))
+    return false;
+  keep_start_apply();
+  snprintf(message, BOXFILE_MESSAGE_SIZE, "%s", path);
+  return true;
+}
+
+bool keep_start_read(const char *path, char *message) {
+  return boxfile_read(path, keep_cells, message);
+}
+
+void keep_start_apply(void) {
+  history_record();
+  boxfile_cells_set(keep_cells);
+}
+
+bool keep_last_path(char *dst, size_t size) {
+  char dir[KEEP_PATH_SIZE];
+  if (!keep_directory(dir, sizeof dir))
+    return false;
+  const int n = snprintf(dst, size, "%s/last.png", dir);
+  return n > 0 && (size_t)n < size;
+}
+
+bool keep_last_save(char *message) {
+  char dir[KEEP_PATH_SIZE];
+  if (!keep_directory_make(dir, message))
+    return false;
+  char path[KEEP_PATH_SIZE], temporary[KEEP_PATH_SIZE + 8];
+  snprintf(path, sizeof path, "%s/last.png", dir);
+  snprintf(temporary, sizeof temporary, "%s.new", path);
+  if (!boxfile_write(temporary, 1, true, message))
+    return false;
+  if (rename(temporary, path) != 0) {
+    snprintf(message, BOXFILE_MESSAGE_SIZE, "%s: %s", path, strerror(errno));
+    unlink(temporary);
+    return false;
+  }
+  return true;
+}
+
+const char *keep_notice(void) {
+  if (!keep_notice_shown)
+    return nullptr;
+  if (SDL_GetTicks() - keep_notice_since >= KEEP_NOTICE_MS) {
+    keep_notice_shown = false;
+    return nullptr;
+  }
+  return keep_notice_text;
+}
+
+void keep_notice_set(const char *text) {
+  snprintf(keep_notice_text, sizeof keep_notice_text, "%s", text);
+  keep_notice_since = SDL_GetTicks();
+  keep_notice_shown = true;
+}
+
+static void keep_save_plain(void) {
+  char message[BOXFILE_MESSAGE_SIZE], notice[BOXFILE_MESSAGE_SIZE + 16];
+  if (keep_save(display_scale, message)) {
+    printf("Saved %s\n", message);
+    fflush(stdout);
+    snprintf(notice, sizeof notice, "saved %s", message);
+  } else {
+    fprintf(stderr, "tumblegrit: %s\n", message);
+    snprintf(notice, sizeof notice, "not saved: %s", message);
+  }
+  keep_notice_set(notice);
+}
+
+static void keep_open_plain(void) {
+  char message[BOXFILE_MESSAGE_SIZE], notice[BOXFILE_MESSAGE_SIZE + 16];
+  if (keep_open_latest(message)) {
+    printf("Opened %s\n", message);
+    fflush(stdout);
+    snprintf(notice, sizeof notice, "opened %s", message);
+  } else {
+    fprintf(stderr, "tumblegrit: %s\n", message);
+    snprintf(notice, sizeof notice, "not opened: %s", message);
+  }
+  keep_notice_set(notice);
+}
+
+void keep_action_undo_key_function(action_t *, SDL_Event *event_ptr) {
+  if (event_trigger_state(event_ptr) != EVENT_TRIGGER_STATE_PRESSED)
+    return;
+  if (event_ptr->type == SDL_KEYDOWN && (event_ptr->key.keysym.mod & KMOD_SHIFT))
+    history_redo();
+  else
+    history_undo();
+}
+
+void keep_actions_init(void) {
+  action_plain_init(&keep_action_save, keep_save_plain, EVENT_TRIGGER_STATE_PRESSED);
+  action_plain_init(&keep_action_open, keep_open_plain, EVENT_TRIGGER_STATE_PRESSED);
+  action_init(&keep_action_undo_key, keep_action_undo_key_function);
+  keep_notice_shown = false;
+}

@@ -1,0 +1,67 @@
+/*
+** keep — the player's boxes kept as files: saving the box, opening the last
+** saved one, a box named on the command line, and the box on screen at exit
+** kept for --resume.
+**
+** The folder: on the desktop $XDG_DATA_HOME/tumblegrit (~/.local/share/
+** tumblegrit when unset), made with mode 0700 when missing; on the handheld
+** (the ARM build) the game's own directory. A desktop save gets a new
+** date-and-time name (box-2026-12-16-163501.png, a suffix -2, -3 ... when
+** taken) and never overwrites; the handheld has one slot, slot.png. The box
+** at exit goes to last.png at scale 1, through a temporary file renamed over
+** it, so a failed write leaves the old one.
+**
+** Invariant: a failed open leaves the box and the undo steps as they were; a
+** successful one is a change that can be undone. Saving and opening happen
+** in event handling, between frames' simulation; the codec may allocate
+** there (see boxfile.h).
+*/
+#ifndef TUMBLEGRIT_KEEP_H
+#define TUMBLEGRIT_KEEP_H
+
+#include <cstddef>
+
+#include "action.h"
+#include "boxfile.h"
+
+constexpr int KEEP_PATH_SIZE = 1024;
+constexpr unsigned KEEP_NOTICE_MS = 4000; /* how long the caption shows a save */
+
+/* The folder's path into `dst`; false when it cannot be named (no HOME). */
+bool keep_directory(char *dst, size_t size);
+
+/* Saves the box at `scale` into the folder (made when missing); the path,
+   or the reason it failed, into `message`. */
+bool keep_save(int scale, char *message);
+/* Opens the most recently saved box (by modification time, then name), as
+   a change; false with the reason when there is none or it is bad. */
+bool keep_open_latest(char *message);
+/* Reads a file for the start into a buffer of its own without touching
+   the grid; false with the reason. */
+bool keep_start_read(const char *path, char *message);
+/* The path of last.png into `dst`; false when the folder has no name. */
+bool keep_last_path(char *dst, size_t size);
+/* Writes what keep_start_read read into the grid, as a change. */
+void keep_start_apply(void);
+/* Keeps the box as last.png; false with the reason. */
+bool keep_last_save(char *message);
+
+/* What the caption shows for a while after a save or a failed open, or null
+   when that while is over (SDL_GetTicks). */
+const char *keep_notice(void);
+/* Shows `text` in the caption from now for KEEP_NOTICE_MS. */
+void keep_notice_set(const char *text);
+
+/* On a press: save at the window's scale (path on standard output, errors
+   on standard error), open the latest, and Ctrl+Z's undo, which redoes with
+   Shift held. */
+extern action_plain_t keep_action_save;
+extern action_plain_t keep_action_open;
+extern action_t keep_action_undo_key;
+constexpr action_t *keep_action_save_ptr = &keep_action_save.action;
+constexpr action_t *keep_action_open_ptr = &keep_action_open.action;
+constexpr action_t *keep_action_undo_key_ptr = &keep_action_undo_key;
+void keep_action_undo_key_function(action_t *action_ptr, SDL_Event *event_ptr);
+void keep_actions_init(void);
+
+#endif
