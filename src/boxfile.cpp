@@ -98,7 +98,8 @@ void boxfile_cells_from_rgba(const uint8_t *rgba, int width, int height, uint8_t
 void boxfile_cells_get(uint8_t *cells_dst) {
   for (int y = 0; y < SANDBOX_HEIGHT; y++)
     for (int x = 0; x < SANDBOX_WIDTH; x++)
-      cells_dst[y * SANDBOX_WIDTH + x] = (uint8_t)particle_element_index(sandbox_particle_get(x, y));
+      cells_dst[y * SANDBOX_WIDTH + x] =
+          (uint8_t)particle_element_index(sandbox_particle_get(x, y));
 }
 
 void boxfile_cells_set(const uint8_t *cells) {

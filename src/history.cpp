@@ -25,7 +25,8 @@ static void history_pack(uint8_t *packed) {
     const particle_t *row = &sandbox[sandbox_index(0, y)];
     uint8_t *out = packed + y * (SANDBOX_WIDTH / 2);
     for (int x = 0; x < SANDBOX_WIDTH; x += 2)
-      out[x / 2] = (uint8_t)(particle_element_index(row[x]) | particle_element_index(row[x + 1]) << 4);
+      out[x / 2] =
+          (uint8_t)(particle_element_index(row[x]) | particle_element_index(row[x + 1]) << 4);
   }
 }
 

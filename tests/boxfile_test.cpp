@@ -1,0 +1,485 @@
+/* The box file (boxfile, boxfile_png), undo and redo (history) and the keys
+   that keep boxes (keep, through the event handler). */
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+#include "boxfile.h"
+#include "emitter.h"
+#include "eventhandler.h"
+#include "history.h"
+#include "keep.h"
+#include "pen.h"
+#include "support.h"
+
+namespace {
+
+/* A fresh directory under /tmp, removed with what it holds at the end. */
+class TempDir {
+public:
+  TempDir() {
+    char pattern[] = "/tmp/tumblegrit-boxfile-XXXXXX";
+    path = mkdtemp(pattern) ? pattern : "";
+  }
+  ~TempDir() {
+    if (!path.empty())
+      (void)!system(("rm -rf '" + path + "'").c_str());
+  }
+  std::string path;
+};
+
+std::string run_output(const std::string &command) {
+  std::string out;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return out;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+std::vector<uint8_t> file_bytes(const std::string &path) {
+  std::vector<uint8_t> bytes;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f)
+    return bytes;
+  int c;
+  while ((c = fgetc(f)) != EOF)
+    bytes.push_back((uint8_t)c);
+  fclose(f);
+  return bytes;
+}
+
+void file_put(const std::string &path, const std::vector<uint8_t> &bytes) {
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+/* Recomputes the CRC of the chunk whose type starts at `type_at`. */
+void chunk_crc_fix(std::vector<uint8_t> *bytes, size_t type_at) {
+  const size_t length = (size_t)(*bytes)[type_at - 4] << 24 | (size_t)(*bytes)[type_at - 3] << 16 |
+                        (size_t)(*bytes)[type_at - 2] << 8 | (*bytes)[type_at - 1];
+  const uLong crc = crc32(0, bytes->data() + type_at, (uInt)(length + 4));
+  for (int i = 0; i < 4; i++)
+    (*bytes)[type_at + 4 + length + i] = (uint8_t)(crc >> (24 - 8 * i));
+}
+
+void put_be32(std::vector<uint8_t> *bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; i++)
+    (*bytes)[at + i] = (uint8_t)(value >> (24 - 8 * i));
+}
+
+/* A box with something of every element in it, rows of bands. */
+void box_paint_every_element(void) {
+  for (int y = 0; y < SANDBOX_HEIGHT; y++)
+    for (int x = 0; x < SANDBOX_WIDTH; x++)
+      sandbox_particle_set(x, y, (particle_t)((x / 7 + y / 5) % ELEMENTS_MAX));
+  sandbox_sectors_update();
+}
+
+class BoxFile : public SandboxFixture {
+protected:
+  TempDir dir;
+  std::string path(const char *name) const { return dir.path + "/" + name; }
+  /* Saves at `scale`, empties the box, opens the file again. */
+  ::testing::AssertionResult round_trip(const std::string &file, int scale) {
+    char message[BOXFILE_MESSAGE_SIZE];
+    if (!boxfile_write(file.c_str(), scale, false, message))
+      return ::testing::AssertionFailure() << "save: " << message;
+    sandbox_clear();
+    sandbox_sectors_update();
+    static uint8_t cells[BOXFILE_CELLS];
+    if (!boxfile_read(file.c_str(), cells, message))
+      return ::testing::AssertionFailure() << "open: " << message;
+    boxfile_cells_set(cells);
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST_F(BoxFile, ColoursAreTheRendererColoursWidenedByBitReplication) {
+  uint8_t rgb[3];
+  boxfile_element_rgb(ELEMENT_SAND, rgb); /* 255,230,127 -> 31,57,15 */
+  EXPECT_EQ(rgb[0], 255);
+  EXPECT_EQ(rgb[1], (57 << 2 | 57 >> 4));
+  EXPECT_EQ(rgb[2], (15 << 3 | 15 >> 2));
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
+    boxfile_element_rgb(i, rgb);
+    EXPECT_EQ(boxfile_pixel_element(rgb[0], rgb[1], rgb[2], 255), i) << "element " << i;
+    EXPECT_EQ(boxfile_pixel_element(rgb[0], rgb[1], rgb[2], 127), (uint32_t)ELEMENT_NOTHING);
+    /* within 5-6-5's rounding of the element's colour: still that element */
+    EXPECT_EQ(boxfile_pixel_element(rgb[0] ^ 1, rgb[1], rgb[2] ^ 1, 128), i) << "element " << i;
+  }
+}
+
+/* Every bench scene, run to its known answer, saved and opened again at
+   scales 1 and 3: the grid's hash is the scene's own once more. */
+class BoxFileScene : public BoxFile, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BoxFileScene, SavedAndOpenedAtScalesOneAndThreeKeepsTheHash) {
+  const scene_t &scene = scenes[GetParam()];
+  scene.setup();
+  for (int i = 0; i < scene.frames; i++)
+    scene_frame();
+  ASSERT_EQ(scene_grid_hash(), scene.hash) << scene.name;
+  for (int scale : {1, 3}) {
+    SCOPED_TRACE(scale);
+    const std::string file = path(("scene-" + std::to_string(scale) + ".png").c_str());
+    ASSERT_TRUE(round_trip(file, scale));
+    EXPECT_TRUE(test_sectors_match_recount(false));
+    sandbox_sectors_update();
+    EXPECT_TRUE(test_sectors_match_recount());
+    EXPECT_EQ(scene_grid_hash(), scene.hash) << scene.name;
+    struct stat info;
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    RecordProperty(std::string(scene.name) + "_scale" + std::to_string(scale) + "_bytes",
+                   std::to_string((long long)info.st_size));
+    printf("box file: scene %s at scale %d: %lld bytes\n", scene.name, scale,
+           (long long)info.st_size);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BoxFileScene, ::testing::Range(0, scenes_count));
+
+/* Another program reads what we write: ImageMagick sees the size, the
+   widened colours, opaque pixels and the text chunks. */
+TEST_F(BoxFile, ImageMagickReadsTheSizeColoursAndText) {
+  box_paint_every_element();
+  const std::string file = path("magick.png");
+  char message[BOXFILE_MESSAGE_SIZE];
+  ASSERT_TRUE(boxfile_write(file.c_str(), 2, false, message)) << message;
+  EXPECT_EQ(run_output("identify -format '%w %h' '" + file + "'"), "640 480");
+  const std::string verbose = run_output("identify -verbose '" + file + "'");
+  EXPECT_NE(verbose.find("Software: Tumblegrit "), std::string::npos) << verbose;
+  EXPECT_NE(verbose.find("Tumblegrit-Box: 1"), std::string::npos) << verbose;
+  for (const auto &cell : {std::pair<int, int>{0, 0}, {10, 3}, {300, 200}, {319, 239}}) {
+    const uint32_t index = particle_element_index(sandbox_particle_get(cell.first, cell.second));
+    uint8_t rgb[3];
+    boxfile_element_rgb(index, rgb);
+    /* the cell's block of 2 x 2 pixels, as text */
+    char command[256], want[64];
+    snprintf(command, sizeof command, "convert '%s' -crop 2x2+%d+%d +repage txt:-", file.c_str(),
+             cell.first * 2, cell.second * 2);
+    snprintf(want, sizeof want, ": (%d,%d,%d,255)", rgb[0], rgb[1], rgb[2]);
+    const std::string pixels = run_output(command);
+    size_t found = 0;
+    for (size_t at = pixels.find(want); at != std::string::npos; at = pixels.find(want, at + 1))
+      found++;
+    EXPECT_EQ(found, 4u) << want << "\n" << pixels;
+  }
+}
+
+/* A picture from a paint program: another size (scaled to fit, centred),
+   colours off the palette, transparency. */
+TEST_F(BoxFile, APaintProgramPictureOpensAsTheNearestCells) {
+  const std::string file = path("paint.png");
+  /* 100 x 50: left half transparent, right half a red near fire's, and a
+     stripe of pure blue (water's nearest) along the bottom row */
+  ASSERT_EQ(system(("convert -size 50x50 xc:none -size 50x50 xc:'rgb(250,10,10)' +append "
+                    "-fill 'rgb(0,0,255)' -draw 'rectangle 50,49 99,49' PNG32:'" +
+                    file + "'")
+                       .c_str()),
+            0);
+  static uint8_t cells[BOXFILE_CELLS];
+  char message[BOXFILE_MESSAGE_SIZE];
+  ASSERT_TRUE(boxfile_read(file.c_str(), cells, message)) << message;
+  /* 100 x 50 fits as 320 x 160 from row 40 */
+  auto at = [](int x, int y) { return (int)cells[y * SANDBOX_WIDTH + x]; };
+  EXPECT_EQ(at(200, 39), ELEMENT_NOTHING);
+  EXPECT_EQ(at(200, 40), ELEMENT_FIRE);
+  EXPECT_EQ(at(319, 190), ELEMENT_FIRE);
+  EXPECT_EQ(at(159, 100), ELEMENT_NOTHING); /* transparent */
+  EXPECT_EQ(at(160, 100), ELEMENT_FIRE);
+  EXPECT_EQ(at(200, 199), ELEMENT_WATER); /* the last row of the picture */
+  EXPECT_EQ(at(200, 200), ELEMENT_NOTHING);
+
+  /* a whole multiple (640 x 480) reads each block's top-left pixel */
+  ASSERT_EQ(system(("convert -size 640x480 xc:'rgb(0,50,255)' -fill 'rgb(255,255,255)' -draw "
+                    "'point 2,2' -draw 'point 3,3' PNG24:'" +
+                    file + "'")
+                       .c_str()),
+            0);
+  ASSERT_TRUE(boxfile_read(file.c_str(), cells, message)) << message;
+  EXPECT_EQ(at(0, 0), ELEMENT_WATER);
+  EXPECT_EQ(at(1, 1), ELEMENT_SALT);
+  EXPECT_EQ(at(2, 2), ELEMENT_WATER);
+}
+
+/* Broken files: each refused with its line and the box as it was; files
+   that the conversions make readable open exactly. */
+TEST_F(BoxFile, BrokenFilesAreRefusedAndTheBoxStays) {
+  box_paint_every_element();
+  const std::string good = path("good.png");
+  char message[BOXFILE_MESSAGE_SIZE];
+  ASSERT_TRUE(boxfile_write(good.c_str(), 1, false, message)) << message;
+  const std::vector<uint8_t> bytes = file_bytes(good);
+  ASSERT_GT(bytes.size(), 100u);
+  const uint64_t hash = scene_grid_hash();
+
+  auto idat = [&]() {
+    for (size_t i = 8; i + 4 < bytes.size(); i++)
+      if (memcmp(&bytes[i], "IDAT", 4) == 0)
+        return i;
+    return (size_t)0;
+  };
+  std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + (long)bytes.size() / 2);
+  std::vector<uint8_t> no_end(bytes.begin(), bytes.end() - 12);
+  std::vector<uint8_t> bad_data = bytes;
+  bad_data[idat() + 10] ^= 0x55;
+  std::vector<uint8_t> bad_crc = bytes;
+  {
+    const size_t at = idat();
+    const size_t length = (size_t)bytes[at - 4] << 24 | (size_t)bytes[at - 3] << 16 |
+                          (size_t)bytes[at - 2] << 8 | bytes[at - 1];
+    bad_crc[at + 4 + length] ^= 0x55;
+  }
+  std::vector<uint8_t> bad_header_crc = bytes;
+  bad_header_crc[16] ^= 1; /* width, CRC left as it was */
+  std::vector<uint8_t> wide = bytes;
+  put_be32(&wide, 16, 9000);
+  chunk_crc_fix(&wide, 12);
+  std::vector<uint8_t> many = bytes;
+  put_be32(&many, 16, 8192);
+  put_be32(&many, 20, 4096);
+  chunk_crc_fix(&many, 12);
+  std::vector<uint8_t> bad_depth = bytes;
+  bad_depth[24] = 5;
+  chunk_crc_fix(&bad_depth, 12);
+
+  const struct {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    const char *message; /* a part of the line */
+  } cases[] = {
+      {"empty", {}, "not a PNG picture"},
+      {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, "not a PNG picture"},
+      {"signature only", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), "truncated"},
+      {"half", truncated, "truncated"},
+      {"no end chunk", no_end, "truncated"},
+      {"pixel data CRC", bad_crc, "IDAT: CRC error"},
+      {"pixel data spoilt", bad_data, "IDAT: "},
+      {"header CRC", bad_header_crc, "IHDR: CRC error"},
+      {"too wide", wide, "more than 8192 a side"},
+      {"too many pixels", many, "more than 16777216 pixels"},
+      {"bad bit depth", bad_depth, "IHDR"},
+  };
+  static uint8_t cells[BOXFILE_CELLS];
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = path("broken.png");
+    file_put(file, c.bytes);
+    memset(cells, 0xee, sizeof cells);
+    EXPECT_FALSE(boxfile_read(file.c_str(), cells, message));
+    EXPECT_NE(strstr(message, c.message), nullptr) << message;
+    EXPECT_EQ(strncmp(message, file.c_str(), file.size()), 0) << message;
+    EXPECT_EQ(strchr(message, '\n'), nullptr) << message;
+    EXPECT_EQ(scene_grid_hash(), hash);
+  }
+  EXPECT_FALSE(boxfile_read(path("missing.png").c_str(), cells, message));
+  EXPECT_NE(strstr(message, "No such file"), nullptr) << message;
+
+  /* what libpng converts opens exactly: 16 bits, a palette, interlaced */
+  const char *const conversions[] = {
+      "-define png:bit-depth=16 PNG64:",
+      "PNG8:",
+      "-interlace PNG PNG32:",
+  };
+  for (const char *conversion : conversions) {
+    SCOPED_TRACE(conversion);
+    const std::string file = path("converted.png");
+    ASSERT_EQ(system(("convert '" + good + "' " + conversion + "'" + file + "'").c_str()), 0);
+    sandbox_clear();
+    ASSERT_TRUE(boxfile_read(file.c_str(), cells, message)) << message;
+    boxfile_cells_set(cells);
+    EXPECT_EQ(scene_grid_hash(), hash);
+  }
+  /* grey with alpha opens, as whatever its greys are nearest */
+  const std::string grey = path("grey.png");
+  ASSERT_EQ(system(("convert '" + good +
+                    "' -colorspace Gray -alpha on -define png:color-type=4 PNG:'" + grey + "'")
+                       .c_str()),
+            0);
+  EXPECT_EQ(run_output("identify -format '%[channels]' '" + grey + "'").substr(0, 4), "gray");
+  EXPECT_TRUE(boxfile_read(grey.c_str(), cells, message)) << message;
+}
+
+TEST_F(BoxFile, ASaveNeverOverwrites) {
+  const std::string file = path("taken.png");
+  file_put(file, {'x'});
+  char message[BOXFILE_MESSAGE_SIZE];
+  EXPECT_FALSE(boxfile_write(file.c_str(), 1, false, message));
+  EXPECT_NE(strstr(message, "File exists"), nullptr) << message;
+  EXPECT_EQ(file_bytes(file).size(), 1u);
+}
+
+/* ---- undo and redo ---- */
+
+class History : public SandboxFixture {
+protected:
+  void SetUp() override {
+    SandboxFixture::SetUp();
+    history_init();
+  }
+  /* A change: recorded, then one cell painted in a place of its own. */
+  void change(int i) {
+    history_record();
+    sandbox_particle_set(i % SANDBOX_WIDTH, 10 + i / SANDBOX_WIDTH,
+                         (particle_t)(1 + i % (ELEMENTS_MAX - 1)));
+  }
+};
+
+TEST_F(History, SixtyFourStepsBackAndForthAndTheSixtyFifthDropsTheOldest) {
+  box_paint_every_element();
+  uint64_t before[HISTORY_STEPS + 2];
+  for (int i = 0; i <= HISTORY_STEPS; i++) { /* 65 changes */
+    before[i] = scene_grid_hash();
+    change(i);
+  }
+  const uint64_t last = scene_grid_hash();
+  EXPECT_EQ(history_undo_count(), HISTORY_STEPS);
+  for (int i = HISTORY_STEPS; i >= 1; i--) {
+    ASSERT_TRUE(history_undo()) << i;
+    EXPECT_EQ(scene_grid_hash(), before[i]) << "undo to before change " << i;
+    EXPECT_TRUE(test_sectors_match_recount(false));
+  }
+  EXPECT_FALSE(history_undo()); /* the first change's step was dropped */
+  EXPECT_EQ(scene_grid_hash(), before[1]);
+  EXPECT_EQ(history_redo_count(), HISTORY_STEPS);
+  for (int i = 2; i <= HISTORY_STEPS; i++) {
+    ASSERT_TRUE(history_redo());
+    EXPECT_EQ(scene_grid_hash(), before[i]);
+  }
+  ASSERT_TRUE(history_redo());
+  EXPECT_EQ(scene_grid_hash(), last);
+  EXPECT_FALSE(history_redo());
+
+  /* a new change after undoing clears the redo steps */
+  ASSERT_TRUE(history_undo());
+  ASSERT_TRUE(history_undo());
+  change(500);
+  EXPECT_EQ(history_redo_count(), 0);
+  EXPECT_FALSE(history_redo());
+  ASSERT_TRUE(history_undo());
+  EXPECT_EQ(scene_grid_hash(), before[HISTORY_STEPS - 1]);
+}
+
+TEST_F(History, UndoPutsBackTheBoxAsItWasJustBeforeTheUndoOnRedo) {
+  change(1);
+  for (int i = 0; i < 30; i++) /* the box moves on between the steps */
+    scene_frame();
+  sandbox_particle_set(5, 5, ELEMENT_SALT);
+  sandbox_sectors_update();
+  const uint64_t moved_on = scene_grid_hash();
+  ASSERT_TRUE(history_undo());
+  ASSERT_TRUE(history_redo());
+  EXPECT_EQ(scene_grid_hash(), moved_on);
+}
+
+/* ---- the keys, through the event handler ---- */
+
+class KeepKeys : public ::testing::Test {
+protected:
+  TempDir dir;
+  std::string saved_xdg;
+  void SetUp() override {
+    const char *xdg = getenv("XDG_DATA_HOME");
+    saved_xdg = xdg ? xdg : "";
+    setenv("XDG_DATA_HOME", (dir.path + "/data").c_str(), 1);
+    play_start(11);
+  }
+  void TearDown() override {
+    if (saved_xdg.empty())
+      unsetenv("XDG_DATA_HOME");
+    else
+      setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+  }
+  void key(int sym, bool down, int mod) {
+    SDL_Event event = play_key_event(sym, down);
+    event.key.keysym.mod = (SDLMod)mod;
+    ASSERT_TRUE(play_push(event));
+  }
+  void tap(int sym, int mod) {
+    key(sym, true, mod);
+    key(sym, false, mod);
+    eventhandler_process_events();
+  }
+  int saved_files() {
+    return atoi(run_output("ls '" + dir.path + "/data/tumblegrit' | grep -c '^box-'").c_str());
+  }
+};
+
+TEST_F(KeepKeys, CtrlSSavesWithoutTheEmitterToggleAndCtrlOOpensIt) {
+  pen_paint_element_set(element_sand_ptr); /* selects the sand emitter */
+  const emitter_t *emitter = emitter_selected_get();
+  ASSERT_NE(emitter, nullptr);
+  const uint8_t enabled = emitter->enabled_flag;
+  box_paint_every_element();
+  const uint64_t hash = scene_grid_hash();
+  tap(SDLK_s, KMOD_LCTRL);
+  EXPECT_EQ(emitter->enabled_flag, enabled) << "Ctrl+S toggled the emitter";
+  EXPECT_EQ(saved_files(), 1);
+  struct stat info;
+  ASSERT_EQ(stat((dir.path + "/data/tumblegrit").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_NE(keep_notice(), nullptr);
+  EXPECT_EQ(strncmp(keep_notice(), "saved ", 6), 0) << keep_notice();
+  tap(SDLK_s, KMOD_RCTRL); /* the same second: a name with a suffix */
+  EXPECT_EQ(saved_files(), 2);
+
+  tap(SDLK_s, 0); /* plain s is still the emitter's */
+  EXPECT_NE(emitter->enabled_flag, enabled);
+  EXPECT_EQ(saved_files(), 2);
+
+  sandbox_clear();
+  tap(SDLK_o, KMOD_LCTRL);
+  EXPECT_EQ(scene_grid_hash(), hash);
+  tap(SDLK_z, KMOD_LCTRL); /* the open was a change */
+  EXPECT_NE(scene_grid_hash(), hash);
+}
+
+TEST_F(KeepKeys, CtrlZUndoesAStrokeAndCtrlYAndCtrlShiftZRedo) {
+  const uint64_t empty = scene_grid_hash();
+  /* a stroke with the d key (the paint button) */
+  key(SDLK_d, true, 0);
+  eventhandler_process_events();
+  pen_draw();
+  key(SDLK_d, false, 0);
+  eventhandler_process_events();
+  const uint64_t painted = scene_grid_hash();
+  ASSERT_NE(painted, empty);
+  tap(SDLK_z, KMOD_LCTRL);
+  EXPECT_EQ(scene_grid_hash(), empty);
+  tap(SDLK_y, KMOD_LCTRL);
+  EXPECT_EQ(scene_grid_hash(), painted);
+  tap(SDLK_z, KMOD_LCTRL);
+  tap(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT);
+  EXPECT_EQ(scene_grid_hash(), painted);
+  /* a key pressed with Ctrl and released without still goes where it went:
+     Ctrl+D then a plain release starts no stroke and ends none */
+  key(SDLK_d, true, KMOD_LCTRL);
+  key(SDLK_d, false, 0);
+  eventhandler_process_events();
+  EXPECT_EQ(pen.draw_flag, 0);
+}
+
+TEST_F(KeepKeys, SpaceClearsAsAChangeThatCanBeUndone) {
+  box_paint_every_element();
+  const uint64_t hash = scene_grid_hash();
+  tap(SDLK_SPACE, 0);
+  eventhandler_process_events(); /* the pushed button */
+  EXPECT_NE(scene_grid_hash(), hash);
+  tap(SDLK_z, KMOD_LCTRL);
+  EXPECT_EQ(scene_grid_hash(), hash);
+}
+
+} // namespace
