@@ -1,7 +1,9 @@
 #include "boxfile.h"
 
 /* paths and messages are cut to their buffers on purpose */
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
 
 #include <cassert>
 #include <cerrno>

@@ -1,7 +1,9 @@
 #include "keep.h"
 
 /* paths and messages are cut to their buffers on purpose */
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
 
 #include <SDL.h>
 #include <cerrno>
