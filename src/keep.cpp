@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "display.h"
+#include "eventhandler.h"
 #include "history.h"
 
 action_plain_t keep_action_save;
@@ -262,4 +263,48 @@ void keep_actions_init(void) {
   action_plain_init(&keep_action_open, keep_open_plain, EVENT_TRIGGER_STATE_PRESSED);
   action_init(&keep_action_undo_key, keep_action_undo_key_function);
   keep_notice_shown = false;
+}
+
+/* ---- the console's combinations ---- */
+
+keep_chord_action_t keep_chord_actions[KEEP_CHORD_BUTTONS];
+uint8_t keep_chord_held_bits = 0;
+constexpr uint8_t KEEP_CHORD_A = 1, KEEP_CHORD_X = 2;
+
+void keep_chord_action_function(action_t *action_ptr, SDL_Event *event_ptr) {
+  keep_chord_action_t *chord = (keep_chord_action_t *)action_ptr;
+  const event_trigger_state_t state = event_trigger_state(event_ptr);
+  if (state == EVENT_TRIGGER_STATE_PRESSED) {
+    keep_chord_held_bits |= chord->hold_bit;
+    chord->routed_flag =
+        chord->chorded && keep_chord_held_bits == (KEEP_CHORD_A | KEEP_CHORD_X) ? 1 : 0;
+  } else if (state == EVENT_TRIGGER_STATE_RELEASED) {
+    keep_chord_held_bits &= (uint8_t)~chord->hold_bit;
+  } else {
+    action_invoke(chord->plain, event_ptr);
+    return;
+  }
+  action_invoke(chord->routed_flag ? chord->chorded : chord->plain, event_ptr);
+}
+
+void keep_chords_map(void) {
+  const struct {
+    int button;
+    action_t *chorded;
+    uint8_t hold_bit;
+  } chords[KEEP_CHORD_BUTTONS] = {
+      {KEEP_BUTTON_A, nullptr, KEEP_CHORD_A},      {KEEP_BUTTON_X, nullptr, KEEP_CHORD_X},
+      {KEEP_BUTTON_L, history_action_undo_ptr, 0}, {KEEP_BUTTON_R, history_action_redo_ptr, 0},
+      {KEEP_BUTTON_Y, keep_action_save_ptr, 0},    {KEEP_BUTTON_B, keep_action_open_ptr, 0},
+  };
+  keep_chord_held_bits = 0;
+  for (int i = 0; i < KEEP_CHORD_BUTTONS; i++) {
+    keep_chord_action_t *chord = &keep_chord_actions[i];
+    action_init(&chord->action, keep_chord_action_function);
+    chord->plain = map_joybutton[chords[i].button];
+    chord->chorded = chords[i].chorded;
+    chord->hold_bit = chords[i].hold_bit;
+    chord->routed_flag = 0;
+    eventhandler_joybutton_map(chords[i].button, &chord->action);
+  }
 }

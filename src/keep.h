@@ -20,6 +20,7 @@
 #define TUMBLEGRIT_KEEP_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "action.h"
 #include "boxfile.h"
@@ -63,5 +64,33 @@ constexpr action_t *keep_action_open_ptr = &keep_action_open.action;
 constexpr action_t *keep_action_undo_key_ptr = &keep_action_undo_key;
 void keep_action_undo_key_function(action_t *action_ptr, SDL_Event *event_ptr);
 void keep_actions_init(void);
+
+/* The console's combinations. Every button already does something on its
+   press (Select clears, Start quits), so no button can be a modifier of its
+   own; but the two element buttons, held together, leave the element as it
+   was (one steps back, the other forward) and are never both held while
+   painting. With both held, the shoulders undo (L) and redo (R), Y saves to
+   the slot and B opens it, in place of what they do alone; a button's release
+   goes where its press went. The numbers are the console's buttons. */
+constexpr int KEEP_BUTTON_L = 10, KEEP_BUTTON_R = 11, KEEP_BUTTON_A = 12, KEEP_BUTTON_B = 13,
+              KEEP_BUTTON_X = 14, KEEP_BUTTON_Y = 15;
+constexpr int KEEP_CHORD_BUTTONS = 6;
+
+struct keep_chord_action_t {
+  action_t action;
+  action_t *plain;     /* what the button does alone */
+  action_t *chorded;   /* with A and X held; null for A and X themselves */
+  uint8_t hold_bit;    /* A's or X's bit of keep_chord_held_bits, or 0 */
+  uint8_t routed_flag; /* the last press went to `chorded` */
+};
+
+extern keep_chord_action_t keep_chord_actions[KEEP_CHORD_BUTTONS];
+extern uint8_t keep_chord_held_bits;
+/* Routes a press to `chorded` when A and X are both held, else to `plain`;
+   a release to where the press went; anything else to `plain`. */
+void keep_chord_action_function(action_t *action_ptr, SDL_Event *event_ptr);
+/* Wraps what the six buttons are bound to now in their chord actions and
+   binds those instead; call after the buttons' own bindings. */
+void keep_chords_map(void);
 
 #endif

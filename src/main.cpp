@@ -374,6 +374,7 @@ void controls_map(void) {
       {18, main_action_pause_toggle_ptr},
   };
   eventhandler_joybutton_map_load(buttons, (int)(sizeof buttons / sizeof buttons[0]));
+  keep_chords_map(); /* undo, redo, the save slot: A and X held with L, R, Y, B */
   stick_init_default();
   gp2x_keyboard_init_default();
   /* keys of the desktop alone, with no console button behind them */

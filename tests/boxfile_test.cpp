@@ -483,3 +483,72 @@ TEST_F(KeepKeys, SpaceClearsAsAChangeThatCanBeUndone) {
 }
 
 } // namespace
+
+namespace {
+
+/* The console's combinations: A and X held together (the element comes back
+   to what it was), then L undoes, R redoes, Y saves to the slot and B opens
+   it; alone, every button does what it always did. */
+TEST_F(KeepKeys, ConsoleCombinationsUndoRedoSaveAndOpen) {
+  auto button = [](int b, bool down) {
+    ASSERT_TRUE(play_push_joybutton(b, down));
+    eventhandler_process_events();
+  };
+  const uint64_t empty = scene_grid_hash();
+  const sandbox_element_t *element = pen.paint_element;
+  /* a stroke with B */
+  button(KEEP_BUTTON_B, true);
+  pen_draw();
+  button(KEEP_BUTTON_B, false);
+  const uint64_t painted = scene_grid_hash();
+  ASSERT_NE(painted, empty);
+  const int radius = pen.radius;
+
+  button(KEEP_BUTTON_A, true);
+  button(KEEP_BUTTON_X, true);
+  EXPECT_EQ(pen.paint_element, element);
+  button(KEEP_BUTTON_L, true); /* undo, not the radius */
+  button(KEEP_BUTTON_L, false);
+  EXPECT_EQ(scene_grid_hash(), empty);
+  EXPECT_EQ(pen.radius, radius);
+  button(KEEP_BUTTON_R, true); /* redo */
+  button(KEEP_BUTTON_R, false);
+  EXPECT_EQ(scene_grid_hash(), painted);
+  button(KEEP_BUTTON_Y, true); /* save */
+  button(KEEP_BUTTON_Y, false);
+  EXPECT_EQ(saved_files(), 1);
+  sandbox_clear();
+  button(KEEP_BUTTON_B, true); /* open, and no stroke */
+  EXPECT_EQ(pen.draw_flag, 0);
+  button(KEEP_BUTTON_B, false);
+  EXPECT_EQ(scene_grid_hash(), painted);
+  button(KEEP_BUTTON_X, false);
+  button(KEEP_BUTTON_A, false);
+  EXPECT_EQ(pen.paint_element, element);
+
+  /* alone again: L doubles the radius */
+  button(KEEP_BUTTON_L, true);
+  button(KEEP_BUTTON_L, false);
+  EXPECT_EQ(pen.radius, radius * 2);
+  /* a stroke begun before the combination ends with B's release */
+  button(KEEP_BUTTON_B, true);
+  button(KEEP_BUTTON_A, true);
+  button(KEEP_BUTTON_X, true);
+  button(KEEP_BUTTON_B, false);
+  EXPECT_EQ(pen.draw_flag, 0);
+  button(KEEP_BUTTON_A, false);
+  button(KEEP_BUTTON_X, false);
+}
+
+/* A file named on the command line that cannot be opened: refused like a bad
+   option, before any window. */
+TEST_F(BoxFile, TheGameRefusesABadFileWithStatusTwo) {
+  const std::string file = path("bad.png");
+  file_put(file, {'n', 'o'});
+  const std::string out =
+      run_output("SDL_VIDEODRIVER=dummy " TUMBLEGRIT_BINARY " '" + file + "' 2>&1; echo status=$?");
+  EXPECT_NE(out.find("tumblegrit: " + file + ": not a PNG picture"), std::string::npos) << out;
+  EXPECT_NE(out.find("status=2"), std::string::npos) << out;
+}
+
+} // namespace

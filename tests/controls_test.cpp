@@ -85,9 +85,15 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
       emitter_selected_action_flow_decrease_ptr,
       main_action_pause_toggle_ptr,
   };
-  for (int button = 0; button < EVENTHANDLER_JOYBUTTONS; button++)
-    EXPECT_EQ(map_joybutton[button], button < 19 ? buttons[button] : nullptr)
-        << "button " << button;
+  /* buttons 10 to 15 reach theirs through the console's combinations */
+  for (int button = 0; button < EVENTHANDLER_JOYBUTTONS; button++) {
+    action_t *bound = map_joybutton[button];
+    const bool chord = bound && bound->function == keep_chord_action_function;
+    EXPECT_EQ(chord, button >= 10 && button <= 15) << "button " << button;
+    if (chord)
+      bound = ((keep_chord_action_t *)bound)->plain;
+    EXPECT_EQ(bound, button < 19 ? buttons[button] : nullptr) << "button " << button;
+  }
 
   /* the console's stand-ins, the laptop's, the arrows, and two desktop keys */
   const struct {
