@@ -396,6 +396,7 @@ protected:
     saved_xdg = xdg ? xdg : "";
     setenv("XDG_DATA_HOME", (dir.path + "/data").c_str(), 1);
     play_start(11);
+    slot_remove();
   }
   void TearDown() override {
     if (saved_xdg.empty())
@@ -413,9 +414,26 @@ protected:
     key(sym, false, mod);
     eventhandler_process_events();
   }
+  /* The boxes saved: box-*.png in the desktop's folder, or the handheld's
+     slot beside the game. */
   int saved_files() {
-    return atoi(run_output("ls '" + dir.path + "/data/tumblegrit' | grep -c '^box-'").c_str());
+    char folder[KEEP_PATH_SIZE];
+    if (!keep_directory(folder, sizeof folder))
+      return -1;
+    return atoi(
+        run_output("ls '" + std::string(folder) + "' | grep -c '^box-\\|^slot.png$'").c_str());
   }
+#if defined(__arm__)
+  static constexpr bool kSlot = true; /* the handheld: one slot, saved over */
+  void slot_remove() {
+    char folder[KEEP_PATH_SIZE];
+    if (keep_directory(folder, sizeof folder))
+      unlink((std::string(folder) + "/slot.png").c_str());
+  }
+#else
+  static constexpr bool kSlot = false;
+  void slot_remove() {}
+#endif
 };
 
 TEST_F(KeepKeys, CtrlSSavesWithoutTheEmitterToggleAndCtrlOOpensIt) {
@@ -428,17 +446,19 @@ TEST_F(KeepKeys, CtrlSSavesWithoutTheEmitterToggleAndCtrlOOpensIt) {
   tap(SDLK_s, KMOD_LCTRL);
   EXPECT_EQ(emitter->enabled_flag, enabled) << "Ctrl+S toggled the emitter";
   EXPECT_EQ(saved_files(), 1);
-  struct stat info;
-  ASSERT_EQ(stat((dir.path + "/data/tumblegrit").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  if (!kSlot) {
+    struct stat info;
+    ASSERT_EQ(stat((dir.path + "/data/tumblegrit").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+  }
   ASSERT_NE(keep_notice(), nullptr);
   EXPECT_EQ(strncmp(keep_notice(), "saved ", 6), 0) << keep_notice();
   tap(SDLK_s, KMOD_RCTRL); /* the same second: a name with a suffix */
-  EXPECT_EQ(saved_files(), 2);
+  EXPECT_EQ(saved_files(), kSlot ? 1 : 2);
 
   tap(SDLK_s, 0); /* plain s is still the emitter's */
   EXPECT_NE(emitter->enabled_flag, enabled);
-  EXPECT_EQ(saved_files(), 2);
+  EXPECT_EQ(saved_files(), kSlot ? 1 : 2);
 
   sandbox_clear();
   tap(SDLK_o, KMOD_LCTRL);
