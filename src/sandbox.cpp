@@ -94,7 +94,12 @@ static constexpr reaction_row_t reaction_rows[] = {
 constexpr int ELEMENT_ROWS = (int)(sizeof element_rows / sizeof element_rows[0]);
 constexpr int REACTION_ROWS = (int)(sizeof reaction_rows / sizeof reaction_rows[0]);
 
-static_assert(ELEMENT_ROWS == (int)ELEMENTS_MAX, "element_rows: one row per element");
+/* An element added to the list but not to the rows is named in the message. */
+template <element_index_t first_without_row> struct element_without_row {
+  static_assert(first_without_row >= ELEMENTS_MAX, "element_rows: an element without a row");
+};
+template struct element_without_row<(element_index_t)ELEMENT_ROWS>;
+static_assert(ELEMENT_ROWS <= (int)ELEMENTS_MAX, "element_rows: more rows than elements");
 
 /*
 ** The table checks itself as it compiles. Each check finds the first row at

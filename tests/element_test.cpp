@@ -293,19 +293,23 @@ TEST_F(ElementTableTest, FireWithBothBitsNeitherReactsNorMoves) {
 
 TEST(ParticleWordDeathTest, IndexOutOfTableDies) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // the first index past the table (10 with the ten elements) and the largest;
   // the top bits are masked off first: they neither cause nor hide the failure
-  const particle_t bad_words[] = {10, 0x3fffffffu, 0xC000000Au, 0x8000000Bu};
+  const particle_t past = ELEMENTS_MAX;
+  const particle_t bad_words[] = {past, 0x3fffffffu,
+                                  past | PARTICLE_MOVED_BIT | PARTICLE_TRANSFORMED_BIT,
+                                  (past + 1) | PARTICLE_MOVED_BIT};
   for (particle_t word : bad_words) {
     SCOPED_TRACE(testing::Message() << std::hex << "word 0x" << word);
     EXPECT_DEATH(particle_element_get(word), "particle_element_get.*index < ELEMENTS_MAX");
   }
-  EXPECT_DEATH(particle_color_get(10), "particle_element_get.*index < ELEMENTS_MAX");
-  EXPECT_DEATH(particle_weight_get(10), "index < ELEMENTS_MAX");
+  EXPECT_DEATH(particle_color_get(past), "particle_element_get.*index < ELEMENTS_MAX");
+  EXPECT_DEATH(particle_weight_get(past), "index < ELEMENTS_MAX");
   EXPECT_DEATH(particle_resistance_get(0x3fffffffu), "index < ELEMENTS_MAX");
-  EXPECT_DEATH(particle_active_flag_get(0x4000000Au), "index < ELEMENTS_MAX");
-  EXPECT_DEATH(particle_mobile_flag_get(0x8000000Au), "index < ELEMENTS_MAX");
-  EXPECT_DEATH(particle_fall_flag_get(11), "index < ELEMENTS_MAX");
-  EXPECT_DEATH(particle_float_flag_get(12), "index < ELEMENTS_MAX");
+  EXPECT_DEATH(particle_active_flag_get(past | PARTICLE_TRANSFORMED_BIT), "index < ELEMENTS_MAX");
+  EXPECT_DEATH(particle_mobile_flag_get(past | PARTICLE_MOVED_BIT), "index < ELEMENTS_MAX");
+  EXPECT_DEATH(particle_fall_flag_get(past + 1), "index < ELEMENTS_MAX");
+  EXPECT_DEATH(particle_float_flag_get(past + 2), "index < ELEMENTS_MAX");
 }
 
 // ---- the walk ----
