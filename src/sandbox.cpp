@@ -57,7 +57,8 @@ static constexpr element_row_t element_rows[] = {
 
 /* One reaction: when `acting` meets `neighbour` and the chance comes true,
    the acting cell becomes `self` and the neighbour `other`, the two swapped
-   on a coin flip when random_order is set. Every pair not listed is empty. */
+   on a coin flip when random_order is set. Every pair that no row covers is
+   empty. */
 struct reaction_row_t {
   element_index_t acting, neighbour;
   prob_t probability;
@@ -69,7 +70,8 @@ struct reaction_row_t {
    element, and elements_init resolves both. ELEMENT_ANY as the neighbour:
    the row holds against every element that has no row of its own with the
    same acting element (a row for the pair beats the wildcard). ELEMENT_KEEP
-   as a result: that cell keeps the element it has. */
+   as a result: that cell keeps the element it has, though a reaction that
+   happens still rewrites and marks it. */
 constexpr element_index_t ELEMENT_ANY = (element_index_t)ELEMENTS_MAX;
 constexpr element_index_t ELEMENT_KEEP = (element_index_t)(ELEMENTS_MAX + 1);
 
