@@ -17,7 +17,9 @@ vect_t diagonal_directions[4];
 /* ---- element table ---- */
 
 /* What an element is, as the table states it; sandbox_init copies each row
-   into `elements`, mapping the colour to the screen's pixel format. */
+   into `elements`, mapping the colour to the screen's pixel format. Whether
+   an element reacts is not stated here: it does exactly when reaction_rows
+   give it a reaction. */
 struct element_rgb_t {
   uint8_t r, g, b;
 };
@@ -25,13 +27,12 @@ struct element_rgb_t {
 struct element_row_t {
   element_index_t index; /* must equal the row's position */
   const char *name;
-  element_rgb_t colour;
-  int32_t weight;
-  prob_t resistance; /* chance to refuse being pushed aside */
-  uint8_t active;    /* reacts with its neighbours */
-  uint8_t mobile;    /* can change places at all */
-  uint8_t fall;      /* 1 falls, 0 rises */
-  uint8_t floating;  /* never starts a move of its own */
+  element_rgb_t colour; /* its own: no two elements look alike on screen */
+  int32_t weight;       /* above 0; a row that leaves it out holds 0 */
+  prob_t resistance;    /* chance to refuse being pushed aside */
+  uint8_t mobile;       /* can change places at all */
+  uint8_t fall;         /* 1 falls, 0 rises */
+  uint8_t floating;     /* never starts a move of its own */
 };
 
 /* Salt water weighs and resists exactly as water does. */
@@ -40,29 +41,39 @@ constexpr prob_t WATER_RESISTANCE = prob_cons(3, 4);
 
 // clang-format off
 static constexpr element_row_t element_rows[] = {
-/*  index               name          colour             weight        resistance        act mob fall float */
-  { ELEMENT_NOTHING,    "nothing",    {   0,   0,   0 }, 50,           0,                0,  1,  0,   1 },
-  { ELEMENT_WALL,       "wall",       { 100, 100, 100 }, 255,          PROB_CERTAIN,     0,  0,  0,   1 },
-  { ELEMENT_SAND,       "sand",       { 255, 230, 127 }, 80,           PROB_CERTAIN,     0,  1,  1,   0 },
-  { ELEMENT_WATER,      "water",      {   0,  50, 255 }, WATER_WEIGHT, WATER_RESISTANCE, 0,  1,  1,   0 },
-  { ELEMENT_OIL,        "oil",        { 130,  70,   0 }, 60,           prob_cons(7, 8),  0,  1,  1,   0 },
-  { ELEMENT_SALT,       "salt",       { 255, 255, 255 }, 80,           PROB_CERTAIN,     1,  1,  1,   0 },
-  { ELEMENT_SALT_WATER, "salt water", {   0,  25, 160 }, WATER_WEIGHT, WATER_RESISTANCE, 1,  1,  1,   0 },
-  { ELEMENT_STEAM,      "steam",      {  85,  85, 255 }, 40,           0,                1,  1,  0,   0 },
-  { ELEMENT_PLANT,      "plant",      {  32, 204,  32 }, 255,          PROB_CERTAIN,     1,  0,  0,   1 },
-  { ELEMENT_FIRE,       "fire",       { 247,  63,  63 }, 30,           0,                1,  1,  0,   0 },
+/*  index               name          colour             weight        resistance        mob fall float */
+  { ELEMENT_NOTHING,    "nothing",    {   0,   0,   0 }, 50,           0,                1,  0,   1 },
+  { ELEMENT_WALL,       "wall",       { 100, 100, 100 }, 255,          PROB_CERTAIN,     0,  0,   1 },
+  { ELEMENT_SAND,       "sand",       { 255, 230, 127 }, 80,           PROB_CERTAIN,     1,  1,   0 },
+  { ELEMENT_WATER,      "water",      {   0,  50, 255 }, WATER_WEIGHT, WATER_RESISTANCE, 1,  1,   0 },
+  { ELEMENT_OIL,        "oil",        { 130,  70,   0 }, 60,           prob_cons(7, 8),  1,  1,   0 },
+  { ELEMENT_SALT,       "salt",       { 255, 255, 255 }, 80,           PROB_CERTAIN,     1,  1,   0 },
+  { ELEMENT_SALT_WATER, "salt water", {   0,  25, 160 }, WATER_WEIGHT, WATER_RESISTANCE, 1,  1,   0 },
+  { ELEMENT_STEAM,      "steam",      {  85,  85, 255 }, 40,           0,                1,  0,   0 },
+  { ELEMENT_PLANT,      "plant",      {  32, 204,  32 }, 255,          PROB_CERTAIN,     0,  0,   1 },
+  { ELEMENT_FIRE,       "fire",       { 247,  63,  63 }, 30,           0,                1,  0,   0 },
 };
 // clang-format on
 
 /* One reaction: when `acting` meets `neighbour` and the chance comes true,
    the acting cell becomes `self` and the neighbour `other`, the two swapped
-   on a coin flip when random_order is set. Every pair not listed is empty. */
+   on a coin flip when random_order is set. Every pair that no row covers is
+   empty. */
 struct reaction_row_t {
   element_index_t acting, neighbour;
   prob_t probability;
   element_index_t self, other;
   uint8_t random_order;
 };
+
+/* Stand-ins a reaction row may hold where an element goes; neither is an
+   element, and elements_init resolves both. ELEMENT_ANY as the neighbour:
+   the row holds against every element that has no row of its own with the
+   same acting element (a row for the pair beats the wildcard). ELEMENT_KEEP
+   as a result: that cell keeps the element it has, though a reaction that
+   happens still rewrites and marks it. */
+constexpr element_index_t ELEMENT_ANY = (element_index_t)ELEMENTS_MAX;
+constexpr element_index_t ELEMENT_KEEP = (element_index_t)(ELEMENTS_MAX + 1);
 
 // clang-format off
 static constexpr reaction_row_t reaction_rows[] = {
@@ -71,45 +82,233 @@ static constexpr reaction_row_t reaction_rows[] = {
   { ELEMENT_SALT_WATER, ELEMENT_WATER,      prob_cons(1, 25),        ELEMENT_WATER,      ELEMENT_SALT_WATER, 0 },
   { ELEMENT_SALT_WATER, ELEMENT_SALT_WATER, prob_cons(1, 100000),    ELEMENT_SALT,       ELEMENT_WATER,      1 },
   /* steam condenses on any contact; the neighbour keeps its element */
-  { ELEMENT_STEAM,      ELEMENT_NOTHING,    prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_NOTHING,    0 },
-  { ELEMENT_STEAM,      ELEMENT_WALL,       prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_WALL,       0 },
-  { ELEMENT_STEAM,      ELEMENT_SAND,       prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_SAND,       0 },
-  { ELEMENT_STEAM,      ELEMENT_WATER,      prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_WATER,      0 },
-  { ELEMENT_STEAM,      ELEMENT_OIL,        prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_OIL,        0 },
-  { ELEMENT_STEAM,      ELEMENT_SALT,       prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_SALT,       0 },
-  { ELEMENT_STEAM,      ELEMENT_SALT_WATER, prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_SALT_WATER, 0 },
-  { ELEMENT_STEAM,      ELEMENT_STEAM,      prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_STEAM,      0 },
-  { ELEMENT_STEAM,      ELEMENT_PLANT,      prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_PLANT,      0 },
-  { ELEMENT_STEAM,      ELEMENT_FIRE,       prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_FIRE,       0 },
+  { ELEMENT_STEAM,      ELEMENT_ANY,        prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_KEEP,       0 },
   { ELEMENT_PLANT,      ELEMENT_WATER,      prob_cons(1, 5),         ELEMENT_PLANT,      ELEMENT_PLANT,      0 },
   /* fire burns oil and plants, boils water away, and otherwise goes out */
-  { ELEMENT_FIRE,       ELEMENT_NOTHING,    prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_NOTHING,    0 },
-  { ELEMENT_FIRE,       ELEMENT_WALL,       prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_WALL,       0 },
-  { ELEMENT_FIRE,       ELEMENT_SAND,       prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_SAND,       0 },
+  { ELEMENT_FIRE,       ELEMENT_ANY,        prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_KEEP,       0 },
   { ELEMENT_FIRE,       ELEMENT_WATER,      prob_cons(9, 10),        ELEMENT_NOTHING,    ELEMENT_STEAM,      0 },
   { ELEMENT_FIRE,       ELEMENT_OIL,        prob_cons(3, 4),         ELEMENT_FIRE,       ELEMENT_FIRE,       0 },
-  { ELEMENT_FIRE,       ELEMENT_SALT,       prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_SALT,       0 },
   { ELEMENT_FIRE,       ELEMENT_SALT_WATER, prob_cons(9, 10),        ELEMENT_SALT,       ELEMENT_STEAM,      1 },
-  { ELEMENT_FIRE,       ELEMENT_STEAM,      prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_STEAM,      0 },
   { ELEMENT_FIRE,       ELEMENT_PLANT,      PROB_CERTAIN,            ELEMENT_FIRE,       ELEMENT_FIRE,       0 },
-  { ELEMENT_FIRE,       ELEMENT_FIRE,       prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_FIRE,       0 },
 };
 // clang-format on
 
-constexpr bool element_rows_in_order(void) {
-  for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
-    if (element_rows[i].index != i)
-      return false;
-  return true;
+constexpr int ELEMENT_ROWS = (int)(sizeof element_rows / sizeof element_rows[0]);
+constexpr int REACTION_ROWS = (int)(sizeof reaction_rows / sizeof reaction_rows[0]);
+
+/* An element added to the list but not to the rows is named in the message. */
+template <element_index_t first_without_row> struct element_without_row {
+  static_assert(first_without_row >= ELEMENTS_MAX, "element_rows: an element without a row");
+};
+template struct element_without_row<(element_index_t)ELEMENT_ROWS>;
+static_assert(ELEMENT_ROWS <= (int)ELEMENTS_MAX, "element_rows: more rows than elements");
+
+/*
+** The table checks itself as it compiles. Each check finds the first row at
+** fault (row -1: none) and instantiates a template with it, whose
+** static_assert then fails with the row named in the compiler's message: its
+** position in its table (from 0; of two rows that clash, the later) and its
+** elements, as in
+**   In instantiation of 'struct reaction_pair_listed_twice<10, ELEMENT_FIRE, ELEMENT_WATER>'
+**   error: static assertion failed: reaction_rows: two rows for one (acting, neighbour) pair
+** A row that leaves out its weight or colour holds 0 or black: a weight must
+** be above 0, and a colour must differ on a 16-bit screen from every other
+** element's (nothing's is black).
+*/
+struct table_fault_t {
+  int row;
+  element_index_t element, other;
+};
+
+constexpr table_fault_t TABLE_FAULT_NONE = {-1, ELEMENT_NOTHING, ELEMENT_NOTHING};
+
+template <int row, element_index_t element> struct element_row_out_of_order {
+  static_assert(row < 0, "element_rows: a row stands where another element's belongs");
+};
+template <int row, element_index_t element> struct element_row_without_name {
+  static_assert(row < 0, "element_rows: a row without a name");
+};
+template <int row, element_index_t element, element_index_t earlier> struct element_name_taken {
+  static_assert(row < 0, "element_rows: two elements with one name");
+};
+template <int row, element_index_t element> struct element_row_without_weight {
+  static_assert(row < 0, "element_rows: a row without a weight (it must be above 0)");
+};
+template <int row, element_index_t element, element_index_t earlier> struct element_colour_taken {
+  static_assert(row < 0, "element_rows: two elements look alike on a 16-bit screen (a row "
+                         "without a colour is black, nothing's colour)");
+};
+template <int row, element_index_t element> struct element_row_value_out_of_range {
+  static_assert(row < 0, "element_rows: a resistance above PROB_CERTAIN or a flag not 0 or 1");
+};
+template <int row, element_index_t acting, element_index_t neighbour>
+struct reaction_row_names_no_element {
+  static_assert(row < 0, "reaction_rows: acting and results must be elements (a result may be "
+                         "ELEMENT_KEEP), the neighbour an element or ELEMENT_ANY");
+};
+template <int row, element_index_t neighbour> struct reaction_row_for_nothing {
+  static_assert(row < 0, "reaction_rows: nothing must never act, the scan passes over empty cells "
+                         "without looking them up");
+};
+template <int row, element_index_t acting, element_index_t neighbour>
+struct reaction_row_never_happens {
+  static_assert(row < 0, "reaction_rows: a chance of 0 (the row would never happen) or above "
+                         "PROB_CERTAIN");
+};
+template <int row, element_index_t acting, element_index_t neighbour>
+struct reaction_pair_listed_twice {
+  static_assert(row < 0, "reaction_rows: two rows for one (acting, neighbour) pair");
+};
+template <int row, element_index_t acting> struct reaction_wildcard_listed_twice {
+  static_assert(row < 0, "reaction_rows: two ELEMENT_ANY rows for one acting element");
+};
+
+constexpr bool table_names_equal(const char *a, const char *b) {
+  while (*a && *a == *b)
+    a++, b++;
+  return *a == *b;
 }
 
-static_assert(sizeof element_rows / sizeof element_rows[0] == ELEMENTS_MAX, "one row per element");
-static_assert(element_rows_in_order(), "rows in element order");
-/* The scan passes over the word 0 without looking it up, which is sound only
-   while nothing neither reacts nor starts a move. */
-static_assert(!element_rows[ELEMENT_NOTHING].active &&
-                  (element_rows[ELEMENT_NOTHING].floating || !element_rows[ELEMENT_NOTHING].mobile),
-              "nothing neither acts nor moves");
+/* The colour in the 5-6-5 layout of a 16-bit screen. */
+constexpr uint16_t element_rgb_565(element_rgb_t c) {
+  return (uint16_t)(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
+}
+
+constexpr table_fault_t element_rows_out_of_order(void) {
+  for (int i = 0; i < ELEMENT_ROWS; i++)
+    if (element_rows[i].index != (uint32_t)i)
+      return {i, element_rows[i].index, ELEMENT_NOTHING};
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t element_rows_without_name(void) {
+  for (int i = 0; i < ELEMENT_ROWS; i++)
+    if (!element_rows[i].name || !element_rows[i].name[0])
+      return {i, element_rows[i].index, ELEMENT_NOTHING};
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t element_names_taken(void) {
+  for (int i = 0; i < ELEMENT_ROWS; i++)
+    for (int j = 0; j < i; j++)
+      if (element_rows[i].name && element_rows[j].name &&
+          table_names_equal(element_rows[i].name, element_rows[j].name))
+        return {i, element_rows[i].index, element_rows[j].index};
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t element_rows_without_weight(void) {
+  for (int i = 0; i < ELEMENT_ROWS; i++)
+    if (element_rows[i].weight <= 0)
+      return {i, element_rows[i].index, ELEMENT_NOTHING};
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t element_colours_taken(void) {
+  for (int i = 0; i < ELEMENT_ROWS; i++)
+    for (int j = 0; j < i; j++)
+      if (element_rgb_565(element_rows[i].colour) == element_rgb_565(element_rows[j].colour))
+        return {i, element_rows[i].index, element_rows[j].index};
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t element_rows_out_of_range(void) {
+  for (int i = 0; i < ELEMENT_ROWS; i++) {
+    const element_row_t &e = element_rows[i];
+    if (e.resistance > PROB_CERTAIN || e.mobile > 1 || e.fall > 1 || e.floating > 1)
+      return {i, e.index, ELEMENT_NOTHING};
+  }
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t reaction_rows_naming_no_element(void) {
+  for (int r = 0; r < REACTION_ROWS; r++) {
+    const reaction_row_t &row = reaction_rows[r];
+    if (row.acting >= ELEMENTS_MAX ||
+        (row.neighbour >= ELEMENTS_MAX && row.neighbour != ELEMENT_ANY) ||
+        (row.self >= ELEMENTS_MAX && row.self != ELEMENT_KEEP) ||
+        (row.other >= ELEMENTS_MAX && row.other != ELEMENT_KEEP))
+      return {r, row.acting, row.neighbour};
+  }
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t reaction_rows_for_nothing(void) {
+  for (int r = 0; r < REACTION_ROWS; r++)
+    if (reaction_rows[r].acting == ELEMENT_NOTHING)
+      return {r, reaction_rows[r].neighbour, ELEMENT_NOTHING};
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t reaction_rows_never_happening(void) {
+  for (int r = 0; r < REACTION_ROWS; r++)
+    if (reaction_rows[r].probability == 0 || reaction_rows[r].probability > PROB_CERTAIN)
+      return {r, reaction_rows[r].acting, reaction_rows[r].neighbour};
+  return TABLE_FAULT_NONE;
+}
+
+/* A row whose (acting, neighbour) pair an earlier row has already: two rows
+   for one pair, or two wildcard rows for one acting element. */
+constexpr table_fault_t reaction_rows_repeated(bool wildcard) {
+  for (int r = 0; r < REACTION_ROWS; r++)
+    for (int s = 0; s < r; s++)
+      if (reaction_rows[r].acting == reaction_rows[s].acting &&
+          reaction_rows[r].neighbour == reaction_rows[s].neighbour &&
+          (reaction_rows[r].neighbour == ELEMENT_ANY) == wildcard)
+        return {r, reaction_rows[r].acting, reaction_rows[r].neighbour};
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t fault_out_of_order = element_rows_out_of_order();
+template struct element_row_out_of_order<fault_out_of_order.row, fault_out_of_order.element>;
+constexpr table_fault_t fault_nameless = element_rows_without_name();
+template struct element_row_without_name<fault_nameless.row, fault_nameless.element>;
+constexpr table_fault_t fault_name_taken = element_names_taken();
+template struct element_name_taken<fault_name_taken.row, fault_name_taken.element,
+                                   fault_name_taken.other>;
+constexpr table_fault_t fault_weightless = element_rows_without_weight();
+template struct element_row_without_weight<fault_weightless.row, fault_weightless.element>;
+constexpr table_fault_t fault_colour_taken = element_colours_taken();
+template struct element_colour_taken<fault_colour_taken.row, fault_colour_taken.element,
+                                     fault_colour_taken.other>;
+constexpr table_fault_t fault_out_of_range = element_rows_out_of_range();
+template struct element_row_value_out_of_range<fault_out_of_range.row, fault_out_of_range.element>;
+constexpr table_fault_t fault_no_element = reaction_rows_naming_no_element();
+template struct reaction_row_names_no_element<fault_no_element.row, fault_no_element.element,
+                                              fault_no_element.other>;
+constexpr table_fault_t fault_for_nothing = reaction_rows_for_nothing();
+template struct reaction_row_for_nothing<fault_for_nothing.row, fault_for_nothing.element>;
+constexpr table_fault_t fault_never = reaction_rows_never_happening();
+template struct reaction_row_never_happens<fault_never.row, fault_never.element, fault_never.other>;
+constexpr table_fault_t fault_pair_twice = reaction_rows_repeated(false);
+template struct reaction_pair_listed_twice<fault_pair_twice.row, fault_pair_twice.element,
+                                           fault_pair_twice.other>;
+constexpr table_fault_t fault_wildcard_twice = reaction_rows_repeated(true);
+template struct reaction_wildcard_listed_twice<fault_wildcard_twice.row,
+                                               fault_wildcard_twice.element>;
+
+/* The row of reaction_rows that holds for acting element a against
+   neighbour n, or -1 for none: the pair's own row, else a wildcard row. */
+constexpr int reaction_row_find(uint32_t a, uint32_t n) {
+  int any = -1;
+  for (int r = 0; r < REACTION_ROWS; r++) {
+    if (reaction_rows[r].acting != a)
+      continue;
+    if (reaction_rows[r].neighbour == n)
+      return r;
+    if (reaction_rows[r].neighbour == ELEMENT_ANY)
+      any = r;
+  }
+  return any;
+}
+
+/* An element acts, in the pass's reaction step, exactly when it has a reaction. */
+constexpr bool element_acts(uint32_t e) {
+  for (int r = 0; r < REACTION_ROWS; r++)
+    if (reaction_rows[r].acting == e)
+      return true;
+  return false;
+}
 
 /*
 ** Tables derived from the rows, so that the per-cell code decides with one
@@ -118,7 +317,8 @@ static_assert(!element_rows[ELEMENT_NOTHING].active &&
 ** element p travelling down (d = 1) or up (d = 0), or SWAP_NEVER when the
 ** move is refused without a draw (an immobile element on either side, the
 ** wrong weight order, or a certain resistance); swap_never is the row of a
-** mover that has already moved, refused by every target.
+** mover that has already moved, refused by every target. reaction[a][n] is
+** the row of reaction_rows that holds for the pair, -1 for none.
 */
 enum : uint8_t { BEHAVIOUR_ACTS = 1, BEHAVIOUR_MOVES = 2, BEHAVIOUR_FALLS = 4 };
 constexpr prob_t SWAP_NEVER = 0xffffffffu;
@@ -127,16 +327,21 @@ struct element_derived_t {
   uint8_t behaviour[ELEMENTS_MAX];
   prob_t swap[2][ELEMENTS_MAX][ELEMENTS_MAX];
   prob_t swap_never[ELEMENTS_MAX];
+  int8_t reaction[ELEMENTS_MAX][ELEMENTS_MAX];
 };
+
+static_assert(REACTION_ROWS < 128, "a reaction row's position fits derived.reaction");
 
 constexpr element_derived_t element_derived_build(void) {
   element_derived_t d{};
   for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
     const element_row_t &e = element_rows[i];
     d.behaviour[i] =
-        (uint8_t)((e.active ? BEHAVIOUR_ACTS : 0) |
+        (uint8_t)((element_acts(i) ? BEHAVIOUR_ACTS : 0) |
                   (e.mobile && !e.floating ? BEHAVIOUR_MOVES : 0) | (e.fall ? BEHAVIOUR_FALLS : 0));
     d.swap_never[i] = SWAP_NEVER;
+    for (uint32_t n = 0; n < ELEMENTS_MAX; n++)
+      d.reaction[i][n] = (int8_t)reaction_row_find(i, n);
   }
   for (int down = 0; down < 2; down++) {
     const int direction = down ? 1 : -1;
@@ -182,12 +387,39 @@ constexpr std::array<element_mover_t, ELEMENTS_MAX> element_movers_build(void) {
 
 static constexpr std::array<element_mover_t, ELEMENTS_MAX> movers = element_movers_build();
 
+static_assert(sizeof elements / sizeof elements[0] == ELEMENTS_MAX, "a record per element");
 static_assert(sizeof derived.behaviour == ELEMENTS_MAX, "a behaviour per element");
 static_assert(sizeof derived.swap[0] / sizeof derived.swap[0][0] == ELEMENTS_MAX &&
                   sizeof derived.swap[0][0] / sizeof(prob_t) == ELEMENTS_MAX,
               "a swap entry per pair of elements");
+static_assert(sizeof derived.swap_never / sizeof(prob_t) == ELEMENTS_MAX,
+              "a refusal per target element");
+static_assert(sizeof derived.reaction / sizeof derived.reaction[0] == ELEMENTS_MAX &&
+                  sizeof derived.reaction[0] == ELEMENTS_MAX,
+              "a reaction entry per pair of elements");
+static_assert(movers.size() == ELEMENTS_MAX, "a mover per element");
 static_assert(swap_never_refuses_all(), "a particle that has moved moves no more");
+/* The scan passes over the word 0 without looking it up, which is sound only
+   while nothing neither reacts nor starts a move. */
 static_assert(derived.behaviour[ELEMENT_NOTHING] == 0, "nothing neither acts nor moves");
+
+/* The scan's boxed shortcut (cell_boxed) relies on this: a particle whose
+   five targets all hold its own word is refused by each without a draw. It
+   holds because the weight test is strict, so equal weights never trade. */
+template <element_index_t element> struct element_displaces_its_own_kind {
+  static_assert(element == ELEMENT_ANY, "an element displaces its own kind: the scan's boxed "
+                                        "shortcut would skip draws the move makes");
+};
+
+constexpr element_index_t element_displacing_its_own_kind(void) {
+  for (int down = 0; down < 2; down++)
+    for (uint32_t e = 0; e < ELEMENTS_MAX; e++)
+      if (derived.swap[down][e][e] != SWAP_NEVER)
+        return (element_index_t)e;
+  return ELEMENT_ANY;
+}
+
+template struct element_displaces_its_own_kind<element_displacing_its_own_kind()>;
 
 /* The pixel value of a colour in the 16-bit picture the renderer draws:
    the video surface's own layout when it has 16 bits; otherwise (no video
@@ -197,7 +429,7 @@ static uint16_t element_color_map(element_rgb_t c) {
   const SDL_Surface *video = SDL_GetVideoSurface();
   if (video && video->format->BytesPerPixel == 2)
     return (uint16_t)SDL_MapRGB(video->format, c.r, c.g, c.b);
-  return (uint16_t)(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
+  return element_rgb_565(c);
 }
 
 static void elements_init(void) {
@@ -207,17 +439,21 @@ static void elements_init(void) {
     e->color = element_color_map(row.colour);
     e->weight = row.weight;
     e->resistance = row.resistance;
-    e->active_flag = row.active;
+    e->active_flag = (derived.behaviour[row.index] & BEHAVIOUR_ACTS) != 0;
     e->mobile_flag = row.mobile;
     e->fall_flag = row.fall;
     e->float_flag = row.floating;
-  }
-  for (const reaction_row_t &row : reaction_rows) {
-    element_transform_t *t = &elements[row.acting].transforms[row.neighbour];
-    t->probability = row.probability;
-    t->self_result = &elements[row.self];
-    t->neighbour_result = &elements[row.other];
-    t->random_order_flag = row.random_order;
+    for (uint32_t n = 0; n < ELEMENTS_MAX; n++) {
+      const int r = derived.reaction[row.index][n];
+      if (r < 0)
+        continue;
+      const reaction_row_t &reaction = reaction_rows[r];
+      element_transform_t *t = &e->transforms[n];
+      t->probability = reaction.probability;
+      t->self_result = &elements[reaction.self == ELEMENT_KEEP ? row.index : reaction.self];
+      t->neighbour_result = &elements[reaction.other == ELEMENT_KEEP ? n : reaction.other];
+      t->random_order_flag = reaction.random_order;
+    }
   }
 }
 
@@ -581,8 +817,9 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
 
 /* Whether the particle in `cell`, which does not act, has not moved and
    travels towards `front`, is boxed in by its own kind word for word: then
-   all five targets refuse it without a draw, and whatever the side coin and
-   the draw before the sideways moves say, it stays. */
+   all five targets refuse it without a draw (no element displaces its own
+   kind, checked with the table), and whatever the side coin and the draw
+   before the sideways moves say, it stays. */
 [[gnu::always_inline]] static inline bool cell_boxed(const particle_t *cell,
                                                      const particle_t *front) {
   const particle_t w = cell[0];
@@ -590,7 +827,11 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
 }
 
 /* The move of a boxed particle: its rest draw, and when it does not rest the
-   side coin and the draw before the sideways moves, unseen. */
+   side coin and the draw before the sideways moves, unseen: exactly the
+   draws pull_offset makes when every target refuses without one (a test
+   counts both). */
+static_assert(SANDBOX_PROB_STAY != PROB_CERTAIN,
+              "boxed_stay skips a draw before the sideways moves");
 [[gnu::always_inline]] static inline void boxed_stay(prob_stream_t &draws) {
   if (!prob_boolean(draws, SANDBOX_PROB_REST))
     prob_skip(draws, 2);

@@ -49,8 +49,9 @@ enum element_index_t : uint32_t {
   ELEMENT_FIRE,
 };
 
+/* The last element's index plus one: an element added at the end of the
+   list takes fire's place here, and sandbox.cpp's checks ask for its row. */
 constexpr uint32_t ELEMENTS_MAX = ELEMENT_FIRE + 1;
-static_assert(ELEMENTS_MAX == 10, "ten elements");
 
 struct sandbox_element_t;
 
@@ -66,7 +67,7 @@ struct sandbox_element_t {
   uint16_t color;
   int32_t weight;
   prob_t resistance;   /* chance to refuse being pushed aside */
-  uint8_t active_flag; /* reacts with its neighbours */
+  uint8_t active_flag; /* reacts with its neighbours: has a reaction entry */
   uint8_t mobile_flag; /* can change places at all */
   uint8_t fall_flag;   /* 1 falls, 0 rises */
   uint8_t float_flag;  /* never starts a move of its own */
