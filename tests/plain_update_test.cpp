@@ -80,31 +80,34 @@ std::string sector_text(const sandbox_sector_t &s) {
 }
 
 /* The first difference between what the game's pass left (`fast`) and what
-   the plain pass left (`plain`, since: begun with draws at `start_draws`),
-   or success. */
-::testing::AssertionResult same_worlds(const world_t &fast, const world_t &plain,
-                                       long start_draws) {
+   the plain pass left (`plain`), both begun with `start_draws` numbers drawn;
+   empty when there is none. */
+std::string world_difference(const world_t &fast, const world_t &plain, long start_draws) {
+  int first = -1, differing = 0;
   for (int i = 0; i < SANDBOX_CELLS; i++)
-    if (fast.grid[i] != plain.grid[i])
-      return ::testing::AssertionFailure()
-             << "first differing cell (" << i % SANDBOX_PITCH - 1 << ", " << i / SANDBOX_PITCH - 1
-             << "): fast " << hex(fast.grid[i]) << ", plain " << hex(plain.grid[i]);
+    if (fast.grid[i] != plain.grid[i] && differing++ == 0)
+      first = i;
+  if (differing)
+    return "first differing cell (" + std::to_string(first % SANDBOX_PITCH - 1) + ", " +
+           std::to_string(first / SANDBOX_PITCH - 1) + "): fast " + hex(fast.grid[first]) +
+           ", plain " + hex(plain.grid[first]) + " (" + std::to_string(differing) +
+           " cells differ)";
   for (int i = 0; i < SANDBOX_SECTORS_COUNT; i++) {
     const sandbox_sector_t &f = fast.sectors[i], &p = plain.sectors[i];
     if (f.x != p.x || f.y != p.y || f.width != p.width || f.height != p.height ||
         f.dominant_element != p.dominant_element || f.homogeneous_flag != p.homogeneous_flag ||
         f.inert_flag != p.inert_flag || f.dirty_flag != p.dirty_flag)
-      return ::testing::AssertionFailure()
-             << "sector " << i << ": fast " << sector_text(f) << ", plain " << sector_text(p);
+      return "sector " + std::to_string(i) + ": fast " + sector_text(f) + ", plain " +
+             sector_text(p);
   }
   if (fast.draws != plain.draws)
-    return ::testing::AssertionFailure()
-           << "draws: fast " << fast.draws - start_draws << ", plain " << plain.draws - start_draws;
+    return "numbers drawn: fast " + std::to_string(fast.draws - start_draws) + ", plain " +
+           std::to_string(plain.draws - start_draws);
   for (int k = 0; k < 4; k++)
     if (fast.normal[k].x != plain.normal[k].x || fast.normal[k].y != plain.normal[k].y ||
         fast.diagonal[k].x != plain.diagonal[k].x || fast.diagonal[k].y != plain.diagonal[k].y)
-      return ::testing::AssertionFailure() << "direction tables differ at entry " << k;
-  return ::testing::AssertionSuccess();
+      return "direction tables differ at entry " + std::to_string(k);
+  return "";
 }
 
 // ---- the worlds -------------------------------------------------------------
@@ -204,6 +207,10 @@ const world_case_t world_cases[] = {
     {"painting", nullptr, fill_empty, 104, 1, 200},
 };
 
+void PrintTo(const world_case_t &c, std::ostream *out) {
+  *out << c.name;
+}
+
 class PlainUpdate : public ::testing::TestWithParam<world_case_t> {
 protected:
   void TearDown() override { test_random::reset(); }
@@ -238,8 +245,9 @@ TEST_P(PlainUpdate, LeavesWhatTheFastPassLeaves) {
     world_restore(before);
     sandbox_update();
     world_save(fast_after);
-    ASSERT_TRUE(same_worlds(fast_after, plain_after, before.draws))
-        << c.name << ", frame " << frame;
+    const std::string difference = world_difference(fast_after, plain_after, before.draws);
+    if (!difference.empty())
+      FAIL() << "world " << c.name << ", after frame " << frame << ": " << difference;
   }
 }
 
