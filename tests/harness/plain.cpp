@@ -3,7 +3,9 @@
 #include "sandbox.h"
 #include "utils.h"
 
-void plain_neighbourhood_update(int x, int y) {
+/* The visit of field cell (x, y), as neighbourhood_update: the reaction
+   step, then the move. */
+static void plain_neighbourhood_update(int x, int y) {
   const particle_t word = sandbox_particle_get(x, y);
   const sandbox_element_t *element_ptr = particle_element_get(word);
   if (element_ptr->active_flag && !particle_transformed_flag_get(word))

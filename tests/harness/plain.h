@@ -19,7 +19,4 @@
    more asserts "index < ELEMENTS_MAX". */
 void plain_update(void);
 
-/* The visit of field cell (x, y), as neighbourhood_update. */
-void plain_neighbourhood_update(int x, int y);
-
 #endif
