@@ -18,9 +18,12 @@
 
 namespace {
 
-/* The sanitizer build runs every world for a fifth of its frames. */
+/* The sanitizer build runs every world for a fifth of its frames, the ARM
+   build (run under an emulator) for half of them. */
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int FRAMES_DIVISOR = 5;
+#elif defined(__arm__)
+constexpr int FRAMES_DIVISOR = 2;
 #else
 constexpr int FRAMES_DIVISOR = 1;
 #endif
