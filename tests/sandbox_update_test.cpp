@@ -51,27 +51,22 @@ void mixed_box_scene(void) {
 
 // ---- known answers --------------------------------------------------------
 
+// The full scene's answers (tests/harness/scenes.cpp): the same four layers
+// from seed 12, reached by the update pass alone.
 TEST(SandboxUpdateKnownAnswer, LayeredFieldFromSeed12) {
-  fresh_box(12);
-  layered_scene();
-  struct Checkpoint {
-    int frame;
-    uint64_t hash;
-    int count;
-  };
-  const Checkpoint checkpoints[] = {
-      {0, 0x9ae4fa9bb695fa65ull, 76800},
-      {1, 0xd61a8475aff4b6c5ull, 76066},
-      {10, 0x71977d119da97f06ull, 74070},
-      {100, 0x6c4208b4413b4911ull, 60645},
-  };
+  test_video_init();
+  test_random::reset();
+  const scene_t *full = scene_find("full");
+  ASSERT_NE(full, nullptr);
+  full->setup();
   int frame = 0;
-  for (const Checkpoint &c : checkpoints) {
-    run(c.frame - frame);
-    frame = c.frame;
+  for (int i = 0; i <= full->checkpoints_count; i++) {
+    const scene_answer_t answer = scene_answer(full, i);
+    run(answer.frame - frame);
+    frame = answer.frame;
     SCOPED_TRACE(frame);
-    EXPECT_EQ(scene_grid_hash(), c.hash);
-    EXPECT_EQ(sandbox_particles_count(), c.count);
+    EXPECT_EQ(scene_grid_hash(), answer.hash);
+    EXPECT_EQ(sandbox_particles_count(), answer.particles);
   }
 }
 
