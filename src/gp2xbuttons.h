@@ -68,13 +68,21 @@ constexpr bool gp2x_button_is_direction(int button) {
    or -1 when none does; `number(i)` gives the i-th. A binding table that
    names a button or key twice binds its earlier entry in vain (the later
    replaces it), so every default table is checked with this at compile
-   time. */
+   time, through gp2x_binding_unique. */
 template <typename number_f> constexpr int gp2x_binding_repeat_find(int count, number_f number) {
   for (int i = 1; i < count; i++)
     for (int j = 0; j < i; j++)
       if (number(j) == number(i))
         return i;
   return -1;
+}
+
+/* True for -1; for a position, the build stops with an error that shows it
+   (as `entry`) and, a line below, where the table was checked. */
+template <int entry> constexpr bool gp2x_binding_unique() {
+  static_assert(entry < 0, "a binding names the button or key of an earlier entry of its table; "
+                           "`entry` is its position in the table, from 0");
+  return true;
 }
 
 #endif

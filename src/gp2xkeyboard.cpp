@@ -101,9 +101,9 @@ constexpr int keyboard_key_at(int i) {
     return gp2x_keyboard_extra_keys[i].key;
   return gp2x_keyboard_arrow_keys[i - GP2X_KEYBOARD_EXTRA_KEYS];
 }
-static_assert(gp2x_binding_repeat_find(KEYBOARD_KEYS_ALL, keyboard_key_at) < 0,
-              "a key stands in twice (in gp2x_keyboard_keys, gp2x_keyboard_extra_keys or the "
-              "arrows)");
+static_assert(gp2x_binding_unique<gp2x_binding_repeat_find(KEYBOARD_KEYS_ALL, keyboard_key_at)>(),
+              "a key stands in twice (gp2x_keyboard_keys, then gp2x_keyboard_extra_keys, then "
+              "the arrows, counted as one table)");
 
 void gp2x_keyboard_init_default(void) {
   for (int i = 0; i < GP2X_BUTTONS; i++) {

@@ -35,12 +35,12 @@ static_assert(
       return true;
     }(),
     "a stick row at rest");
-static_assert(gp2x_binding_repeat_find(GP2X_BUTTON_DIRECTIONS,
-                                       [](int i) { return stick_rows[i].button(); }) < 0,
-              "two stick directions on one button");
-static_assert(gp2x_binding_repeat_find(GP2X_BUTTON_DIRECTIONS,
-                                       [](int i) { return stick_rows[i].bit; }) < 0,
-              "two stick directions with one bit");
+static constexpr int stick_rows_button_repeat =
+    gp2x_binding_repeat_find(GP2X_BUTTON_DIRECTIONS, [](int i) { return stick_rows[i].button(); });
+static_assert(gp2x_binding_unique<stick_rows_button_repeat>(), "two stick rows on one button");
+static constexpr int stick_rows_bit_repeat =
+    gp2x_binding_repeat_find(GP2X_BUTTON_DIRECTIONS, [](int i) { return (int)stick_rows[i].bit; });
+static_assert(gp2x_binding_unique<stick_rows_bit_repeat>(), "two stick rows with one bit");
 
 void stick_actions_init(void) {
   action_init(&stick_action_motion, stick_action_motion_function);

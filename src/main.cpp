@@ -345,9 +345,9 @@ static constexpr eventhandler_map_entry_t controls_buttons[] = {
     {GP2X_BUTTON_STICK_PRESS, main_action_pause_toggle_ptr},
 };
 constexpr int CONTROLS_BUTTONS = (int)(sizeof controls_buttons / sizeof controls_buttons[0]);
-static_assert(gp2x_binding_repeat_find(CONTROLS_BUTTONS,
-                                       [](int i) { return controls_buttons[i].index; }) < 0,
-              "a button bound twice in controls_buttons");
+static constexpr int controls_buttons_repeat = gp2x_binding_repeat_find(
+    CONTROLS_BUTTONS, [](int i) { return (int)controls_buttons[i].index; });
+static_assert(gp2x_binding_unique<controls_buttons_repeat>(), "a button twice in controls_buttons");
 static_assert(
     [] {
       for (const eventhandler_map_entry_t &entry : controls_buttons)
@@ -363,9 +363,9 @@ static constexpr eventhandler_map_entry_t controls_keys[] = {
     {SDLK_n, main_action_step_ptr},
 };
 constexpr int CONTROLS_KEYS = (int)(sizeof controls_keys / sizeof controls_keys[0]);
-static_assert(gp2x_binding_repeat_find(CONTROLS_KEYS,
-                                       [](int i) { return controls_keys[i].index; }) < 0,
-              "a key bound twice in controls_keys");
+static constexpr int controls_keys_repeat =
+    gp2x_binding_repeat_find(CONTROLS_KEYS, [](int i) { return (int)controls_keys[i].index; });
+static_assert(gp2x_binding_unique<controls_keys_repeat>(), "a key twice in controls_keys");
 static_assert(
     [] {
       for (const eventhandler_map_entry_t &entry : controls_keys)

@@ -158,9 +158,10 @@ static constexpr platform_key_t platform_keys[] = {
     {189, '-'},
     {186, ';'},
 };
-static_assert(gp2x_binding_repeat_find((int)(sizeof platform_keys / sizeof platform_keys[0]),
-                                       [](int i) { return platform_keys[i].browser; }) < 0,
-              "a browser key value twice in platform_keys");
+static constexpr int platform_keys_repeat =
+    gp2x_binding_repeat_find((int)(sizeof platform_keys / sizeof platform_keys[0]),
+                             [](int i) { return (int)platform_keys[i].browser; });
+static_assert(gp2x_binding_unique<platform_keys_repeat>(), "a browser key twice in platform_keys");
 
 /* The game's value of a browser key value: a character's own code, a
    named key's keys.h value, or KEY_LAST for the rest (Shift, Num Lock, ...),
@@ -197,9 +198,10 @@ static constexpr platform_pad_button_t platform_pad_buttons[] = {
     {9, GP2X_BUTTON_STICK_PRESS},  /* Start: pause */
     {10, GP2X_BUTTON_STICK_PRESS}, /* left stick press: pause */
 };
-static_assert(gp2x_binding_repeat_find((int)(sizeof platform_pad_buttons /
-                                             sizeof platform_pad_buttons[0]),
-                                       [](int i) { return platform_pad_buttons[i].pad; }) < 0,
+static constexpr int platform_pad_buttons_repeat =
+    gp2x_binding_repeat_find((int)(sizeof platform_pad_buttons / sizeof platform_pad_buttons[0]),
+                             [](int i) { return platform_pad_buttons[i].pad; });
+static_assert(gp2x_binding_unique<platform_pad_buttons_repeat>(),
               "a pad button twice in platform_pad_buttons");
 constexpr int PAD_UP = 12, PAD_DOWN = 13, PAD_LEFT = 14, PAD_RIGHT = 15; /* the d-pad */
 constexpr int PAD_STICK_THRESHOLD = 16384; /* half way, of SDL's -32768..32767 */
