@@ -6,8 +6,9 @@
 ** same action through the same path and cannot be told apart.
 **
 ** The arrow keys stand in for the stick as a whole: one held moves the pen
-** straight, two held together diagonally. A few keys a laptop has stand in
-** for buttons beside the console's own keys (the main keyboard's + and -).
+** straight, two held together diagonally. A few further keys stand in for
+** buttons beside their own keys: the main keyboard's + and - and p, which a
+** laptop has, and keypad Enter for Start, as Return.
 **
 ** Invariant: map_action[i] emulates button i, and gp2x_keyboard_keys[i] is
 ** button i's own key, bound to it; no key stands in twice (checked when

@@ -127,7 +127,7 @@ static constexpr platform_key_t platform_keys[] = {
     {SDLK_KP_MULTIPLY, KEY_KP_MULTIPLY},
     {SDLK_KP_MINUS, KEY_KP_MINUS},
     {SDLK_KP_PLUS, KEY_KP_PLUS},
-    {SDLK_KP_ENTER, KEY_KP_ENTER},
+    {SDLK_KP_ENTER, KEY_KP_ENTER}, /* arrives as Return (same key code): Start either way */
     {SDLK_KP_EQUALS, KEY_KP_EQUALS},
     {SDLK_UP, KEY_UP},
     {SDLK_DOWN, KEY_DOWN},
