@@ -206,9 +206,9 @@ TEST(NoAllocationTest, CounterSeesMallocCallocReallocAndNew) {
 void push_round_events(int frame) {
   const int round = frame / 100;
   const int step = frame % 100;
-  if (step >= 1 && step <= 19) {
+  if (step >= 1 && step <= GP2X_BUTTONS) {
     play_push_key_tap(gp2x_keyboard_keys[step - 1].key);
-  } else if (step >= 20 && step <= 38) {
+  } else if (step >= 20 && step < 20 + GP2X_BUTTONS) {
     play_push_joybutton(step - 20, true);
     play_push_joybutton(step - 20, false);
   } else if (step == 40) {
