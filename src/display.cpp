@@ -24,7 +24,8 @@ static uint8_t *screen_pixel_address(int x, int y) {
 }
 
 void screen_raw_set_pixels(uint16_t x, uint16_t y, uint32_t value) {
-  *(uint32_t *)screen_pixel_address(x, y) = value;
+  /* any x: the two pixels need not start a 4-byte word */
+  memcpy(screen_pixel_address(x, y), &value, sizeof value);
 }
 
 void screen_pixel_set(int x, int y, uint16_t colour) {
@@ -34,6 +35,16 @@ void screen_pixel_set(int x, int y, uint16_t colour) {
 void screen_rectangle_fill(int x, int y, int width, int height, uint16_t colour) {
   SDL_Rect rect = {(Sint16)x, (Sint16)y, (Uint16)width, (Uint16)height};
   SDL_FillRect(screen, &rect, colour);
+}
+
+/* The picture's pixels are 16-bit; two neighbours are written with one
+   32-bit store. The store goes through memcpy, which may write any object's
+   bytes (a uint32_t pointer into uint16_t pixels would break the aliasing
+   rules), and the address is stated to be 4-byte aligned, so that compilers
+   make it a single word store even where unaligned words are not allowed
+   (the handheld's ARM). Callers keep that promise: see sector_pairs_fit. */
+[[gnu::always_inline]] static inline void pair_store(uint8_t *pixels, int k, uint32_t pair) {
+  memcpy((uint8_t *)__builtin_assume_aligned(pixels, 4) + 4 * k, &pair, sizeof pair);
 }
 
 /* Two pixels as one 32-bit word, the left one at the lower address. */
@@ -47,18 +58,19 @@ static inline uint32_t pixel_pair(uint32_t left, uint32_t right) {
 
 /* Whether the sector's rows can be written two pixels per 32-bit store: an
    even start and width on a surface that needs no lock, whose rows start on
-   4-byte boundaries. Every sector of the field on the game's surface does. */
+   4-byte boundaries. Every sector of the field does, on the picture of its
+   own (aligned so, below) and on a 16-bit window of SDL's. */
 static bool sector_pairs_fit(const sandbox_sector_t *s) {
   return !SDL_MUSTLOCK(screen) && screen->format->BytesPerPixel == 2 &&
          ((uintptr_t)screen->pixels & 3) == 0 && (screen->pitch & 3) == 0 && (s->x & 1) == 0 &&
          (s->width & 1) == 0;
 }
 
-/* `count` words of `pair` from `pixels`. */
-[[gnu::always_inline]] static inline void words_fill(uint32_t *pixels, int count, uint32_t pair) {
+/* `count` words of `pair` from `pixels` (4-byte aligned). */
+[[gnu::always_inline]] static inline void words_fill(uint8_t *pixels, int count, uint32_t pair) {
 #pragma GCC unroll 8
   for (int x = 0; x < count; x++)
-    pixels[x] = pair;
+    pair_store(pixels, x, pair);
 }
 
 /* The same fill as screen_rectangle_fill: straight into a surface that needs
@@ -71,12 +83,13 @@ static void sector_fill(const sandbox_sector_t *s, uint16_t colour) {
   uint8_t *line = screen_pixel_address(s->x, s->y);
   if (sector_pairs_fit(s)) {
     const uint32_t pair = pixel_pair(colour, colour);
-    const int pairs = s->width / 2;
-    for (int y = 0; y < s->height; y++, line += screen->pitch) {
+    /* in locals: the byte-wise stores could otherwise change them */
+    const int pairs = s->width / 2, height = s->height, pitch = screen->pitch;
+    for (int y = 0; y < height; y++, line += pitch) {
       if (pairs == SANDBOX_SECTOR_SIZE / 2) /* every block of the field: eight stores */
-        words_fill((uint32_t *)line, SANDBOX_SECTOR_SIZE / 2, pair);
+        words_fill(line, SANDBOX_SECTOR_SIZE / 2, pair);
       else
-        words_fill((uint32_t *)line, pairs, pair);
+        words_fill(line, pairs, pair);
     }
     return;
   }
@@ -99,13 +112,13 @@ cells_pixel_pair(const uint32_t *colours, uint32_t empty, particle_t left, parti
   return pixel_pair(colours[left & PARTICLE_TYPE_MASK], colours[right & PARTICLE_TYPE_MASK]);
 }
 
-/* `count` pixel pairs of a row from its cells. */
-[[gnu::always_inline]] static inline void row_pairs_draw(uint32_t *pixels, const particle_t *cells,
+/* `count` pixel pairs of a row from its cells; `pixels` is 4-byte aligned. */
+[[gnu::always_inline]] static inline void row_pairs_draw(uint8_t *pixels, const particle_t *cells,
                                                          int count, const uint32_t *colours,
                                                          uint32_t empty) {
 #pragma GCC unroll 8
   for (int k = 0; k < count; k++)
-    pixels[k] = cells_pixel_pair(colours, empty, cells[2 * k], cells[2 * k + 1]);
+    pair_store(pixels, k, cells_pixel_pair(colours, empty, cells[2 * k], cells[2 * k + 1]));
 }
 
 /* Draws the sector's cells. Over a fill (`filled`), only the cells whose
@@ -115,15 +128,17 @@ cells_pixel_pair(const uint32_t *colours, uint32_t empty, particle_t left, parti
 static void sector_cells_draw(const sandbox_sector_t *s, uint16_t fill, bool filled) {
   if (!filled) {
     /* the colours by index, widened so that a pair is built with one shift;
-       read afresh for every sector, as particle_color_get would */
-    static uint32_t colours[ELEMENTS_MAX];
+       read afresh for every sector, as particle_color_get would. Kept in
+       locals, which the pixel stores cannot reach, so nothing is read twice. */
+    uint32_t colours[ELEMENTS_MAX];
     for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
       colours[i] = elements[i].color;
     const uint32_t empty = pixel_pair(colours[0], colours[0]);
     const int x0 = s->x, y0 = s->y, width = s->width, height = s->height;
-    for (int y = y0; y < y0 + height; y++) {
+    const int pitch = screen->pitch;
+    uint8_t *pixels = screen_pixel_address(x0, y0);
+    for (int y = y0; y < y0 + height; y++, pixels += pitch) {
       const particle_t *cells = &sandbox[sandbox_index(x0, y)];
-      uint32_t *pixels = (uint32_t *)screen_pixel_address(x0, y);
       if (width == SANDBOX_SECTOR_SIZE) /* every block of the field: eight pairs */
         row_pairs_draw(pixels, cells, SANDBOX_SECTOR_SIZE / 2, colours, empty);
       else
@@ -180,8 +195,10 @@ void sandbox_display_update(void) {
 /* ---- the window ---- */
 
 /* The picture when it is not the window itself, and the picture as the
-   window last showed it, to find what changed. */
-static uint16_t picture_pixels[SANDBOX_HEIGHT][SANDBOX_WIDTH];
+   window last showed it, to find what changed. Its rows start on 4-byte
+   boundaries, so every sector is drawn two pixels per store. */
+alignas(uint32_t) static uint16_t picture_pixels[SANDBOX_HEIGHT][SANDBOX_WIDTH];
+static_assert(sizeof picture_pixels[0] % sizeof(uint32_t) == 0, "rows of whole pixel pairs");
 static uint16_t shown_pixels[SANDBOX_HEIGHT][SANDBOX_WIDTH];
 static SDL_Surface *picture = nullptr;
 static bool shown_current = false; /* false: show every sector next time */

@@ -2,9 +2,13 @@
 ** display — draws the grid into the box's 16-bit picture, sector by sector,
 ** and shows that picture in the window.
 **
-** Every sector is filled with its dominant element's colour; only sectors that
-** are mixed or changed are then drawn cell by cell, writing just the pixels
-** that differ from the fill. One cell is one pixel of the picture. The window
+** A sector that is uniform and unchanged is filled with its dominant
+** element's colour. A mixed or changed one is drawn cell by cell, every pixel
+** written straight, two per 32-bit store, with no fill before. Only on a
+** surface where rows cannot be written so (one that needs a lock, or whose
+** rows do not start on 4-byte boundaries; the box's own picture always
+** does) is it filled first and then just the pixels that differ from the
+** fill written. One cell is one pixel of the picture. The window
 ** shows each cell as a block of display_scale x display_scale pixels: at
 ** scale 1 in a 16-bit window the picture is the window itself (the handheld's
 ** case); otherwise display_present copies the sectors that changed into the

@@ -15,6 +15,7 @@
 #include "emitter.h"
 #include "eventhandler.h"
 #include "fpscounter.h"
+#include "gp2xbuttons.h"
 #include "gp2xkeyboard.h"
 #include "gp2xstick.h"
 #include "keys.h"
@@ -37,9 +38,6 @@ main_pace_t main_pace = {0, 0, 0};
 #define TUMBLEGRIT_VERSION "development"
 #endif
 const char main_version[] = TUMBLEGRIT_VERSION;
-
-static const char MENU_DIRECTORY[] = "/usr/gp2x";
-static const char MENU_PROGRAM[] = "/usr/gp2x/gp2xmenu";
 
 /* Quits on every event, press and release alike. */
 void action_quit_function(action_t *, SDL_Event *) {
@@ -328,34 +326,61 @@ int main_loop(void) {
 
 void cleanup(void) {
   SDL_Quit();
-  signal(SIGPIPE, SIG_DFL); /* the menu program must not inherit the game's choice */
-  if (chdir(MENU_DIRECTORY) != 0) {
-    /* no menu directory: the exec below fails as well and main returns */
-  }
-  execl(MENU_PROGRAM, MENU_PROGRAM, (char *)NULL);
+  platform_menu_hand_over();
 }
 
+/* The console's buttons beside the stick's directions (the stick binds its
+   own), with their actions. */
+static constexpr eventhandler_map_entry_t controls_buttons[] = {
+    {GP2X_BUTTON_B, pen_action_draw_ptr},
+    {GP2X_BUTTON_START, &action_quit}, /* unbound again where the platform says */
+    {GP2X_BUTTON_SELECT, sandbox_action_clear_ptr},
+    {GP2X_BUTTON_X, pen_action_paint_element_cycle_forward_ptr},
+    {GP2X_BUTTON_A, pen_action_paint_element_cycle_backward_ptr},
+    {GP2X_BUTTON_L, pen_action_size_increase_ptr},
+    {GP2X_BUTTON_R, pen_action_size_decrease_ptr},
+    {GP2X_BUTTON_Y, emitter_selected_action_enabled_toggle_ptr},
+    {GP2X_BUTTON_VOLUME_UP, emitter_selected_action_flow_increase_ptr},
+    {GP2X_BUTTON_VOLUME_DOWN, emitter_selected_action_flow_decrease_ptr},
+    {GP2X_BUTTON_STICK_PRESS, main_action_pause_toggle_ptr},
+};
+constexpr int CONTROLS_BUTTONS = (int)(sizeof controls_buttons / sizeof controls_buttons[0]);
+static constexpr int controls_buttons_repeat = gp2x_binding_repeat_find(
+    CONTROLS_BUTTONS, [](int i) { return (int)controls_buttons[i].index; });
+static_assert(gp2x_binding_unique<controls_buttons_repeat>(), "a button twice in controls_buttons");
+static_assert(
+    [] {
+      for (const eventhandler_map_entry_t &entry : controls_buttons)
+        if (gp2x_button_is_direction(entry.index))
+          return false;
+      return true;
+    }(),
+    "controls_buttons binds a stick direction, which the stick binds");
+
+/* Keys of the desktop alone, with no console button behind them. */
+static constexpr eventhandler_map_entry_t controls_keys[] = {
+    {KEY_F11, display_action_fullscreen_toggle_ptr},
+    {SDLK_n, main_action_step_ptr},
+};
+constexpr int CONTROLS_KEYS = (int)(sizeof controls_keys / sizeof controls_keys[0]);
+static constexpr int controls_keys_repeat =
+    gp2x_binding_repeat_find(CONTROLS_KEYS, [](int i) { return (int)controls_keys[i].index; });
+static_assert(gp2x_binding_unique<controls_keys_repeat>(), "a key twice in controls_keys");
+static_assert(
+    [] {
+      for (const eventhandler_map_entry_t &entry : controls_keys)
+        if (gp2x_keyboard_key_used(entry.index))
+          return false;
+      return true;
+    }(),
+    "controls_keys takes a key that stands in for a console button");
+
 void controls_map(void) {
-  const eventhandler_map_entry_t buttons[] = {
-      {13, pen_action_draw_ptr},
-      {8, platform_quit_bound() ? action_quit_ptr : nullptr},
-      {9, sandbox_action_clear_ptr},
-      {14, pen_action_paint_element_cycle_forward_ptr},
-      {12, pen_action_paint_element_cycle_backward_ptr},
-      {10, pen_action_size_increase_ptr},
-      {11, pen_action_size_decrease_ptr},
-      {15, emitter_selected_action_enabled_toggle_ptr},
-      {16, emitter_selected_action_flow_increase_ptr},
-      {17, emitter_selected_action_flow_decrease_ptr},
-      {18, main_action_pause_toggle_ptr},
-  };
-  eventhandler_joybutton_map_load(buttons, (int)(sizeof buttons / sizeof buttons[0]));
+  eventhandler_joybutton_map_load(controls_buttons, CONTROLS_BUTTONS);
+  /* a page has no menu to go back to: there Start does nothing */
+  if (!platform_quit_bound())
+    eventhandler_joybutton_map(GP2X_BUTTON_START, nullptr);
   stick_init_default();
   gp2x_keyboard_init_default();
-  /* keys of the desktop alone, with no console button behind them */
-  const eventhandler_map_entry_t keys[] = {
-      {KEY_F11, display_action_fullscreen_toggle_ptr},
-      {SDLK_n, main_action_step_ptr},
-  };
-  eventhandler_key_map_load(keys, (int)(sizeof keys / sizeof keys[0]));
+  eventhandler_key_map_load(controls_keys, CONTROLS_KEYS);
 }

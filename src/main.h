@@ -1,7 +1,7 @@
 /*
 ** main — the command line, start-up, the frame loop with its pacing, pause
-** and step, the window's caption, the quit action and the hand-over to the
-** console's menu program at exit.
+** and step, the window's caption, the quit action, the default bindings, and
+** the shutdown before the platform's hand-over to the console's menu.
 **
 ** Invariant: a frame that has begun runs to its end; done_flag, once set by
 ** the quit action, ends the loop before the next frame. While paused no
@@ -109,10 +109,13 @@ void main_frame(int frame);
    frames run. In the browser the frames go on after it has handed them to
    the page, and it does not return. */
 int main_loop(void);
-/* Shuts SDL down and execs the menu program; returns only if that fails. */
+/* Shuts SDL down and hands over to the console's menu program
+   (platform_menu_hand_over); returns only if that fails. */
 void cleanup(void);
-/* The default bindings: console buttons 8..18, the stick, the keyboard's
-   stand-ins, full screen (F11) and the step (n). */
+/* The default bindings: the console's buttons beside the stick's
+   directions, the stick, the keyboard's stand-ins, full screen (F11) and the
+   step (n). A button or key named twice in these tables, or a desktop key
+   that a stand-in uses, stops the build. */
 void controls_map(void);
 
 #endif

@@ -60,6 +60,13 @@ bool platform_statistics_show(int fps, int particles);
    left by closing it, so there the quit button is not bound. */
 bool platform_quit_bound(void);
 
+/* Hands the machine back to the console's menu program at exit, SDL being
+   shut down already: on the desktop the process becomes "/usr/gp2x/gp2xmenu"
+   (started in "/usr/gp2x", with SIGPIPE as the game found it). Returns only
+   when that fails, where there is no such program (a desktop). A page has
+   no menu: there it does nothing. */
+void platform_menu_hand_over(void);
+
 /* Runs `frame` over and over until it returns a negative number; a return
    of n >= 0 asks for n microseconds before the next frame. The desktop waits
    them out in short sleeps, calling `between` after each so that events

@@ -1,13 +1,16 @@
 /*
 ** platform_desktop — SDL 1.2 on a desktop or on the handheld: SDL's own
 ** drivers, the window from the display module, SDL's queue as it is, a loop
-** that sleeps out each frame's slot, statistics on standard output.
+** that sleeps out each frame's slot, statistics on standard output, and the
+** hand-over to the console's menu program at exit.
 */
 #include "platform.h"
 
 #include <SDL.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "display.h"
 
@@ -87,6 +90,17 @@ bool platform_statistics_show(int fps, int particles) {
 
 bool platform_quit_bound(void) {
   return true;
+}
+
+static const char MENU_DIRECTORY[] = "/usr/gp2x";
+static const char MENU_PROGRAM[] = "/usr/gp2x/gp2xmenu";
+
+void platform_menu_hand_over(void) {
+  signal(SIGPIPE, SIG_DFL); /* the menu program must not inherit the game's choice */
+  if (chdir(MENU_DIRECTORY) != 0) {
+    /* no menu directory: the exec below fails as well and the caller goes on */
+  }
+  execl(MENU_PROGRAM, MENU_PROGRAM, (char *)NULL);
 }
 
 /* Waits `microseconds` in slices, calling `between` after each, so that

@@ -18,6 +18,7 @@
 #include <emscripten.h>
 
 #include "display.h"
+#include "gp2xbuttons.h"
 #include "keys.h"
 #include "sandbox.h"
 
@@ -110,7 +111,7 @@ struct platform_key_t {
   int game;
 };
 
-static const platform_key_t platform_keys[] = {
+static constexpr platform_key_t platform_keys[] = {
     {SDLK_KP_0, KEY_KP0},
     {SDLK_KP_1, KEY_KP1},
     {SDLK_KP_2, KEY_KP2},
@@ -126,6 +127,7 @@ static const platform_key_t platform_keys[] = {
     {SDLK_KP_MULTIPLY, KEY_KP_MULTIPLY},
     {SDLK_KP_MINUS, KEY_KP_MINUS},
     {SDLK_KP_PLUS, KEY_KP_PLUS},
+    {SDLK_KP_ENTER, KEY_KP_ENTER}, /* arrives as Return (same key code): Start either way */
     {SDLK_KP_EQUALS, KEY_KP_EQUALS},
     {SDLK_UP, KEY_UP},
     {SDLK_DOWN, KEY_DOWN},
@@ -156,6 +158,10 @@ static const platform_key_t platform_keys[] = {
     {189, '-'},
     {186, ';'},
 };
+static constexpr int platform_keys_repeat =
+    gp2x_binding_repeat_find((int)(sizeof platform_keys / sizeof platform_keys[0]),
+                             [](int i) { return (int)platform_keys[i].browser; });
+static_assert(gp2x_binding_unique<platform_keys_repeat>(), "a browser key twice in platform_keys");
 
 /* The game's value of a browser key value: a character's own code, a
    named key's keys.h value, or KEY_LAST for the rest (Shift, Num Lock, ...),
@@ -169,22 +175,6 @@ static int platform_key(int32_t browser) {
 
 /* ---- the gamepad ---- */
 
-/* The console's buttons (joystick 0 of the game) that a pad presses. */
-enum : int {
-  CONSOLE_START = 8,
-  CONSOLE_SELECT = 9,
-  CONSOLE_L = 10,
-  CONSOLE_R = 11,
-  CONSOLE_A = 12,
-  CONSOLE_B = 13,
-  CONSOLE_X = 14,
-  CONSOLE_Y = 15,
-  CONSOLE_VOLUME_UP = 16,
-  CONSOLE_VOLUME_DOWN = 17,
-  CONSOLE_STICK_PRESS = 18,
-  CONSOLE_BUTTONS = 19,
-};
-
 /* A standard gamepad's buttons (the Gamepad API's standard layout) by what
    they do: the bottom face button paints, right and left step the element
    forwards and back, top switches the emitter; the right shoulder makes the
@@ -192,36 +182,32 @@ enum : int {
    lowers it; Back clears; Start and the stick press pause. */
 struct platform_pad_button_t {
   int pad;
-  int console;
+  gp2x_button_t console;
 };
 
-static const platform_pad_button_t platform_pad_buttons[] = {
-    {0, CONSOLE_B},            /* A / cross: paint */
-    {1, CONSOLE_X},            /* B / circle: next element */
-    {2, CONSOLE_A},            /* X / square: previous element */
-    {3, CONSOLE_Y},            /* Y / triangle: the selected emitter on or off */
-    {4, CONSOLE_R},            /* left shoulder: smaller pen */
-    {5, CONSOLE_L},            /* right shoulder: bigger pen */
-    {6, CONSOLE_VOLUME_DOWN},  /* left trigger: less flow */
-    {7, CONSOLE_VOLUME_UP},    /* right trigger: more flow */
-    {8, CONSOLE_SELECT},       /* Back: clear */
-    {9, CONSOLE_STICK_PRESS},  /* Start: pause */
-    {10, CONSOLE_STICK_PRESS}, /* left stick press: pause */
+static constexpr platform_pad_button_t platform_pad_buttons[] = {
+    {0, GP2X_BUTTON_B},            /* A / cross: paint */
+    {1, GP2X_BUTTON_X},            /* B / circle: next element */
+    {2, GP2X_BUTTON_A},            /* X / square: previous element */
+    {3, GP2X_BUTTON_Y},            /* Y / triangle: the selected emitter on or off */
+    {4, GP2X_BUTTON_R},            /* left shoulder: smaller pen */
+    {5, GP2X_BUTTON_L},            /* right shoulder: bigger pen */
+    {6, GP2X_BUTTON_VOLUME_DOWN},  /* left trigger: less flow */
+    {7, GP2X_BUTTON_VOLUME_UP},    /* right trigger: more flow */
+    {8, GP2X_BUTTON_SELECT},       /* Back: clear */
+    {9, GP2X_BUTTON_STICK_PRESS},  /* Start: pause */
+    {10, GP2X_BUTTON_STICK_PRESS}, /* left stick press: pause */
 };
+static constexpr int platform_pad_buttons_repeat =
+    gp2x_binding_repeat_find((int)(sizeof platform_pad_buttons / sizeof platform_pad_buttons[0]),
+                             [](int i) { return platform_pad_buttons[i].pad; });
+static_assert(gp2x_binding_unique<platform_pad_buttons_repeat>(),
+              "a pad button twice in platform_pad_buttons");
 constexpr int PAD_UP = 12, PAD_DOWN = 13, PAD_LEFT = 14, PAD_RIGHT = 15; /* the d-pad */
 constexpr int PAD_STICK_THRESHOLD = 16384; /* half way, of SDL's -32768..32767 */
 
-/* The console's direction button of a step (dx, dy), clockwise from up at 0;
-   -1 at rest. */
-static const int platform_direction_buttons[3][3] = {
-    /* dx:  -1  0  +1 */
-    {1, 0, 7},  /* dy -1 */
-    {2, -1, 6}, /* dy  0 */
-    {3, 4, 5},  /* dy +1 */
-};
-
 static SDL_Joystick *pad = nullptr;
-static uint8_t console_pressed[CONSOLE_BUTTONS];
+static uint8_t console_pressed[GP2X_BUTTONS];
 
 /* Console button events waiting to be taken, ahead of SDL's queue. */
 constexpr int PAD_EVENTS = 64;
@@ -250,10 +236,10 @@ static void console_button_set(int button, bool pressed) {
 static void pad_poll(void) {
   if (!pad && !(pad = SDL_JoystickOpen(0)))
     return;
-  bool pressed[CONSOLE_BUTTONS] = {};
+  bool pressed[GP2X_BUTTONS] = {};
   for (const platform_pad_button_t &b : platform_pad_buttons)
     pressed[b.console] = pressed[b.console] || SDL_JoystickGetButton(pad, b.pad);
-  for (int button = CONSOLE_START; button < CONSOLE_BUTTONS; button++)
+  for (int button = GP2X_BUTTON_DIRECTIONS; button < GP2X_BUTTONS; button++)
     console_button_set(button, pressed[button]);
   int dx = SDL_JoystickGetButton(pad, PAD_RIGHT) - SDL_JoystickGetButton(pad, PAD_LEFT);
   int dy = SDL_JoystickGetButton(pad, PAD_DOWN) - SDL_JoystickGetButton(pad, PAD_UP);
@@ -264,8 +250,8 @@ static void pad_poll(void) {
   }
   /* one direction at a time, like the console's stick: the old one is
      released before the new one is pressed */
-  const int held = platform_direction_buttons[dy + 1][dx + 1];
-  for (int direction = 0; direction < 8; direction++)
+  const int held = gp2x_button_direction(dx, dy);
+  for (int direction = 0; direction < GP2X_BUTTON_DIRECTIONS; direction++)
     if (direction != held)
       console_button_set(direction, false);
   if (held >= 0)
@@ -313,6 +299,10 @@ bool platform_statistics_show(int fps, int particles) {
 bool platform_quit_bound(void) {
   return false;
 }
+
+/* A page has no menu to go back to; the frames end only with the page,
+   and the hand-over is never reached. */
+void platform_menu_hand_over(void) {}
 
 /* The browser calls run_tick at its display's rate (requestAnimationFrame);
    a frame runs when the wait it asked for has passed, so a 120 Hz display

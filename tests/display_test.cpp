@@ -190,6 +190,12 @@ TEST_F(DisplayTest, ScreenHelpersWriteAtThePixelAddress) {
   EXPECT_EQ(pixel_at(screen, 10, 7), halves[0]);
   EXPECT_EQ(pixel_at(screen, 11, 7), halves[1]);
   EXPECT_EQ(pixel_at(screen, 12, 7), 0x1234);
+  // at an odd column too, where the pair does not start a 4-byte word
+  screen_raw_set_pixels(21, 7, two);
+  EXPECT_EQ(pixel_at(screen, 20, 7), 0x1234);
+  EXPECT_EQ(pixel_at(screen, 21, 7), halves[0]);
+  EXPECT_EQ(pixel_at(screen, 22, 7), halves[1]);
+  EXPECT_EQ(pixel_at(screen, 23, 7), 0x1234);
 
   screen_rectangle_fill(100, 50, 3, 2, 0x0f0f);
   EXPECT_EQ(pixel_at(screen, 100, 50), 0x0f0f);
@@ -201,6 +207,15 @@ TEST_F(DisplayTest, ScreenHelpersWriteAtThePixelAddress) {
 } // namespace
 
 // ---- the window: its scale, what it shows, the pen's outline ----
+
+// The box's own picture takes every sector two pixels per store: its rows
+// start on 4-byte boundaries wherever the linker puts it.
+TEST(DisplayPictureTest, RowsStartOnFourByteBoundaries) {
+  const SDL_Surface *picture = display_picture_plain();
+  EXPECT_EQ((uintptr_t)picture->pixels % 4, 0u);
+  EXPECT_EQ(picture->pitch % 4, 0);
+  EXPECT_EQ(picture->format->BytesPerPixel, 2);
+}
 
 TEST(DisplayScaleTest, DefaultScaleFitsEightyFivePercentOfTheDesktop) {
   const struct {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "display.h"
+#include "gp2xbuttons.h"
 #include "input_support.h"
 
 using namespace input_test;
@@ -346,7 +347,7 @@ TEST_F(EventHandler, GatheredEventsOutgrowSdlsQueueAndKeepTheirOrder) {
    draw button) still paints one disc at the pen; a release alone paints
    nothing, and a press is painted once, not once more on its release. */
 TEST_F(EventHandler, AClickWithinOneFramePaintsOneDisc) {
-  eventhandler_joybutton_map(13, pen_action_draw_ptr);
+  eventhandler_joybutton_map(GP2X_BUTTON_B, pen_action_draw_ptr);
   const struct {
     const char *what;
     std::vector<SDL_Event> frame1, frame2;
@@ -358,7 +359,7 @@ TEST_F(EventHandler, AClickWithinOneFramePaintsOneDisc) {
        13,
        13},
       {"draw button tap",
-       {play_joybutton_event(13, true), play_joybutton_event(13, false)},
+       {play_joybutton_event(GP2X_BUTTON_B, true), play_joybutton_event(GP2X_BUTTON_B, false)},
        {},
        13,
        13},
@@ -419,7 +420,7 @@ TEST_F(EventHandler, MouseStrokesMapToCellsAtEveryScale) {
    clears it. */
 TEST_F(EventHandler, DrawButtonPressThenMouseReleaseClearsTheDrawFlag) {
   controls_map();
-  push_joybutton(13, true);
+  push_joybutton(GP2X_BUTTON_B, true);
   dispatch();
   EXPECT_EQ(pen.draw_flag, 1);
   push_mouse_button(SDL_BUTTON_LEFT, false);
@@ -429,7 +430,7 @@ TEST_F(EventHandler, DrawButtonPressThenMouseReleaseClearsTheDrawFlag) {
   push_mouse_button(SDL_BUTTON_LEFT, true);
   dispatch();
   EXPECT_EQ(pen.draw_flag, 1);
-  push_joybutton(13, false);
+  push_joybutton(GP2X_BUTTON_B, false);
   dispatch();
   EXPECT_EQ(pen.draw_flag, 0);
 }

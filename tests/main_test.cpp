@@ -28,6 +28,7 @@
 #include "emitter.h"
 #include "eventhandler.h"
 #include "fpscounter.h"
+#include "gp2xbuttons.h"
 #include "main.h"
 #include "invariants.h"
 #include "particle-counter.h"
@@ -275,11 +276,14 @@ TEST(MainTest, LoopRunsNoFrameWhenAlreadyQuitting) {
   cleanup();
   ChildChecks c;
   c.expect(SDL_WasInit(SDL_INIT_EVERYTHING) == 0, "SDL shut down");
+  struct sigaction pipe_action;
+  sigaction(SIGPIPE, nullptr, &pipe_action);
+  c.expect(pipe_action.sa_handler == SIG_DFL, "SIGPIPE back to the default for the menu program");
   c.finish();
 }
 
 // With the menu program absent, the hand-over fails and cleanup returns, with
-// SDL already shut down.
+// SDL already shut down and SIGPIPE as the menu program would have found it.
 TEST(MainDeathTest, CleanupReturnsWhenMenuIsAbsent) {
   if (menu_program_present())
     GTEST_SKIP() << MENU_PROGRAM << " exists here; the hand-over would succeed";
@@ -824,8 +828,8 @@ TEST(MainPauseTest, PausedFramesChangeNothingAndAStepIsOneFrame) {
 // Painting goes on while paused, and the stick press pauses too.
 TEST(MainPauseTest, PaintingWorksWhilePausedAndTheStickPressPauses) {
   play_start(9);
-  play_push_joybutton(18, true);
-  play_push_joybutton(18, false);
+  play_push_joybutton(GP2X_BUTTON_STICK_PRESS, true);
+  play_push_joybutton(GP2X_BUTTON_STICK_PRESS, false);
   main_frame(1);
   ASSERT_EQ(main_paused_flag, 1);
   play_push_mouse_motion(100, 100);

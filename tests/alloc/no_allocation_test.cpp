@@ -206,16 +206,16 @@ TEST(NoAllocationTest, CounterSeesMallocCallocReallocAndNew) {
 void push_round_events(int frame) {
   const int round = frame / 100;
   const int step = frame % 100;
-  if (step >= 1 && step <= 19) {
-    play_push_key_tap(gp2x_keyboard_keys[step - 1]);
-  } else if (step >= 20 && step <= 38) {
+  if (step >= 1 && step <= GP2X_BUTTONS) {
+    play_push_key_tap(gp2x_keyboard_keys[step - 1].key);
+  } else if (step >= 20 && step < 20 + GP2X_BUTTONS) {
     play_push_joybutton(step - 20, true);
     play_push_joybutton(step - 20, false);
   } else if (step == 40) {
     play_push_key(SDLK_d, true); // draw while the stick moves the pen
-    play_push_key(gp2x_keyboard_keys[round % 8], true);
+    play_push_key(gp2x_keyboard_keys[round % GP2X_BUTTON_DIRECTIONS].key, true);
   } else if (step == 50) {
-    play_push_key(gp2x_keyboard_keys[round % 8], false);
+    play_push_key(gp2x_keyboard_keys[round % GP2X_BUTTON_DIRECTIONS].key, false);
     play_push_key(SDLK_d, false);
   } else if (step == 52) {
     play_push_mouse_motion(37 * round % 320, 23 * round % 240);
@@ -246,11 +246,11 @@ void push_round_events(int frame) {
   } else if (step == 75) {
     play_push_quit();
   } else if (step == 80) {
-    play_push_joybutton(13, true); // the draw button and a held stick direction
-    play_push_joybutton(round % 8, true);
+    play_push_joybutton(GP2X_BUTTON_B, true); // the draw button and a held stick direction
+    play_push_joybutton(round % GP2X_BUTTON_DIRECTIONS, true);
   } else if (step == 90) {
-    play_push_joybutton(round % 8, false);
-    play_push_joybutton(13, false);
+    play_push_joybutton(round % GP2X_BUTTON_DIRECTIONS, false);
+    play_push_joybutton(GP2X_BUTTON_B, false);
   } else if (step >= 91 && step <= 94) {
     // the emitter controls act on the pen's element: cycle to the next one
     play_push_key_tap(SDLK_w);

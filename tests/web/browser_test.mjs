@@ -291,7 +291,7 @@ test("a mouse stroke paints wall cells along its path", async (t) => {
   assert.deepEqual(await rowColours(page, 103, 82, 108), Array(27).fill("nothing"));
 });
 
-test("keys: element and radius in the state line and the outline; Return does not stop the page",
+test("keys: element and radius in the state line and the outline; Return and keypad Enter do not stop the page",
      async (t) => {
   const page = await open(t);
   await pointAt(page, 160, 160);
@@ -333,8 +333,9 @@ test("keys: element and radius in the state line and the outline; Return does no
   await page.keyboard.up("w");
   await waitFrames(page, 2);
   assert.equal(await stateLine(page), "wall, radius 2");
-  // Return, the desktop's quit, leaves the game running
+  // Return and keypad Enter, the desktop's quit, leave the game running
   await page.keyboard.press("Enter");
+  await page.keyboard.press("NumpadEnter");
   await waitFrames(page, 5);
   assert.equal(await page.evaluate(() => window.tumblegrit.stopped), false);
 });
