@@ -1,7 +1,7 @@
 // The web build played in headless Chromium. A small static server in this
 // process serves build/web on 127.0.0.1; every case loads the page afresh and
 // reads the canvas and the page's lines after mouse strokes, keys, touches and
-// a simulated gamepad. Any console error, uncaught exception or request that
+// a simulated gamepad, and plays it again with the network gone. Any console error, uncaught exception or request that
 // leaves the served folder fails the case.
 //
 //   node --test tests/web/browser_test.mjs     (after scripts/web)
@@ -14,6 +14,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -47,11 +48,18 @@ const EMITTERS = [[64, "sand"], [128, "water"], [192, "oil"], [256, "salt"]];
 
 // ---- the server ------------------------------------------------------------
 
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".webmanifest": "application/manifest+json", ".png": "image/png" };
 let server, base;
+// Files served so far; and the network gone: every connection is dropped.
+let served = 0, networkDown = false;
 
 function serve() {
   server = http.createServer((req, res) => {
+    if (networkDown) {
+      req.socket.destroy();
+      return;
+    }
     const url = new URL(req.url, "http://127.0.0.1");
     const name = url.pathname === "/" ? "index.html" : url.pathname.slice(1);
     const file = path.join(webDir, name);
@@ -59,6 +67,7 @@ function serve() {
       res.writeHead(404).end();
       return;
     }
+    served++;
     res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
     fs.createReadStream(file).pipe(res);
   });
@@ -72,17 +81,18 @@ function serve() {
 // ---- the browser -----------------------------------------------------------
 
 let browser;
+const LAUNCH = {
+  executablePath: browserPath,
+  headless: true,
+  // the machine's network is closed: no background fetches, no QUIC
+  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--disable-default-apps"],
+};
 
 before(async () => {
   assert.ok(fs.existsSync(path.join(webDir, "index.html")), `no build in ${webDir}: run scripts/web`);
   await serve();
-  browser = await chromium.launch({
-    executablePath: browserPath,
-    headless: true,
-    // the machine's network is closed: no background fetches, no QUIC
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--disable-default-apps"],
-  });
+  browser = await chromium.launch(LAUNCH);
 });
 
 after(async () => {
@@ -121,9 +131,18 @@ function displayScript() {
 }
 
 // A fresh page on the game; waits for its first frame unless told not to.
+// `profile`: in a browser of its own with a profile on disk, as a person's
+// browser is, rather than in a private context of the shared browser.
 async function open(t, { query = "?seed=11", viewport = { width: 1280, height: 800 },
-                         script = gamepadScript, firstFrame = true } = {}) {
-  const context = await browser.newContext({ viewport, hasTouch: true });
+                         script = gamepadScript, firstFrame = true, profile = false } = {}) {
+  let context;
+  if (profile) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tumblegrit-browser-"));
+    t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+    context = await chromium.launchPersistentContext(dir, { ...LAUNCH, viewport, hasTouch: true });
+  } else {
+    context = await browser.newContext({ viewport, hasTouch: true });
+  }
   const page = await context.newPage();
   page.setDefaultTimeout(20000);
   const problems = [];
@@ -485,4 +504,40 @@ test("paced by the browser: 60 frames a second on a 60, 120 or 144 Hz display", 
     const want = 2 * Math.min(hz, 60);
     assert.ok(Math.abs(n - want) <= 1, `${n} frames in two seconds at ${hz} Hz, not ${want}`);
   }
+});
+
+test("offline: after one visit the page reloads and plays with the network gone; it installs as an app",
+     async (t) => {
+  const page = await open(t, { profile: true }); // a private context cannot install apps
+  // the service worker is active once it has cached the folder's files
+  await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  const cached = await page.evaluate(async () =>
+    (await (await caches.open("tumblegrit")).keys()).map((r) => new URL(r.url).pathname));
+  const folder = fs.readdirSync(webDir);
+  assert.deepEqual(cached.sort(), ["/", ...folder.filter((f) => f !== "service-worker.js").map((f) => "/" + f)].sort(),
+                   "the worker's cache is not the folder's files");
+  const bytes = folder.reduce((sum, f) => sum + fs.statSync(path.join(webDir, f)).size, 0);
+  assert.ok(bytes < 1000000, `build/web holds ${bytes} bytes`);
+  // what the browser reads before it offers to install the page as an app
+  const cdp = await page.context().newCDPSession(page);
+  const manifest = await cdp.send("Page.getAppManifest");
+  assert.deepEqual(manifest.errors, [], "the manifest has errors");
+  assert.deepEqual((await cdp.send("Page.getInstallabilityErrors")).installabilityErrors, [],
+                   "the browser would not install the page");
+
+  // the network gone, for the browser and at the server
+  await page.context().setOffline(true);
+  networkDown = true;
+  t.after(() => { networkDown = false; });
+  const servedBefore = served;
+  await page.reload();
+  await page.waitForFunction(() => window.tumblegrit && window.tumblegrit.frames > 0);
+  await stroke(page, [80, 100], [110, 100]);
+  await pointAt(page, 300, 200); // the outline away from the stroke
+  assert.deepEqual(await rowColours(page, 100, 80, 110), Array(31).fill("wall"));
+  await waitFrames(page, 60);
+  const counts = await countColours(page, [62, 2, 66, 120], ["sand"]);
+  assert.ok(counts.sand > 20, `sand pours offline: ${counts.sand} pixels`);
+  assert.equal(served, servedBefore, "the reload reached the server");
+  t.diagnostic(`offline reload: ${cached.length} cached files, build/web ${bytes} bytes`);
 });
