@@ -100,16 +100,15 @@ static void prob_generator_produce(void) {
   g.next = PROB_GENERATOR_END;
 }
 
-bool prob_reserve_more(prob_stream_t &stream, int count) {
-  (void)count; /* every count up to PROB_RESERVE_MAX fits a fresh line */
+const uint32_t *prob_reserve_more(const uint32_t *next) {
   if (prob_producer != prob_generator_produce)
-    return false;
+    return nullptr;
   /* the stream's words left are the line's last ones */
   prob_generator_t &g = prob_generator;
-  prob_generator_refill(g, (int)prob_stream_room(stream));
-  stream.next = &g.words[g.next];
+  prob_generator_refill(g, (int)prob_stream_room(prob_stream_t{next}));
+  next = &g.words[g.next];
   g.next = PROB_GENERATOR_END;
-  return true;
+  return next;
 }
 
 prob_stream_t prob_stream = {&prob_generator.words[PROB_GENERATOR_END]};

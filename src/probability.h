@@ -101,9 +101,11 @@ inline void prob_skip(prob_stream_t &stream, int count) {
 }
 
 /* The slow half of prob_reserve: has the generator make its next line behind
-   the words still in `stream`. False when another producer is behind the
-   seam. */
-bool prob_reserve_more(prob_stream_t &stream, int count);
+   the words still in a stream that stands at `next`, and returns where the
+   stream stands then; null when another producer is behind the seam. Taking
+   and giving the pointer by value lets a caller keep its stream in a
+   register. */
+const uint32_t *prob_reserve_more(const uint32_t *next);
 
 /* Makes sure `stream` (the shared one or a copy, as for prob_rand) holds at
    least `count` words, 1..PROB_RESERVE_MAX (not checked), without changing
@@ -111,7 +113,13 @@ bool prob_reserve_more(prob_stream_t &stream, int count);
    generator is behind the seam (a test's, which hands out one word a call);
    the caller then draws with tests as usual. */
 inline bool prob_reserve(prob_stream_t &stream, int count) {
-  return prob_stream_holds(stream, count) || prob_reserve_more(stream, count);
+  if (prob_stream_holds(stream, count))
+    return true;
+  const uint32_t *next = prob_reserve_more(stream.next);
+  if (!next)
+    return false;
+  stream.next = next;
+  return true;
 }
 
 /* A stream whose words have been reserved: a draw is a load and an increment
