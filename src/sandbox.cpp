@@ -348,6 +348,87 @@ void sandbox_sectors_init(void) {
   sector_ptr->dirty_flag = 0;
 }
 
+/* Two pixels as one 32-bit word, the left one at the lower address. */
+static inline uint32_t picture_pixel_pair(uint32_t left, uint32_t right) {
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+  return left | right << 16;
+#else
+  return left << 16 | right;
+#endif
+}
+
+/* A 32-bit store into the picture, whose rows the registration found
+   4-byte aligned; memcpy keeps it free of aliasing whatever the picture's
+   declared type, and the alignment makes it one store. */
+static inline void picture_pair_store(uint16_t *pixel, uint32_t pair) {
+  memcpy(__builtin_assume_aligned(pixel, 4), &pair, sizeof pair);
+}
+
+uint16_t *sandbox_picture_pixels = nullptr;
+int sandbox_picture_pitch = 0;
+uint8_t sandbox_sectors_drawn[SANDBOX_SECTORS_COUNT];
+
+void sandbox_picture_set(uint16_t *pixels, int pitch) {
+  sandbox_picture_pixels = pixels;
+  sandbox_picture_pitch = pixels ? pitch : 0;
+  memset(sandbox_sectors_drawn, 0, sizeof sandbox_sectors_drawn);
+}
+
+/* The recount of the update pass with a picture set: the same sweep clears
+   the marks, counts, and draws the block two pixels a store, each cell's
+   word loaded and checked once. `colours` are the elements' colours by
+   index. The block must start on an even column and be of even width. */
+[[gnu::noinline]] static void sector_recount_drawing(sandbox_sector_t *sector_ptr,
+                                                     const uint32_t *colours) {
+  const uint32_t reference =
+      element_index_checked(sandbox_particle_get(sector_ptr->x, sector_ptr->y));
+  const int x0 = sector_ptr->x, y0 = sector_ptr->y;
+  const int width = sector_ptr->width, height = sector_ptr->height;
+  const int pitch = sandbox_picture_pitch;
+  uint8_t *line = (uint8_t *)sandbox_picture_pixels + (size_t)y0 * pitch + (size_t)x0 * 2;
+  int counts[ELEMENTS_MAX] = {0};
+  const uint32_t empty = picture_pixel_pair(colours[0], colours[0]);
+  const bool sparse = sector_ptr->dominant_element == element_nothing_ptr;
+  for (int y = y0; y < y0 + height; y++, line += pitch) {
+    particle_t *row = &sandbox[sandbox_index(x0, y)];
+    uint16_t *pixels = (uint16_t *)line;
+    /* in a block that was mostly nothing, rows of it go at once */
+    if (sparse && sandbox_cells_empty(row, width)) {
+      counts[0] += width;
+      for (int x = 0; x < width; x += 2)
+        picture_pair_store(&pixels[x], empty);
+      continue;
+    }
+#pragma GCC unroll 4
+    for (int x = 0; x < width; x += 2) {
+      if (sparse && (row[x] | row[x + 1]) == 0) { /* two unmarked nothings */
+        counts[0] += 2;
+        picture_pair_store(&pixels[x], empty);
+        continue;
+      }
+      const uint32_t left = element_index_checked(row[x]);
+      const uint32_t right = element_index_checked(row[x + 1]);
+      row[x] = left;
+      row[x + 1] = right;
+      counts[left]++;
+      counts[right]++;
+      picture_pair_store(&pixels[x], picture_pixel_pair(colours[left], colours[right]));
+    }
+  }
+  uint8_t inert = 1;
+  uint32_t dominant = 0; /* ties go to the higher index */
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
+    if (counts[i] > 0 && (elements[i].active_flag || !elements[i].float_flag))
+      inert = 0;
+    if (counts[i] >= counts[dominant])
+      dominant = i;
+  }
+  sector_ptr->homogeneous_flag = counts[reference] == width * height;
+  sector_ptr->inert_flag = inert;
+  sector_ptr->dominant_element = &elements[dominant];
+  sector_ptr->dirty_flag = 0;
+}
+
 void sandbox_sector_update(sandbox_sector_t *sector_ptr) {
   if (sector_ptr->dirty_flag)
     sector_recount(sector_ptr, false);
@@ -869,7 +950,26 @@ void sandbox_update(void) {
      but marks are only ever set by writes, which dirty their sector, and a
      sector nobody wrote recounts to the summary it already has. So only the
      dirty sectors are swept, clearing marks and recounting at once. */
-  for (int i = 0; i < SANDBOX_SECTORS_COUNT; i++)
-    if (sandbox_sectors[i].dirty_flag)
-      sector_recount(&sandbox_sectors[i], true);
+  if (!sandbox_picture_pixels) {
+    for (int i = 0; i < SANDBOX_SECTORS_COUNT; i++)
+      if (sandbox_sectors[i].dirty_flag)
+        sector_recount(&sandbox_sectors[i], true);
+    return;
+  }
+  /* With a picture, the sweep draws each block it recounts as well; the
+     colours are read afresh, as particle_color_get would */
+  uint32_t colours[ELEMENTS_MAX];
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
+    colours[i] = elements[i].color;
+  for (int i = 0; i < SANDBOX_SECTORS_COUNT; i++) {
+    sandbox_sector_t *s = &sandbox_sectors[i];
+    if (!s->dirty_flag)
+      continue;
+    if ((s->x & 1) || (s->width & 1)) {
+      sector_recount(s, true);
+      continue;
+    }
+    sector_recount_drawing(s, colours);
+    sandbox_sectors_drawn[i] = 1;
+  }
 }
