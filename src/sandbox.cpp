@@ -374,6 +374,55 @@ void sandbox_picture_set(uint16_t *pixels, int pitch) {
   memset(sandbox_sectors_drawn, 0, sizeof sandbox_sectors_drawn);
 }
 
+/* One row of a block for sector_recount_drawing, `width` cells (even) from
+   `row`. Two cells at a time: both words loaded once, their indices checked
+   together, the marks cleared, both counted and both pixels stored at once.
+   In a block that was mostly nothing (sparse), a pair of unmarked nothings
+   is counted and drawn without a lookup, and a row of them at once. */
+template <bool sparse>
+[[gnu::always_inline]] static inline void
+row_recount_drawing(particle_t *row, uint16_t *pixels, int width, int *counts,
+                    const uint32_t *colours, uint32_t empty) {
+  if (sparse && sandbox_cells_empty(row, width)) {
+    counts[0] += width;
+    for (int x = 0; x < width; x += 2)
+      picture_pair_store(&pixels[x], empty);
+    return;
+  }
+#pragma GCC unroll 8
+  for (int x = 0; x < width; x += 2) {
+    const particle_t wl = row[x], wr = row[x + 1];
+    if (sparse && (wl | wr) == 0) {
+      counts[0] += 2;
+      picture_pair_store(&pixels[x], empty);
+      continue;
+    }
+    const uint32_t left = wl & PARTICLE_TYPE_MASK, right = wr & PARTICLE_TYPE_MASK;
+    if (left >= ELEMENTS_MAX || right >= ELEMENTS_MAX)
+      (void)particle_element_get(left >= ELEMENTS_MAX ? wl : wr); /* asserts */
+    row[x] = left;
+    row[x + 1] = right;
+    counts[left]++;
+    counts[right]++;
+    picture_pair_store(&pixels[x], picture_pixel_pair(colours[left], colours[right]));
+  }
+}
+
+/* The rows of a block for sector_recount_drawing; with the field's block
+   width known, each row is one straight run of code. */
+template <bool sparse>
+[[gnu::always_inline]] static inline void
+block_recount_drawing(particle_t *row, uint8_t *line, int width, int height, int pitch, int *counts,
+                      const uint32_t *colours, uint32_t empty) {
+  for (int y = 0; y < height; y++, row += SANDBOX_PITCH, line += pitch) {
+    if (width == SANDBOX_SECTOR_SIZE)
+      row_recount_drawing<sparse>(row, (uint16_t *)line, SANDBOX_SECTOR_SIZE, counts, colours,
+                                  empty);
+    else
+      row_recount_drawing<sparse>(row, (uint16_t *)line, width, counts, colours, empty);
+  }
+}
+
 /* The recount of the update pass with a picture set: the same sweep clears
    the marks, counts, and draws the block two pixels a store, each cell's
    word loaded and checked once. `colours` are the elements' colours by
@@ -386,35 +435,13 @@ void sandbox_picture_set(uint16_t *pixels, int pitch) {
   const int width = sector_ptr->width, height = sector_ptr->height;
   const int pitch = sandbox_picture_pitch;
   uint8_t *line = (uint8_t *)sandbox_picture_pixels + (size_t)y0 * pitch + (size_t)x0 * 2;
+  particle_t *row = &sandbox[sandbox_index(x0, y0)];
   int counts[ELEMENTS_MAX] = {0};
   const uint32_t empty = picture_pixel_pair(colours[0], colours[0]);
-  const bool sparse = sector_ptr->dominant_element == element_nothing_ptr;
-  for (int y = y0; y < y0 + height; y++, line += pitch) {
-    particle_t *row = &sandbox[sandbox_index(x0, y)];
-    uint16_t *pixels = (uint16_t *)line;
-    /* in a block that was mostly nothing, rows of it go at once */
-    if (sparse && sandbox_cells_empty(row, width)) {
-      counts[0] += width;
-      for (int x = 0; x < width; x += 2)
-        picture_pair_store(&pixels[x], empty);
-      continue;
-    }
-#pragma GCC unroll 4
-    for (int x = 0; x < width; x += 2) {
-      if (sparse && (row[x] | row[x + 1]) == 0) { /* two unmarked nothings */
-        counts[0] += 2;
-        picture_pair_store(&pixels[x], empty);
-        continue;
-      }
-      const uint32_t left = element_index_checked(row[x]);
-      const uint32_t right = element_index_checked(row[x + 1]);
-      row[x] = left;
-      row[x + 1] = right;
-      counts[left]++;
-      counts[right]++;
-      picture_pair_store(&pixels[x], picture_pixel_pair(colours[left], colours[right]));
-    }
-  }
+  if (sector_ptr->dominant_element == element_nothing_ptr)
+    block_recount_drawing<true>(row, line, width, height, pitch, counts, colours, empty);
+  else
+    block_recount_drawing<false>(row, line, width, height, pitch, counts, colours, empty);
   uint8_t inert = 1;
   uint32_t dominant = 0; /* ties go to the higher index */
   for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
