@@ -13,10 +13,24 @@ SDL_Surface *display_window = nullptr;
 int display_scale = 1;
 action_t display_action_fullscreen_toggle;
 
+/* Whether the update pass may draw straight into the surface: 16 bits a
+   pixel, no lock, rows on 4-byte boundaries, the field inside it. */
+static bool surface_takes_sweep(const SDL_Surface *s) {
+  return s && s->pixels && !SDL_MUSTLOCK(s) && s->format->BytesPerPixel == 2 &&
+         ((uintptr_t)s->pixels & 3) == 0 && (s->pitch & 3) == 0 && s->w >= SANDBOX_WIDTH &&
+         s->h >= SANDBOX_HEIGHT;
+}
+
 void sandbox_display_init(SDL_Surface *surface_ptr, int width, int height) {
   screen = surface_ptr;
   screen_width = width;
   screen_height = height;
+  /* the update pass draws the blocks it recounts into a surface that takes
+     it, and the renderer then leaves those alone */
+  if (surface_takes_sweep(surface_ptr))
+    sandbox_picture_set((uint16_t *)surface_ptr->pixels, surface_ptr->pitch);
+  else
+    sandbox_picture_set(nullptr, 0);
 }
 
 static uint8_t *screen_pixel_address(int x, int y) {
@@ -171,8 +185,15 @@ void sandbox_display_update(void) {
   sandbox_sector_t *sectors;
   int length;
   sandbox_sectors_get(&sectors, &length);
+  /* sectors the update pass drew into this very picture, not written since */
+  const bool swept = sandbox_picture_pixels && sandbox_picture_pixels == screen->pixels;
   for (int i = 0; i < length; i++) {
     const sandbox_sector_t *s = &sectors[i];
+    if (sandbox_sectors_drawn[i]) {
+      sandbox_sectors_drawn[i] = 0;
+      if (swept && !s->dirty_flag)
+        continue;
+    }
     const uint16_t fill = s->dominant_element->color;
     if (s->homogeneous_flag && !s->dirty_flag) {
       sector_fill(s, fill);
@@ -391,6 +412,8 @@ void display_outline_draw(int x, int y, int radius, uint16_t colour) {
   };
   if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0)
     return;
+  /* drawn over: the renderer must draw every sector again */
+  memset(sandbox_sectors_drawn, 0, sizeof sandbox_sectors_drawn);
   for (int dy = -radius; dy <= radius; dy++) {
     const long long row = (long long)y + dy;
     if (row < 0 || row >= SANDBOX_HEIGHT)

@@ -8,7 +8,11 @@
 ** surface where rows cannot be written so (one that needs a lock, or whose
 ** rows do not start on 4-byte boundaries; the box's own picture always
 ** does) is it filled first and then just the pixels that differ from the
-** fill written. One cell is one pixel of the picture. The window
+** fill written. A picture that takes 32-bit stores without a lock is
+** registered with the sandbox (sandbox_picture_set), whose update pass then
+** draws the blocks it recounts as it reads them; the renderer leaves those
+** sectors while nothing has written them or drawn over them since. One cell
+** is one pixel of the picture. The window
 ** shows each cell as a block of display_scale x display_scale pixels: at
 ** scale 1 in a 16-bit window the picture is the window itself (the handheld's
 ** case); otherwise display_present copies the sectors that changed into the

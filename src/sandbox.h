@@ -312,6 +312,24 @@ void sandbox_actions_init(void);
    their first order and the clear action set up. */
 void sandbox_init(void);
 
+/* ---- the picture the update pass draws into ---- */
+
+/*
+** The renderer's 16-bit picture of the field (one pixel a cell, rows `pitch`
+** bytes apart, 4-byte aligned, writable without a lock), when the renderer
+** has registered one. The recount at the end of sandbox_update, which reads
+** every cell of a block it recounts anyway, then draws that block into it
+** in the same sweep, each pixel its cell's colour, and marks the sector in
+** sandbox_sectors_drawn; the renderer takes those marks and draws only the
+** other sectors. The picture must outlive its registration.
+*/
+extern uint16_t *sandbox_picture_pixels; /* null: none registered */
+extern int sandbox_picture_pitch;
+extern uint8_t sandbox_sectors_drawn[SANDBOX_SECTORS_COUNT];
+
+/* Registers the picture (null: none) and clears every drawn mark. */
+void sandbox_picture_set(uint16_t *pixels, int pitch);
+
 /* ---- movement ---- */
 
 constexpr prob_t SANDBOX_PROB_REST = 165191049;      /* 1/13: stay put this frame */

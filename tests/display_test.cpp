@@ -120,6 +120,36 @@ TEST_F(DisplayTest, DirtyUniformSectorIsDrawnCellByCell) {
   EXPECT_DEATH(sandbox_display_update(), "index < ELEMENTS_MAX");
 }
 
+TEST_F(DisplayTest, BlocksTheUpdatePassRecountsItDrawsAndTheRendererLeaves) {
+  // The recount at the end of the pass reads every cell of the blocks it
+  // recounts and draws them into the picture; the renderer then reads no cell
+  // of those blocks (a word hidden there is neither shown nor checked) and
+  // still draws every other block. Anything drawn over the picture after that
+  // (the pen's outline) is gone after the next frame's drawing.
+  fill_rect(0, 0, 319, 31, WALL);
+  fill_rect(100, 100, 140, 120, SAND);
+  put(200, 200, FIRE);
+  sandbox_update();
+  const sandbox_sector_t *sand = sandbox_sector_containing_particle_get(120, 110);
+  ASSERT_FALSE(sand->dirty_flag);
+  const uint16_t shown = pixel_at(screen, 120, 110);
+  EXPECT_EQ(shown, particle_color_get(sandbox_particle_get(120, 110)));
+  const particle_t kept = sandbox[sandbox_index(120, 110)];
+  sandbox[sandbox_index(120, 110)] = ELEMENTS_MAX; // behind the sectors' back
+  sandbox_display_update();
+  EXPECT_EQ(pixel_at(screen, 120, 110), shown);
+  sandbox[sandbox_index(120, 110)] = kept;
+  EXPECT_TRUE(every_pixel_shows_its_cell(screen));
+
+  display_outline_draw(120, 110, 30, 0x1234);
+  sandbox_display_update();
+  EXPECT_TRUE(every_pixel_shows_its_cell(screen)) << "the outline is gone";
+  sandbox_update();
+  display_outline_draw(120, 110, 30, 0x1234);
+  sandbox_display_update();
+  EXPECT_TRUE(every_pixel_shows_its_cell(screen)) << "the outline is gone after a pass";
+}
+
 TEST_F(DisplayTest, DrawsThroughTheSurfacePitch) {
   // A surface wider than the field, in the screen's own format: pixel rows
   // are further apart than 320 pixels, and the extra columns stay untouched.

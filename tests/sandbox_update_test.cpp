@@ -93,6 +93,19 @@ TEST(SandboxUpdateKnownAnswer, MixedClosedBoxAfter1000Frames) {
   EXPECT_EQ(census(), expected);
 }
 
+// The scan reserves a block row's draws and then draws and reads without
+// tests; behind a producer that hands out the same generator's words one at a
+// time nothing can be reserved, and every block row is visited with a test at
+// every draw and a check of every word. Both roads must make the same box.
+TEST(SandboxUpdateKnownAnswer, MixedClosedBoxTheSameWhenEveryDrawIsTested) {
+  fresh_box(2024);
+  mixed_box_scene();
+  prob_producer_set([] { prob_stream_single(prob_rand_source()); });
+  run(1000);
+  prob_producer_set(nullptr);
+  EXPECT_EQ(scene_grid_hash(), 0xf6f7f0408ed3e490ull);
+}
+
 // ---- after every pass -----------------------------------------------------
 
 TEST(SandboxUpdateInvariants, EveryPassLeavesBitsClearAndSectorsRecounted) {
