@@ -22,9 +22,12 @@
 #include <cstdint>
 
 /* Brings up SDL's video and joystick. On the desktop: the driver that
-   SDL_VIDEODRIVER names, or else the first that shows a window or a screen
-   (a text-mode driver only when named); with none, the process ends with a
-   failure status. */
+   SDL_VIDEODRIVER names, or else the X display that DISPLAY names, tried
+   again for up to three seconds (an X server may reset after SDL's probe
+   and refuse the game for a moment), or else the first driver that shows a
+   window or a screen (a text-mode driver only when named); with none, or
+   with the X display still refusing, the process ends with a failure
+   status. */
 void platform_video_init(void);
 
 /* The window's scale when none is asked for: on the desktop the largest that

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "display.h"
 
@@ -19,22 +20,59 @@ static const char *const PLATFORM_SCREEN_DRIVERS[] = {
     "x11", "dga", "nanox", "wscons", "fbcon", "directfb", "ps2gs", "ps3", "ggi", "vgl", "svgalib",
 };
 
-/* The driver SDL_VIDEODRIVER names, or else the first screen driver that
-   works; ends the program when there is none. */
+/* How long an X display that DISPLAY names gets to accept the game, and the
+   pause between tries. SDL 1.2 opens the display once to probe it and
+   closes it again before its real connection; a bare X server with no other
+   client (xvfb-run's) resets at that close and refuses connections for a
+   moment. */
+constexpr Uint32 PLATFORM_DISPLAY_PATIENCE_MS = 3000;
+constexpr Uint32 PLATFORM_DISPLAY_RETRY_MS = 20;
+
+/* SDL's video with `driver` (null: whatever SDL_VIDEODRIVER says); true when
+   it came up. */
+static bool platform_video_try(const char *driver) {
+  if (driver)
+    setenv("SDL_VIDEODRIVER", driver, 1);
+  const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (driver)
+    unsetenv("SDL_VIDEODRIVER");
+  return up;
+}
+
+/* The same, tried again until the display's patience runs out. */
+static bool platform_video_try_patiently(const char *driver) {
+  const Uint32 start = SDL_GetTicks();
+  while (!platform_video_try(driver)) {
+    if (SDL_GetTicks() - start >= PLATFORM_DISPLAY_PATIENCE_MS)
+      return false;
+    SDL_Delay(PLATFORM_DISPLAY_RETRY_MS);
+  }
+  return true;
+}
+
+/* The driver SDL_VIDEODRIVER names, or else the X display DISPLAY names, or
+   else the first screen driver that works; ends the program when there is
+   none. */
 static void platform_video_driver_init(void) {
   const char *asked = getenv("SDL_VIDEODRIVER");
+  const char *display = getenv("DISPLAY");
+  const bool x_display = display && *display;
   if (asked && *asked) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
+    const bool x = strcmp(asked, "x11") == 0 && x_display;
+    if (!(x ? platform_video_try_patiently(nullptr) : platform_video_try(nullptr)))
       fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
     return;
   }
-  for (const char *driver : PLATFORM_SCREEN_DRIVERS) {
-    setenv("SDL_VIDEODRIVER", driver, 1);
-    const int failed = SDL_InitSubSystem(SDL_INIT_VIDEO) < 0;
-    unsetenv("SDL_VIDEODRIVER");
-    if (!failed)
+  if (x_display) {
+    if (platform_video_try_patiently("x11"))
       return;
+    fprintf(stderr, "No display: cannot open the X display \"%s\"\n", display);
+    SDL_Quit();
+    exit(EXIT_FAILURE);
   }
+  for (const char *driver : PLATFORM_SCREEN_DRIVERS)
+    if (platform_video_try(driver))
+      return;
   fprintf(stderr, "No display: set DISPLAY, or choose a driver with SDL_VIDEODRIVER\n");
   SDL_Quit();
   exit(EXIT_FAILURE);

@@ -506,6 +506,27 @@ TEST(MainProcessTest, NoDisplayEndsWithOneLineAndStatusOne) {
   EXPECT_EQ(game.out(), "");
 }
 
+// DISPLAY names a display that nobody serves: after its short patience the
+// game names that display and ends with status 1, trying no other driver.
+TEST(MainProcessTest, AnUnservedDisplayIsNamedAndEndsWithStatusOne) {
+  std::string display;
+  for (int n = 4242; display.empty(); n++)
+    if (access(("/tmp/.X11-unix/X" + num(n)).c_str(), F_OK) != 0)
+      display = ":" + num(n);
+  Process game([display] {
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    execl(TUMBLEGRIT_BINARY, TUMBLEGRIT_BINARY, (char *)NULL);
+  });
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_exit(kExitLimit))
+      << "still running; stdout: " << game.out().size() << " bytes";
+  ASSERT_TRUE(WIFEXITED(game.status())) << "ended by signal " << WTERMSIG(game.status());
+  EXPECT_EQ(WEXITSTATUS(game.status()), 1);
+  EXPECT_EQ(game.err(), "No display: cannot open the X display \"" + display + "\"\n");
+  EXPECT_EQ(game.out(), "");
+}
+
 // A reader that goes away (tumblegrit | head -1) ends the statistics, not
 // the game: it plays on and still quits cleanly.
 TEST(MainProcessTest, AClosedPipeStopsTheStatisticsNotTheGame) {
