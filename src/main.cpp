@@ -186,6 +186,8 @@ void init(void) {
   SDL_WM_SetCaption("Tumblegrit", NULL);
   SDL_JoystickOpen(0); /* the console's buttons; absent on a desktop */
   init_modules(main_options.seed_flag ? main_options.seed : (unsigned int)time(NULL));
+  /* events from now on are taken in as SDL receives them */
+  platform_events_intake_set(eventhandler_event_intake);
 }
 
 int main_clock_microseconds(void) {

@@ -53,6 +53,14 @@ void platform_events_pump(void);
    for a key that has none. */
 int platform_events_take(SDL_Event *to, int room);
 
+/* From now on every event SDL receives from outside goes to `intake` as it
+   arrives, inside the pump, before SDL's queue; what intake keeps (returns
+   true for) never enters that queue, which therefore cannot overflow
+   however many events one pump brings. Null: SDL's queue alone. In the
+   browser nothing changes: the page's events wait in a queue without a
+   limit, and the take hands them out. */
+void platform_events_intake_set(bool (*intake)(const SDL_Event *event_ptr));
+
 /* Shows one statistics line's figures: frames a second and particles. On
    the desktop they are printed on standard output; false when that failed
    (a reader gone, a full disk), and the caller shows no more. */

@@ -1,7 +1,8 @@
 /*
 ** platform_desktop — SDL 1.2 on a desktop or on the handheld: SDL's own
-** drivers, the window from the display module, SDL's queue as it is, a loop
-** that sleeps out each frame's slot, statistics on standard output.
+** drivers, the window from the display module, events taken in as SDL's
+** pump receives them (through SDL's event filter), a loop that sleeps out
+** each frame's slot, statistics on standard output.
 */
 #include "platform.h"
 
@@ -113,6 +114,25 @@ int platform_events_take(SDL_Event *to, int room) {
   /* SDL 1.2's key values are keys.h's own */
   const int taken = room > 0 ? SDL_PeepEvents(to, room, SDL_GETEVENT, SDL_ALLEVENTS) : 0;
   return taken > 0 ? taken : 0; /* none when SDL's queue is not running */
+}
+
+/* What platform_events_intake_set was given. */
+static bool (*platform_intake)(const SDL_Event *event_ptr) = nullptr;
+
+/* SDL's event filter: it runs as SDL's pump takes each event in, before
+   queueing it (and never on SDL_PushEvent's). */
+static int platform_event_filter(const SDL_Event *event_ptr) {
+  return !(platform_intake && platform_intake(event_ptr));
+}
+
+void platform_events_intake_set(bool (*intake)(const SDL_Event *event_ptr)) {
+  /* setting a filter discards SDL's queue: what waits there goes first */
+  SDL_Event event;
+  while (intake && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS) == 1)
+    if (!intake(&event))
+      break;
+  platform_intake = intake;
+  SDL_SetEventFilter(intake ? platform_event_filter : nullptr);
 }
 
 bool platform_statistics_show(int fps, int particles) {
