@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "display.h"
 
@@ -30,21 +31,34 @@ constexpr Uint32 PLATFORM_DISPLAY_PATIENCE_MS = 3000;
 constexpr Uint32 PLATFORM_DISPLAY_RETRY_MS = 20;
 
 /* SDL's video with `driver` (null: whatever SDL_VIDEODRIVER says); true when
-   it came up. */
+   it came up. A failed try is wound down again: sdl12-compat otherwise
+   answers every later try with success and brings nothing up (so
+   SDL_WasInit has the last word as well). */
 static bool platform_video_try(const char *driver) {
   if (driver)
     setenv("SDL_VIDEODRIVER", driver, 1);
-  const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  if (!up)
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (driver)
     unsetenv("SDL_VIDEODRIVER");
   return up;
 }
 
+/* Milliseconds of a monotonic clock. Not SDL's: sdl12-compat starts its
+   ticks afresh whenever the last subsystem is shut down, as a failed try
+   does. */
+static uint64_t platform_milliseconds(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (uint64_t)now.tv_sec * 1000u + (uint64_t)now.tv_nsec / 1000000u;
+}
+
 /* The same, tried again until the display's patience runs out. */
 static bool platform_video_try_patiently(const char *driver) {
-  const Uint32 start = SDL_GetTicks();
+  const uint64_t start = platform_milliseconds();
   while (!platform_video_try(driver)) {
-    if (SDL_GetTicks() - start >= PLATFORM_DISPLAY_PATIENCE_MS)
+    if (platform_milliseconds() - start >= PLATFORM_DISPLAY_PATIENCE_MS)
       return false;
     SDL_Delay(PLATFORM_DISPLAY_RETRY_MS);
   }
