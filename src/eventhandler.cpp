@@ -19,6 +19,11 @@ static SDL_Event pending_buffers[2][EVENTHANDLER_PENDING];
 static SDL_Event *pending = pending_buffers[0];
 static int pending_count = 0;
 static int pending_motions = 0; /* of pending_count */
+/* Motions a kept motion stands for at most, doubled at each thinning, so
+   the stroke keeps an even density of points over the whole frame; and how
+   many the last kept motion stands for so far. */
+static int pending_stride = 1;
+static int pending_merged = 0;
 
 void eventhandler_init_default(void) {
   for (action_t *&entry : map_key)
@@ -28,6 +33,8 @@ void eventhandler_init_default(void) {
   action_quit_ptr = nullptr;
   pending_count = 0;
   pending_motions = 0;
+  pending_stride = 1;
+  pending_merged = 0;
 }
 
 void eventhandler_key_map(int key, action_t *action_ptr) {
@@ -85,13 +92,21 @@ bool eventhandler_event_intake(const SDL_Event *event_ptr) {
       *last = *event_ptr;
       return true;
     }
-    if (pending_motions >= EVENTHANDLER_MOTIONS)
+    if (pending_merged < pending_stride) {
+      *last = *event_ptr;
+      pending_merged++;
+      return true;
+    }
+    if (pending_motions >= EVENTHANDLER_MOTIONS) {
       pending_motions_thin();
+      pending_stride *= 2;
+    }
   }
   if (pending_count == EVENTHANDLER_PENDING)
     return false;
   pending[pending_count++] = *event_ptr;
   pending_motions += motion;
+  pending_merged = 1;
   return true;
 }
 
@@ -146,6 +161,8 @@ void eventhandler_process_events(void) {
   pending = pending == pending_buffers[0] ? pending_buffers[1] : pending_buffers[0];
   pending_count = 0;
   pending_motions = 0;
+  pending_stride = 1;
+  pending_merged = 0;
   for (int i = 0; i < batch_count; i++)
     event_route(&batch[i]);
   /* pushes go to SDL's queue, never through the intake */

@@ -24,7 +24,7 @@ constexpr int EVENTHANDLER_KEYS = KEY_LAST; /* 323 */
 constexpr int EVENTHANDLER_JOYBUTTONS = 256;
 constexpr int EVENTHANDLER_PENDING = 1024; /* events taken in between two frames */
 /* Motions taken in between two frames before they are thinned to half. */
-constexpr int EVENTHANDLER_MOTIONS = EVENTHANDLER_PENDING / 2;
+constexpr int EVENTHANDLER_MOTIONS = EVENTHANDLER_PENDING / 4;
 static_assert(EVENTHANDLER_KEYS == 323, "SDL 1.2 key values");
 
 extern action_t *map_key[EVENTHANDLER_KEYS];
@@ -57,8 +57,9 @@ void eventhandler_joybutton_map_load(const eventhandler_map_entry_t *entries, in
    would drop what comes beyond. A mouse motion right after another motion
    replaces it when both fall on the same cell; beyond EVENTHANDLER_MOTIONS
    kept motions, every other motion of each run of motions is dropped (the
-   last of a run stays), so the pen still paints along the stroke between
-   the kept points. Keys, buttons and everything else are all kept. False,
+   last of a run stays) and from then on a kept motion stands for twice as
+   many, so the pen still paints along the whole stroke, between kept points
+   spread evenly over it. Keys, buttons and everything else are all kept. False,
    keeping nothing, only when 1024 events are already kept: the caller then
    queues it after them. */
 bool eventhandler_event_intake(const SDL_Event *event_ptr);

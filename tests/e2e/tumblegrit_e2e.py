@@ -32,6 +32,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 import zlib
@@ -861,6 +862,7 @@ def busy_processes():
 # release followed at once by a press of the same key for auto-repeat.
 FLOOD_KEYS = ["q", "w"] * 6
 FLOOD_TITLE = "Tumblegrit - plant, radius 1"
+FLOOD_RATE = 6000  # pointer motions a second
 
 
 def case_flood(game):
@@ -893,20 +895,32 @@ def case_flood(game):
         rss_before = rss_kib(game.proc.pid)
         xtest.fake_input(conn, X.ButtonPress, 1)
         conn.sync()
+        # when the game ends, taken as it happens
+        ended = []
+        waiter = threading.Thread(target=lambda: (game.proc.wait(), ended.append(time.monotonic())),
+                                  daemon=True)
+        waiter.start()
         began = time.monotonic()
-        sent = bursts = 0
+        sent = 0
         shots = set()
         next_shot = began
+        next_key = began + 2  # the keys from 2 s on, an event every 0.1 s
         pressed_at = keys_seen_at = None
         while game.alive() and time.monotonic() - began < 16:
-            for _ in range(40):
-                xtest.fake_input(conn, X.MotionNotify, x=ox + (37 * sent) % WIDTH,
-                                 y=oy + (53 * sent) % HEIGHT)
-                sent += 1
-            bursts += 1
-            # the keys from 2 s on, one event every fourth burst
-            if key_events and time.monotonic() - began >= 2 and bursts % 4 == 0:
-                xtest.fake_input(conn, *key_events.pop(0))
+            # as many motions as keep the rate, however late this wakes up,
+            # and the keys that are due, each after some of them
+            due = min(int(FLOOD_RATE * (time.monotonic() - began)) - sent, FLOOD_RATE)
+            keys_due = []
+            while key_events and time.monotonic() >= next_key:
+                keys_due.append(key_events.pop(0))
+                next_key += 0.1
+            for key_event in keys_due + [None]:
+                for _ in range(max(due // (len(keys_due) + 1), 40 if key_event else 0)):
+                    xtest.fake_input(conn, X.MotionNotify, x=ox + (37 * sent) % WIDTH,
+                                     y=oy + (53 * sent) % HEIGHT)
+                    sent += 1
+                if key_event:
+                    xtest.fake_input(conn, *key_event)
             conn.flush()
             time.sleep(0.005)
             now = time.monotonic()
@@ -915,7 +929,7 @@ def case_flood(game):
                 title = game.title()
                 if keys_seen_at is None and title == (FLOOD_TITLE, FLOOD_TITLE):
                     keys_seen_at = now
-                next_shot = now + 0.5
+                next_shot = now + 1.0
             if pressed_at is None and now - began >= 10:
                 rss_after = rss_kib(game.proc.pid)
                 lines_during = game.stdout().count("FPS: ") - lines_before
@@ -928,7 +942,6 @@ def case_flood(game):
                 pressed_at = now
         # the loop stops once the game is gone, or when the flood has run out
         gone_during_flood = not game.alive()
-        flood_over = time.monotonic()
         xtest.fake_input(conn, X.ButtonRelease, 1)
         conn.sync()
     finally:
@@ -937,13 +950,15 @@ def case_flood(game):
             stop(proc)
     check(pressed_at is not None, "the game ended before Return was pressed (status %s): %s"
           % (game.proc.returncode, game.stderr()))
-    check(rate >= 2000, "only %.0f motions a second were sent" % rate)
     status = game.wait_exit()
+    waiter.join(timeout=WAIT)
+    took = ended[0] - pressed_at if ended else float("inf")
     print("  %.0f motions a second at load %.1f; %d statistics lines in 10 s; RSS %d -> %d KiB; "
           "the %d keys shown %s; Return took effect within %.2f s"
           % (rate, load, lines_during, rss_before, rss_after, len(FLOOD_KEYS),
              "%.1f s after the first" % (keys_seen_at - began - 2) if keys_seen_at else "never",
-             flood_over - pressed_at))
+             took))
+    check(rate >= 2000, "only %.0f motions a second were sent" % rate)
     check(not key_events, "%d key events were not sent in 10 s" % len(key_events))
     check(title == (FLOOD_TITLE, FLOOD_TITLE),
           "after the keys of the flood the title is %r, not %r" % (title, FLOOD_TITLE))
@@ -952,8 +967,8 @@ def case_flood(game):
     check(len(shots) >= 3, "the picture changed only %d times in 10 s of flood" % len(shots))
     check(rss_after - rss_before < 8 * 1024, "memory grew from %d to %d KiB under the flood"
           % (rss_before, rss_after))
-    check(gone_during_flood and flood_over - pressed_at <= 2.0,
-          "the game did not end within 2 s of Return under the flood")
+    check(gone_during_flood and took <= 2.0,
+          "the game did not end within 2 s of Return under the flood (%.2f s)" % took)
     check(status == 0, "exit status %d, expected 0" % status)
 
 
