@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <cerrno>
+#include <cstdarg>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -183,6 +184,8 @@ void init(void) {
   SDL_WM_SetCaption("Tumblegrit", NULL);
   SDL_JoystickOpen(0); /* the console's buttons; absent on a desktop */
   init_modules(main_options.seed_flag ? main_options.seed : (unsigned int)time(NULL));
+  /* events from now on are taken in as SDL receives them */
+  platform_events_intake_set(eventhandler_event_intake);
 }
 
 int main_clock_microseconds(void) {
@@ -255,17 +258,37 @@ int main_pace_wait(main_pace_t *pace_ptr, int now) {
 
 /* ---- the caption ---- */
 
+/* Appends formatted text at *used in dst (size bytes, at least 1): what does
+   not fit is cut, the text stays terminated and *used never passes size - 1,
+   so later appends add nothing rather than write past the end. */
+[[gnu::format(printf, 4, 5)]] static void caption_append(char *dst, size_t size, size_t *used,
+                                                         const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int n = vsnprintf(dst + *used, size - *used, format, args);
+  va_end(args);
+  if (n > 0)
+    *used = *used + (size_t)n < size ? *used + (size_t)n : size - 1;
+}
+
+size_t main_caption_format(char *caption_dst, size_t size) {
+  size_t used = 0;
+  caption_dst[0] = '\0';
+  caption_append(caption_dst, size, &used, "Tumblegrit" MAIN_CAPTION_SEPARATOR "%s, radius %d",
+                 sandbox_element_name(pen.paint_element), pen.radius);
+  if (const emitter_t *e = emitter_selected_get())
+    caption_append(caption_dst, size, &used, MAIN_CAPTION_SEPARATOR "%s emitter %s, flow %.2f",
+                   sandbox_element_name(e->element), e->enabled_flag ? "on" : "off",
+                   (double)e->flow);
+  if (main_paused_flag)
+    caption_append(caption_dst, size, &used, MAIN_CAPTION_SEPARATOR "paused");
+  return used;
+}
+
 void main_caption_update(void) {
   static char shown[160];
   char caption[sizeof shown];
-  int n = snprintf(caption, sizeof caption, "Tumblegrit \u2014 %s, radius %d",
-                   sandbox_element_name(pen.paint_element), pen.radius);
-  if (const emitter_t *e = emitter_selected_get())
-    n +=
-        snprintf(caption + n, sizeof caption - (size_t)n, " \u2014 %s emitter %s, flow %.2f",
-                 sandbox_element_name(e->element), e->enabled_flag ? "on" : "off", (double)e->flow);
-  if (main_paused_flag)
-    snprintf(caption + n, sizeof caption - (size_t)n, " \u2014 paused");
+  main_caption_format(caption, sizeof caption);
   if (strcmp(caption, shown) == 0)
     return;
   strcpy(shown, caption);

@@ -98,9 +98,20 @@ void init_modules(unsigned int seed);
    was painted is recounted before the drawing. The benchmark runs frames
    of exactly this. */
 void main_frame_simulate(void);
-/* Sets the window's caption to what the player changes but cannot see
-   otherwise (paint element, radius, the selected emitter, pause), only
-   when it differs from the last one set. */
+/* Between the caption's parts. Plain ASCII, as all of the caption: both SDLs
+   write WM_NAME as a Latin-1 STRING through the C locale the game runs in;
+   SDL 1.2 drops what ASCII lacks from it and sdl12-compat stores such bytes
+   unconverted, and neither then updates the UTF-8 _NET_WM_NAME. ASCII
+   reaches both properties intact on both SDLs, whatever the locale. */
+#define MAIN_CAPTION_SEPARATOR " - "
+/* Writes what the player changes but cannot see otherwise (paint element,
+   radius, the selected emitter, pause) as the caption, for example
+   "Tumblegrit - sand, radius 4 - sand emitter on, flow 0.30 - paused",
+   into caption_dst (size bytes, at least 1): cut to fit, always
+   terminated. Returns the length written. */
+size_t main_caption_format(char *caption_dst, size_t size);
+/* Sets the window's caption (main_caption_format) only when it differs
+   from the last one set. */
 void main_caption_update(void);
 /* One frame, shown in the window; frame counts from 1. */
 void main_frame(int frame);

@@ -22,9 +22,12 @@
 #include <cstdint>
 
 /* Brings up SDL's video and joystick. On the desktop: the driver that
-   SDL_VIDEODRIVER names, or else the first that shows a window or a screen
-   (a text-mode driver only when named); with none, the process ends with a
-   failure status. */
+   SDL_VIDEODRIVER names, or else the X display that DISPLAY names, tried
+   again for up to three seconds (an X server may reset after SDL's probe
+   and refuse the game for a moment), or else the first driver that shows a
+   window or a screen (a text-mode driver only when named); with none, or
+   with the X display still refusing, the process ends with a failure
+   status. */
 void platform_video_init(void);
 
 /* The window's scale when none is asked for: on the desktop the largest that
@@ -49,6 +52,14 @@ void platform_events_pump(void);
    pumping; returns how many. A key event carries keys.h's value, or KEY_LAST
    for a key that has none. */
 int platform_events_take(SDL_Event *to, int room);
+
+/* From now on every event SDL receives from outside goes to `intake` as it
+   arrives, inside the pump, before SDL's queue; what intake keeps (returns
+   true for) never enters that queue, which therefore cannot overflow
+   however many events one pump brings. Null: SDL's queue alone. In the
+   browser nothing changes: the page's events wait in a queue without a
+   limit, and the take hands them out. */
+void platform_events_intake_set(bool (*intake)(const SDL_Event *event_ptr));
 
 /* Shows one statistics line's figures: frames a second and particles. On
    the desktop they are printed on standard output; false when that failed

@@ -282,6 +282,10 @@ int platform_events_take(SDL_Event *to, int room) {
   return taken;
 }
 
+void platform_events_intake_set(bool (*)(const SDL_Event *)) {
+  /* the page's events wait in SDL's queue, which has no limit here */
+}
+
 /* ---- the rest ---- */
 
 /* The page's status line shows them instead of standard output. */

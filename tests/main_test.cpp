@@ -145,7 +145,7 @@ bool parse_statistics(const std::string &text, int *count_dst) {
   char *title = nullptr;
   char *icon = nullptr;
   SDL_WM_GetCaption(&title, &icon);
-  c.expect(title && strcmp(title, "Tumblegrit \u2014 wall, radius 2") == 0,
+  c.expect(title && strcmp(title, "Tumblegrit - wall, radius 2") == 0,
            std::string("caption: ") + (title ? title : "none"));
   c.expect(icon == nullptr, "no icon title");
   c.expect(done_flag == 0, "not quitting yet");
@@ -510,6 +510,27 @@ TEST(MainProcessTest, NoDisplayEndsWithOneLineAndStatusOne) {
   EXPECT_EQ(game.out(), "");
 }
 
+// DISPLAY names a display that nobody serves: after its short patience the
+// game names that display and ends with status 1, trying no other driver.
+TEST(MainProcessTest, AnUnservedDisplayIsNamedAndEndsWithStatusOne) {
+  std::string display;
+  for (int n = 4242; display.empty(); n++)
+    if (access(("/tmp/.X11-unix/X" + num(n)).c_str(), F_OK) != 0)
+      display = ":" + num(n);
+  Process game([display] {
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    execl(TUMBLEGRIT_BINARY, TUMBLEGRIT_BINARY, (char *)NULL);
+  });
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_exit(kExitLimit))
+      << "still running; stdout: " << game.out().size() << " bytes";
+  ASSERT_TRUE(WIFEXITED(game.status())) << "ended by signal " << WTERMSIG(game.status());
+  EXPECT_EQ(WEXITSTATUS(game.status()), 1);
+  EXPECT_EQ(game.err(), "No display: cannot open the X display \"" + display + "\"\n");
+  EXPECT_EQ(game.out(), "");
+}
+
 // A reader that goes away (tumblegrit | head -1) ends the statistics, not
 // the game: it plays on and still quits cleanly.
 TEST(MainProcessTest, AClosedPipeStopsTheStatisticsNotTheGame) {
@@ -766,26 +787,25 @@ TEST(MainCaptionTest, ShowsWhatThePlayerChangesAndIsSetOnlyOnChange) {
     std::function<void()> change;
     const char *caption;
   } cases[] = {
-      {"at start", [] {}, "Tumblegrit \u2014 wall, radius 2"},
+      {"at start", [] {}, "Tumblegrit - wall, radius 2"},
       {"sand, with its emitter", [] { pen_paint_element_cycle_forward(); },
-       "Tumblegrit \u2014 sand, radius 2 \u2014 sand emitter on, flow 0.30"},
+       "Tumblegrit - sand, radius 2 - sand emitter on, flow 0.30"},
       {"its emitter off, a bigger pen",
        [] {
          emitter_enabled_toggle(&emitter_sand);
          pen_radius_double();
        },
-       "Tumblegrit \u2014 sand, radius 4 \u2014 sand emitter off, flow 0.30"},
+       "Tumblegrit - sand, radius 4 - sand emitter off, flow 0.30"},
       {"salt water has no emitter", [] { pen.paint_element = &elements[ELEMENT_SALT_WATER]; },
-       "Tumblegrit \u2014 salt water, radius 4"},
-      {"paused", [] { main_pause_toggle(); },
-       "Tumblegrit \u2014 salt water, radius 4 \u2014 paused"},
+       "Tumblegrit - salt water, radius 4"},
+      {"paused", [] { main_pause_toggle(); }, "Tumblegrit - salt water, radius 4 - paused"},
       {"the eraser, flow at full",
        [] {
          pen.paint_element = element_water_ptr;
          emitter_flow_step(&emitter_water, 1.0f);
          main_pause_toggle();
        },
-       "Tumblegrit \u2014 water, radius 4 \u2014 water emitter on, flow 1.00"},
+       "Tumblegrit - water, radius 4 - water emitter on, flow 1.00"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -797,6 +817,49 @@ TEST(MainCaptionTest, ShowsWhatThePlayerChangesAndIsSetOnlyOnChange) {
   SDL_WM_SetCaption("elsewhere", nullptr);
   main_caption_update();
   EXPECT_EQ(caption_now(), "elsewhere");
+}
+
+/* A caption longer than its buffer is cut where the buffer ends, stays
+   terminated, and nothing is written past the buffer, whatever part of it
+   the cut falls in. */
+TEST(MainCaptionTest, ACaptionLongerThanItsBufferIsCutCleanly) {
+  play_start(6);
+  pen.paint_element = element_water_ptr;
+  main_pause_toggle();
+  char full[256];
+  const size_t length = main_caption_format(full, sizeof full);
+  ASSERT_EQ(std::string(full),
+            "Tumblegrit - water, radius 2 - water emitter on, flow 0.30 - paused");
+  ASSERT_EQ(length, strlen(full));
+  for (size_t size = 1; size <= length + 2; size++) {
+    SCOPED_TRACE(::testing::Message() << "buffer of " << size);
+    char area[sizeof full + 16];
+    memset(area, '#', sizeof area);
+    const size_t written = main_caption_format(area, size);
+    EXPECT_EQ(written, std::min(length, size - 1));
+    EXPECT_EQ(std::string(area, written), std::string(full, written));
+    EXPECT_EQ(area[written], '\0');
+    EXPECT_EQ(std::string(area + size, 16), std::string(16, '#')) << "written past the buffer";
+  }
+  main_pause_toggle();
+}
+
+/* Window managers show the caption from _NET_WM_NAME (UTF-8) or WM_NAME (the
+   locale's characters): only plain ASCII reaches both intact on every SDL
+   and in every locale. */
+TEST(MainCaptionTest, EveryCaptionIsPlainAscii) {
+  play_start(7);
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
+    for (uint8_t paused : {0, 1}) {
+      pen.paint_element = &elements[i];
+      main_paused_flag = paused;
+      char caption[160];
+      main_caption_format(caption, sizeof caption);
+      SCOPED_TRACE(caption);
+      for (const char *c = caption; *c; c++)
+        EXPECT_TRUE(*c >= 0x20 && *c < 0x7f) << "byte " << (int)(unsigned char)*c;
+    }
+  main_paused_flag = 0;
 }
 
 uint64_t frames_then_hash(int first, int last) {

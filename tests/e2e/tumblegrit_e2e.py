@@ -6,7 +6,12 @@ with real X input through xdotool (pointer motion, button and key presses and
 releases), reads screenshots of its window with xwd and checks the pixels and
 the game's standard output. Every case gets a fresh game process.
 
-Usage: tumblegrit_e2e.py [--artifacts DIR] [--only NAME]... BINARY
+Usage: tumblegrit_e2e.py [--artifacts DIR] [--only NAME]... [--sdl12-compat PATH] BINARY
+
+With --sdl12-compat the game runs on the sdl12-compat library (SDL 1.2 over
+SDL2, as today's distributions ship it) found in the directories of PATH,
+through LD_LIBRARY_PATH, and every game started checks that it really loaded
+SDL2; otherwise every game checks that it did not.
 
 With TUMBLEGRIT_SCREENSHOT_UPDATE=1 the scene case also rewrites
 docs/screenshot.png; otherwise that picture is left alone.
@@ -27,6 +32,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 import zlib
@@ -35,6 +41,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 SCREENSHOT_PATH = os.path.join(ROOT, "docs", "screenshot.png")
 
 WIDTH, HEIGHT = 320, 240
+
+# What the game's environment gets beyond the X server's (the library path
+# of --sdl12-compat), and whether the game must run on SDL2 underneath.
+GAME_ENV = {}
+SDL12_COMPAT = False
 
 # The game draws into a 16-bit RGB565 surface, so colours are compared after
 # reducing both sides to RGB565: the screen's 24-bit read-back of a 565 value
@@ -147,14 +158,37 @@ def _raise_exit(signum, _frame):
 # --- the X server ---------------------------------------------------------------
 
 
+def x_env(display):
+    """The environment of programs on the display; the game adds GAME_ENV."""
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("XAUTHORITY", None)
+    env.pop("SDL_VIDEODRIVER", None)
+    return env
+
+
+def free_display_number():
+    """A display number that no server here uses now."""
+    for number in range(200, 1000):
+        if not any(os.path.exists(path % number)
+                   for path in ("/tmp/.X11-unix/X%d", "/tmp/.X%d-lock")):
+            return number
+    raise CaseFailure("no free display number")
+
+
+
 class XServer:
-    def __init__(self, screen="640x480x24"):
+    """Xvfb. With reset=True it resets whenever its last client leaves, as a
+    bare server (xvfb-run's) does; number picks the display, else the server
+    picks a free one."""
+
+    def __init__(self, screen="640x480x24", reset=False, number=None):
         read_fd, write_fd = os.pipe()
         # -displayfd lets the server pick a free display and say so once it
         # accepts connections, so there is nothing to guess or sleep for.
         self.proc = spawn(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen,
-             "-nolisten", "tcp", "-noreset"],
+            ["Xvfb"] + ([":%d" % number] if number is not None else [])
+            + ["-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp"]
+            + ([] if reset else ["-noreset"]),
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
@@ -173,9 +207,7 @@ class XServer:
         finally:
             os.close(read_fd)
         self.display = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.display)
-        self.env.pop("XAUTHORITY", None)
-        self.env.pop("SDL_VIDEODRIVER", None)
+        self.env = x_env(self.display)
 
     def run(self, *argv, capture=False):
         result = subprocess.run(
@@ -186,6 +218,30 @@ class XServer:
             raise CaseFailure("%s failed (%d): %s" % (
                 " ".join(argv), result.returncode, result.stderr.decode(errors="replace").strip()))
         return result.stdout
+
+    def title(self, window):
+        """The window's title as a window manager reads it: _NET_WM_NAME
+        (UTF-8), and WM_NAME (a Latin-1 STRING), each None when unset."""
+        from Xlib import X, Xatom, display
+        conn = display.Display(self.display)
+        try:
+            w = conn.create_resource_object("window", window)
+            names = []
+            for atom, kind, encoding in (
+                    (conn.intern_atom("_NET_WM_NAME"), conn.intern_atom("UTF8_STRING"), "utf-8"),
+                    (Xatom.WM_NAME, Xatom.STRING, "latin-1")):
+                prop = w.get_full_property(atom, X.AnyPropertyType)
+                if prop is None:
+                    names.append(None)
+                elif prop.property_type != kind:
+                    names.append("(of type %s)" % conn.get_atom_name(prop.property_type))
+                else:
+                    value = prop.value
+                    names.append((value if isinstance(value, bytes) else value.encode("latin-1"))
+                                 .decode(encoding, errors="replace"))
+            return tuple(names)
+        finally:
+            conn.close()
 
     def game_windows(self):
         out = subprocess.run(
@@ -279,6 +335,20 @@ class Image:
 # --- the game ------------------------------------------------------------------
 
 
+def game_env(env):
+    return dict(env, **GAME_ENV)
+
+
+def check_sdl(pid):
+    """The game runs on sdl12-compat (SDL2 underneath) exactly when asked."""
+    with open("/proc/%d/maps" % pid) as f:
+        libraries = {line.split()[-1] for line in f if ".so" in line}
+    on_sdl2 = any("/libSDL2-2.0.so" in path for path in libraries)
+    check(on_sdl2 == SDL12_COMPAT, "the game runs on %s, not on %s: %s" % (
+        "SDL2" if on_sdl2 else "classic SDL 1.2", "sdl12-compat" if SDL12_COMPAT else "classic SDL 1.2",
+        ", ".join(sorted(p for p in libraries if "SDL" in p))))
+
+
 def _no_core_dump():
     _die_with_parent()
     import resource
@@ -294,7 +364,7 @@ class Game:
     """The game in a window. stdout is "file" (read back with stdout()),
     "closed" (started without descriptor 1) or "pipe" (self.proc.stdout)."""
 
-    def __init__(self, xserver, binary, workdir, stdout="file", args=(), scale=1):
+    def __init__(self, xserver, binary, workdir, stdout="file", args=(), scale=1, env=None):
         self.x = xserver
         self.scale = scale
         self.workdir = workdir
@@ -304,11 +374,14 @@ class Game:
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             out_arg = {"file": out, "closed": None, "pipe": subprocess.PIPE}[stdout]
             self.proc = subprocess.Popen(
-                [binary, *args], cwd=workdir, env=xserver.env, stdin=subprocess.DEVNULL, stdout=out_arg,
+                [binary, *args], cwd=workdir, env=dict(game_env(xserver.env), **(env or {})),
+                stdin=subprocess.DEVNULL,
+                stdout=out_arg,
                 stderr=err, preexec_fn=_stdout_closed if stdout == "closed" else _no_core_dump)
             started.append(self.proc)
         self.window, self.origin = wait_until(self._mapped_window,
                                               "the game window to be mapped")
+        check_sdl(self.proc.pid)
         self.last = None
         self.held_keys, self.held_buttons = set(), set()
         # Without a window manager the keyboard focus follows the pointer, so
@@ -325,6 +398,14 @@ class Game:
             if origin is not None:
                 return window, origin
         return None
+
+    def title(self):
+        return self.x.title(self.window)
+
+    def see_title(self, caption, timeout=WAIT):
+        """Waits until both title properties hold the caption."""
+        wait_until(lambda: self.title() == (caption, caption),
+                   "the title %r (last read: %r)" % (caption, self.title()), timeout)
 
     def stdout(self):
         with open(self.stdout_path, "rb") as f:
@@ -668,6 +749,29 @@ def case_keypad_pen(game):
     check(not game.painted(image, "wall", 0, 0, 157, HEIGHT - 1), "wall left of the pen's start")
 
 
+def case_title(xserver, binary, workdir):
+    """The window's title shows the state, in both properties a window
+    manager reads (_NET_WM_NAME and WM_NAME), in the C locale and in a UTF-8
+    one."""
+    for locale in ("C", "C.UTF-8"):
+        game = Game(xserver, binary, workdir, env={"LC_ALL": locale, "LANG": locale})
+        try:
+            game.see_title("Tumblegrit - wall, radius 2")
+            game.key("w", "e")  # sand, whose emitter is selected; radius 4
+            game.see_title("Tumblegrit - sand, radius 4 - sand emitter on, flow 0.30")
+            game.key("s", "KP_Subtract", "p")
+            game.see_title("Tumblegrit - sand, radius 4 - sand emitter off, flow 0.25 - paused")
+            game.key("p", "w", "w", "w", "w", "q")  # salt water has no emitter
+            game.see_title("Tumblegrit - salt water, radius 2")
+            game.key("Return")
+            check(game.wait_exit() == 0, "exit status not 0")
+        finally:
+            game.close()
+
+
+case_title.no_game = True
+
+
 def case_return_quits(game):
     """Return ends the game with status 0 after printing statistics."""
     game.running()
@@ -746,10 +850,27 @@ def rss_kib(pid):
     return -1
 
 
+def busy_processes():
+    """Twice as many busy processes as the machine has cores, as a machine
+    loaded with other work (load about 2 per core)."""
+    return [spawn(["/bin/sh", "-c", "while :; do :; done"]) for _ in range(2 * (os.cpu_count() or 1))]
+
+
+# Keys sent one by one during the flood, with the state the title then shows:
+# from sand at radius 120, q halves the radius six times down to 1 and w steps
+# the element six times to plant. Different keys take turns, as SDL takes a
+# release followed at once by a press of the same key for auto-repeat.
+FLOOD_KEYS = ["q", "w"] * 6
+FLOOD_TITLE = "Tumblegrit - plant, radius 1"
+FLOOD_RATE = 6000  # pointer motions a second
+
+
 def case_flood(game):
-    """Thousands of pointer motions a second at radius 120 while painting:
-    frames keep coming, the picture changes, memory stays flat, and Return
-    ends the game while the flood still runs."""
+    """On a machine made busy (twice as many busy processes as cores),
+    thousands of pointer motions a second at radius 120 while painting:
+    frames keep coming, the picture changes, memory stays flat, every one of
+    a run of keys pressed during the flood takes effect, and Return ends the
+    game within 2 s while the flood still runs."""
     try:
         from Xlib import X, XK, display
         from Xlib.ext import xtest
@@ -758,58 +879,96 @@ def case_flood(game):
     game.running()
     game.select("sand")
     game.key(*["e"] * 6)  # radius 2 -> 120
+    game.see_title("Tumblegrit - sand, radius 120 - sand emitter on, flow 0.30")
+    busy = busy_processes()
     conn = display.Display(game.x.display)
     try:
         ox, oy = game.origin
-        return_key = conn.keysym_to_keycode(XK.string_to_keysym("Return"))
+
+        def keycode(name):
+            return conn.keysym_to_keycode(XK.string_to_keysym(name))
+        return_key = keycode("Return")
+        # each key's press, then its release, one every few motion bursts
+        key_events = [(kind, keycode(k)) for k in FLOOD_KEYS
+                      for kind in (X.KeyPress, X.KeyRelease)]
         lines_before = game.stdout().count("FPS: ")
         rss_before = rss_kib(game.proc.pid)
         xtest.fake_input(conn, X.ButtonPress, 1)
         conn.sync()
+        # when the game ends, taken as it happens
+        ended = []
+        waiter = threading.Thread(target=lambda: (game.proc.wait(), ended.append(time.monotonic())),
+                                  daemon=True)
+        waiter.start()
         began = time.monotonic()
         sent = 0
         shots = set()
         next_shot = began
-        pressed_at = None
+        next_key = began + 2  # the keys from 2 s on, an event every 0.1 s
+        pressed_at = keys_seen_at = None
         while game.alive() and time.monotonic() - began < 16:
-            for _ in range(40):
-                xtest.fake_input(conn, X.MotionNotify, x=ox + (37 * sent) % WIDTH,
-                                 y=oy + (53 * sent) % HEIGHT)
-                sent += 1
+            # as many motions as keep the rate, however late this wakes up,
+            # and the keys that are due, each after some of them
+            due = min(int(FLOOD_RATE * (time.monotonic() - began)) - sent, FLOOD_RATE)
+            keys_due = []
+            while key_events and time.monotonic() >= next_key:
+                keys_due.append(key_events.pop(0))
+                next_key += 0.1
+            for key_event in keys_due + [None]:
+                for _ in range(max(due // (len(keys_due) + 1), 40 if key_event else 0)):
+                    xtest.fake_input(conn, X.MotionNotify, x=ox + (37 * sent) % WIDTH,
+                                     y=oy + (53 * sent) % HEIGHT)
+                    sent += 1
+                if key_event:
+                    xtest.fake_input(conn, *key_event)
             conn.flush()
             time.sleep(0.005)
             now = time.monotonic()
             if pressed_at is None and now >= next_shot:
                 shots.add(bytes(game.shot().pixels))
+                title = game.title()
+                if keys_seen_at is None and title == (FLOOD_TITLE, FLOOD_TITLE):
+                    keys_seen_at = now
                 next_shot = now + 1.0
             if pressed_at is None and now - began >= 10:
                 rss_after = rss_kib(game.proc.pid)
                 lines_during = game.stdout().count("FPS: ") - lines_before
                 rate = sent / (now - began)
+                load = os.getloadavg()[0]
+                title = game.title()
                 xtest.fake_input(conn, X.KeyPress, return_key)
                 xtest.fake_input(conn, X.KeyRelease, return_key)
                 conn.flush()
                 pressed_at = now
         # the loop stops once the game is gone, or when the flood has run out
         gone_during_flood = not game.alive()
-        flood_over = time.monotonic()
         xtest.fake_input(conn, X.ButtonRelease, 1)
         conn.sync()
     finally:
         conn.close()
+        for proc in busy:
+            stop(proc)
     check(pressed_at is not None, "the game ended before Return was pressed (status %s): %s"
           % (game.proc.returncode, game.stderr()))
-    check(rate >= 2000, "only %.0f motions a second were sent" % rate)
     status = game.wait_exit()
-    print("  %.0f motions a second; %d statistics lines in 10 s; RSS %d -> %d KiB; "
-          "Return took effect within %.2f s" % (rate, lines_during, rss_before, rss_after,
-                                              flood_over - pressed_at))
+    waiter.join(timeout=WAIT)
+    took = ended[0] - pressed_at if ended else float("inf")
+    print("  %.0f motions a second at load %.1f; %d statistics lines in 10 s; RSS %d -> %d KiB; "
+          "the %d keys shown %s; Return took effect within %.2f s"
+          % (rate, load, lines_during, rss_before, rss_after, len(FLOOD_KEYS),
+             "%.1f s after the first" % (keys_seen_at - began - 2) if keys_seen_at else "never",
+             took))
+    check(rate >= 2000, "only %.0f motions a second were sent" % rate)
+    check(not key_events, "%d key events were not sent in 10 s" % len(key_events))
+    check(title == (FLOOD_TITLE, FLOOD_TITLE),
+          "after the keys of the flood the title is %r, not %r" % (title, FLOOD_TITLE))
     check(lines_during >= 2, "only %d statistics lines (50 frames each) in 10 s of flood"
           % lines_during)
     check(len(shots) >= 3, "the picture changed only %d times in 10 s of flood" % len(shots))
     check(rss_after - rss_before < 8 * 1024, "memory grew from %d to %d KiB under the flood"
           % (rss_before, rss_after))
-    check(gone_during_flood, "the game did not end in the 6 s of flood after Return")
+    check(gone_during_flood and took <= 2.0,
+          "the game did not end within 2 s of Return under the flood (%.2f s)" % took)
     check(status == 0, "exit status %d, expected 0" % status)
 
 
@@ -856,7 +1015,7 @@ def case_sigquit(game):
 
 def case_no_display(xserver, binary, workdir):
     """With no display and no driver asked for, one line and status 1."""
-    env = dict(xserver.env)
+    env = game_env(xserver.env)
     env.pop("DISPLAY", None)
     env.pop("SDL_VIDEODRIVER", None)
     try:
@@ -872,6 +1031,75 @@ def case_no_display(xserver, binary, workdir):
 
 
 case_no_display.no_game = True
+
+
+def case_resetting_server(xserver, binary, workdir):
+    """On a bare X server, which resets whenever its last client leaves (as
+    xvfb-run's does: no -noreset), the game starts every time, though SDL's
+    probe of the display is such a last client; and it waits for a display
+    that comes up half a second after it was started."""
+    bare = XServer(reset=True)
+    try:
+        for _ in range(5):
+            game = Game(bare, binary, workdir)
+            try:
+                game.key("Return")
+                check(game.wait_exit() == 0, "exit status not 0")
+            finally:
+                game.close()
+    finally:
+        stop(bare.proc)
+    number = free_display_number()
+    with open(os.path.join(workdir, "late-stderr.txt"), "wb") as err:
+        proc = spawn([binary], cwd=workdir, env=game_env(x_env(":%d" % number)),
+                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+    try:
+        time.sleep(0.5)
+        check(proc.poll() is None, "the game gave up on a display half a second away (%s): %s"
+              % (proc.returncode, open(os.path.join(workdir, "late-stderr.txt")).read()))
+        late = XServer(reset=True, number=number)
+        try:
+            def mapped():
+                check(proc.poll() is None, "the game ended (status %s)" % proc.returncode)
+                return [w for w in late.game_windows() if late.viewable_at(w) is not None]
+            window = wait_until(mapped, "the game's window on the late display")[0]
+            check_sdl(proc.pid)
+            late.run("xdotool", "mousemove", "--window", str(window), "160", "120")
+            late.run("xdotool", "key", "Return")
+            status = proc.wait(timeout=WAIT)
+            check(status == 0, "exit status %d, expected 0" % status)
+        finally:
+            stop(proc)
+            stop(late.proc)
+    finally:
+        stop(proc)
+
+
+case_resetting_server.no_game = True
+
+
+def case_unserved_display(xserver, binary, workdir):
+    """A display that nobody serves: within a few seconds one line naming
+    it, and status 1."""
+    display = ":%d" % free_display_number()
+    env = game_env(x_env(display))
+    began = time.monotonic()
+    try:
+        result = subprocess.run([binary], cwd=workdir, env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=WAIT)
+    except subprocess.TimeoutExpired as expired:
+        raise CaseFailure("still running after %.0f s, %d bytes on stdout"
+                          % (WAIT, len(expired.stdout or b"")))
+    took = time.monotonic() - began
+    print("  gave up after %.1f s" % took)
+    check(result.returncode == 1, "status %d, expected 1" % result.returncode)
+    check(result.stderr == ('No display: cannot open the X display "%s"\n' % display).encode(),
+          "stderr %r" % result.stderr[:300])
+    check(result.stdout == b"", "%d bytes on stdout" % len(result.stdout))
+    check(took < 10, "it took %.1f s to give up" % took)
+
+
+case_unserved_display.no_game = True
 
 
 def outline_cells(cx, cy, radius):
@@ -1006,6 +1234,9 @@ CASES = [
     case_reader_gone,
     case_sigquit,
     case_no_display,
+    case_resetting_server,
+    case_unserved_display,
+    case_title,
     case_scene,
 ]
 
@@ -1015,7 +1246,16 @@ def main():
     parser.add_argument("binary")
     parser.add_argument("--artifacts", help="where to keep screenshots of failed cases")
     parser.add_argument("--only", action="append", help="run only this case (its name without case_); may be repeated")
+    parser.add_argument("--sdl12-compat", metavar="PATH",
+                        help="run the game on the sdl12-compat library found in the"
+                        " directories of PATH (separated by colons), with what it needs")
     args = parser.parse_args()
+    if args.sdl12_compat:
+        global SDL12_COMPAT
+        SDL12_COMPAT = True
+        GAME_ENV["LD_LIBRARY_PATH"] = ":".join(
+            [os.path.abspath(d) for d in args.sdl12_compat.split(":")]
+            + ([os.environ["LD_LIBRARY_PATH"]] if os.environ.get("LD_LIBRARY_PATH") else []))
     binary = os.path.abspath(args.binary)
     if not os.access(binary, os.X_OK):
         print("e2e: no executable game at %s" % binary, file=sys.stderr)
