@@ -152,10 +152,12 @@ std::string world_difference(const world_t &fast, const world_t &plain, const wo
   if (generated) {
     if (sequence_ahead(fast, STATE_WORDS) != sequence_ahead(plain, STATE_WORDS)) {
       constexpr size_t limit = 4000000; /* past a frame's most */
+      const long fast_draws = draws_between(start, fast, limit);
+      const long plain_draws = draws_between(start, plain, limit);
       return "generator state differs: numbers drawn: fast " +
-             std::to_string(draws_between(start, fast, limit)) + ", plain " +
-             std::to_string(draws_between(start, plain, limit)) + " (-1: not within " +
-             std::to_string(limit) + ")";
+             (fast_draws < 0 ? "over " + std::to_string(limit) : std::to_string(fast_draws)) +
+             ", plain " +
+             (plain_draws < 0 ? "over " + std::to_string(limit) : std::to_string(plain_draws));
     }
   } else if (fast.draws != plain.draws)
     return "numbers drawn: fast " + std::to_string(fast.draws - start.draws) + ", plain " +
