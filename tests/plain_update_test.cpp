@@ -2,14 +2,21 @@
 // (tests/harness/plain.h). Frame by frame, from one grid, one set of sectors,
 // one order of the direction tables and one point of the random sequence,
 // both passes must leave the same grid (border included), the same sectors,
-// the same direction tables, and must have drawn the same number of numbers.
+// the same direction tables, and must have drawn the same numbers.
 // The worlds are the four bench scenes and random fills with every element,
 // walls, words in the border, the emitters pouring and a pen painting.
+// Each world runs twice: with a counting producer behind the seam, where the
+// scan cannot reserve draws and tests every one (so the counts are exact),
+// and with the shared generator behind it, where the scan takes the road the
+// game takes, drawing reserved words without tests.
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "emitter.h"
 #include "plain.h"
@@ -74,6 +81,43 @@ std::string hex(uint32_t word) {
   return text;
 }
 
+/* The first `count` numbers the shared sequence would hand out from world
+   w, with the generator behind the seam: the words the stream still holds,
+   then those the generator would make behind its line, whose last 31 words
+   are the lags. Where the words lie in the line depends on when it was last
+   refilled (a reservation refills early, carrying the words not yet drawn),
+   so this, not the layout, is the generator's state. */
+std::vector<uint32_t> sequence_ahead(const world_t &w, size_t count) {
+  constexpr int end = PROB_GENERATOR_FRONT + PROB_GENERATOR_LINE;
+  const long offset = w.stream.next - prob_generator.words;
+  std::vector<uint32_t> line(w.generator.words + end - PROB_GENERATOR_WORDS,
+                             w.generator.words + end);
+  std::vector<uint32_t> ahead(w.generator.words + offset, w.generator.words + end);
+  while (ahead.size() < count) {
+    const size_t n = line.size();
+    line.push_back(line[n - PROB_GENERATOR_WORDS] + line[n - PROB_GENERATOR_SEPARATION]);
+    ahead.push_back(line.back());
+  }
+  ahead.resize(count);
+  return ahead;
+}
+
+/* Enough of the sequence ahead to fix the generator's state: 31 words in a
+   row give every later one. */
+constexpr size_t STATE_WORDS = 2 * PROB_GENERATOR_WORDS;
+
+/* The numbers drawn from `start` to `after` (with the generator behind the
+   seam): where the sequence ahead of `after` begins in that ahead of
+   `start`; -1 when not within `limit` draws. Slow; for a failure's message. */
+long draws_between(const world_t &start, const world_t &after, size_t limit) {
+  const std::vector<uint32_t> from = sequence_ahead(start, limit + STATE_WORDS);
+  const std::vector<uint32_t> to = sequence_ahead(after, STATE_WORDS);
+  for (size_t i = 0; i <= limit; i++)
+    if (std::equal(to.begin(), to.end(), from.begin() + (long)i))
+      return (long)i;
+  return -1;
+}
+
 std::string sector_text(const sandbox_sector_t &s) {
   return "{x " + std::to_string(s.x) + ", y " + std::to_string(s.y) + ", " +
          std::to_string(s.width) + "x" + std::to_string(s.height) + ", dominant " +
@@ -83,9 +127,11 @@ std::string sector_text(const sandbox_sector_t &s) {
 }
 
 /* The first difference between what the game's pass left (`fast`) and what
-   the plain pass left (`plain`), both begun with `start_draws` numbers drawn;
-   empty when there is none. */
-std::string world_difference(const world_t &fast, const world_t &plain, long start_draws) {
+   the plain pass left (`plain`), both begun from `start`; empty when there is
+   none. With `generated`, the generator was behind the seam: the draws are
+   compared as the sequence ahead of each, and counted only for the message. */
+std::string world_difference(const world_t &fast, const world_t &plain, const world_t &start,
+                             bool generated) {
   int first = -1, differing = 0;
   for (int i = 0; i < SANDBOX_CELLS; i++)
     if (fast.grid[i] != plain.grid[i] && differing++ == 0)
@@ -103,9 +149,19 @@ std::string world_difference(const world_t &fast, const world_t &plain, long sta
       return "sector " + std::to_string(i) + ": fast " + sector_text(f) + ", plain " +
              sector_text(p);
   }
-  if (fast.draws != plain.draws)
-    return "numbers drawn: fast " + std::to_string(fast.draws - start_draws) + ", plain " +
-           std::to_string(plain.draws - start_draws);
+  if (generated) {
+    if (sequence_ahead(fast, STATE_WORDS) != sequence_ahead(plain, STATE_WORDS)) {
+      constexpr size_t limit = 4000000; /* past a frame's most */
+      const long fast_draws = draws_between(start, fast, limit);
+      const long plain_draws = draws_between(start, plain, limit);
+      return "generator state differs: numbers drawn: fast " +
+             (fast_draws < 0 ? "over " + std::to_string(limit) : std::to_string(fast_draws)) +
+             ", plain " +
+             (plain_draws < 0 ? "over " + std::to_string(limit) : std::to_string(plain_draws));
+    }
+  } else if (fast.draws != plain.draws)
+    return "numbers drawn: fast " + std::to_string(fast.draws - start.draws) + ", plain " +
+           std::to_string(plain.draws - start.draws);
   for (int k = 0; k < 4; k++)
     if (fast.normal[k].x != plain.normal[k].x || fast.normal[k].y != plain.normal[k].y ||
         fast.diagonal[k].x != plain.diagonal[k].x || fast.diagonal[k].y != plain.diagonal[k].y)
@@ -214,7 +270,15 @@ void PrintTo(const world_case_t &c, std::ostream *out) {
   *out << c.name;
 }
 
-class PlainUpdate : public ::testing::TestWithParam<world_case_t> {
+/* What stands behind the seam while a world runs. */
+enum class seam_t {
+  counting,  /* counting_produce: the scan's tested road, every draw counted */
+  generator, /* the shared generator: the reserved road the game takes */
+};
+
+typedef std::tuple<world_case_t, seam_t> plain_case_t;
+
+class PlainUpdate : public ::testing::TestWithParam<plain_case_t> {
 protected:
   void TearDown() override { test_random::reset(); }
 };
@@ -224,7 +288,8 @@ protected:
 world_t before, plain_after, fast_after;
 
 TEST_P(PlainUpdate, LeavesWhatTheFastPassLeaves) {
-  const world_case_t &c = GetParam();
+  const world_case_t &c = std::get<0>(GetParam());
+  const bool generated = std::get<1>(GetParam()) == seam_t::generator;
   test_video_init();
   test_random::reset();
   fill_random_t fill_random(c.seed);
@@ -237,8 +302,9 @@ TEST_P(PlainUpdate, LeavesWhatTheFastPassLeaves) {
     sandbox_init();
     c.fill(fill_random);
   }
-  prob_producer_set(counting_produce);
-  for (int frame = 1; frame <= c.frames / FRAMES_DIVISOR; frame++) {
+  prob_producer_set(generated ? nullptr : counting_produce);
+  const int frames = c.frames / FRAMES_DIVISOR;
+  for (int frame = 1; frame <= frames; frame++) {
     if (c.paint_every && frame % c.paint_every == 0)
       paint(fill_random);
     emitters_emit();
@@ -248,15 +314,20 @@ TEST_P(PlainUpdate, LeavesWhatTheFastPassLeaves) {
     world_restore(before);
     sandbox_update();
     world_save(fast_after);
-    const std::string difference = world_difference(fast_after, plain_after, before.draws);
+    const std::string difference = world_difference(fast_after, plain_after, before, generated);
     if (!difference.empty())
-      FAIL() << "world " << c.name << ", after frame " << frame << ": " << difference;
+      FAIL() << "world " << c.name << (generated ? " (generator)" : " (counting)")
+             << ", after frame " << frame << ": " << difference;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Worlds, PlainUpdate, ::testing::ValuesIn(world_cases),
-                         [](const ::testing::TestParamInfo<world_case_t> &info) {
-                           return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Worlds, PlainUpdate,
+                         ::testing::Combine(::testing::ValuesIn(world_cases),
+                                            ::testing::Values(seam_t::counting, seam_t::generator)),
+                         [](const ::testing::TestParamInfo<plain_case_t> &info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == seam_t::generator ? "_generator"
+                                                                                : "_counting");
                          });
 
 } // namespace
