@@ -741,30 +741,51 @@ def case_window_close_quits(game):
     check_statistics(game.stdout())
 
 
-def case_scene(game):
-    """A scene with several elements; kept as the README's picture."""
+def case_scene(xserver, binary, workdir):
+    """A scene with several elements, at scale 2 with the toolbar beside the
+    box (on a screen where that fits); kept as the README's picture."""
+    screen = XServer("1024x768x24")
+    game = Game(screen, binary, workdir, args=("--scale", "2"), scale=2)
+    try:
+        scene_play(game)
+    finally:
+        game.close()
+        stop(screen.proc)
+
+
+case_scene.no_game = True
+
+
+def scene_play(game):
+    k = game.scale
+
+    def at(*points):
+        return [(x * k, y * k) for x, y in points]
+
+    def cells(image, name):
+        return image.count(name, 0, 0, WIDTH * k - 1, HEIGHT * k - 1) // (k * k)
     game.running()
     game.key("e")  # radius 4 for a basin under all four emitters
-    game.stroke([(12, 110), (12, 226), (308, 226), (308, 110)])
+    game.stroke(at((12, 110), (12, 226), (308, 226), (308, 110)))
     game.key("q")  # radius 2 for the shelves
-    game.stroke([(40, 56), (80, 76)])  # sand slides off to the right
-    game.stroke([(280, 70), (215, 100)])  # salt slides off to the left
-    game.stroke([(20, 100), (44, 100)])  # a shelf out of every stream's way
+    game.stroke(at((40, 56), (80, 76)))  # sand slides off to the right
+    game.stroke(at((280, 70), (215, 100)))  # salt slides off to the left
+    game.stroke(at((20, 100), (44, 100)))  # a shelf out of every stream's way
     game.select("plant")
     game.key("e")  # radius 4
-    game.stroke([(24, 93), (40, 93)])  # a plant on it, with no water to grow into
+    game.stroke(at((24, 93), (40, 93)))  # a plant on it, with no water to grow into
     # Everything here only grows until the oil is lit: no race between
     # elements, whatever the speed of the machine.
     wanted = {"wall": 1000, "sand": 300, "water": 100, "oil": 300, "salt": 300, "plant": 100}
-    game.see(lambda im: all(im.count(n) >= k for n, k in wanted.items()),
+    game.see(lambda im: all(cells(im, n) >= least for n, least in wanted.items()),
              "wall, sand, water, oil, salt and plant on screen")
     game.key("w")  # plant -> fire
-    game.press_at(190, 205)  # set the oil pile alight, and hold the fire there
+    game.press_at(*at((190, 205))[0])  # set the oil pile alight, and hold the fire there
     try:
-        image = game.see(lambda im: im.count("fire") >= 30, "the oil burning")
+        image = game.see(lambda im: cells(im, "fire") >= 30, "the oil burning")
     finally:
         game.release()
-    missing = [n for n in wanted if image.count(n) < 20]
+    missing = [n for n in wanted if cells(image, n) < 20]
     check(not missing, "the scene lost %s" % ", ".join(missing))
     if os.environ.get("TUMBLEGRIT_SCREENSHOT_UPDATE") == "1":
         with open(SCREENSHOT_PATH, "wb") as f:
@@ -983,8 +1004,11 @@ def root_image(xserver):
     return Image(xserver.run("xwd", "-root", "-silent", capture=True))
 
 
-def title(game):
-    return game.x.run("xdotool", "getwindowname", str(game.window), capture=True).decode()
+def marked(image, element, scale):
+    """Whether the toolbar beside a box at `scale` marks the element as the
+    paint element (a white frame round its swatch)."""
+    x, y = swatch_centre(element, scale)
+    return white_at(image, x - 10 * panel_scale(scale), y - 10 * panel_scale(scale))
 
 
 def poured_at(image, origin, scale):
@@ -1082,10 +1106,8 @@ def case_toolbar_and_mouse(xserver, binary, workdir):
         # the fire swatch, then a stroke held down: fire under the pen
         game.point(*swatch_centre("fire", k))
         game.xdotool("click", 1)
-        wait_until(lambda: "fire, radius" in title(game), "the title to name fire")
-        image = game.shot()
-        check(white_at(image, *[c - 10 * p for c in swatch_centre("fire", k)]),
-              "the toolbar marks fire as the paint element")
+        image = game.see(lambda im: marked(im, "fire", k), "the toolbar to mark fire")
+        check(not marked(image, "wall", k), "wall still marked beside fire")
         game.press_at(3 * 100 + 1, 3 * 150 + 1)
         game.xdotool("mousemove", "--window", game.window, 3 * 130 + 1, 3 * 150 + 1)
         game.see(lambda im: im.is_(3 * 130 + 1, 3 * 150 + 1, "fire"),
@@ -1096,10 +1118,9 @@ def case_toolbar_and_mouse(xserver, binary, workdir):
         game.point(3 * 160, 3 * 120)
         before = radius_row(game.shot())
         game.xdotool("click", 4)
-        wait_until(lambda: "radius 4" in title(game), "the wheel to double the radius")
         game.see(lambda im: radius_row(im) != before, "the toolbar's radius to change")
         game.xdotool("click", 5)
-        wait_until(lambda: "radius 2" in title(game), "the wheel to halve the radius")
+        game.see(lambda im: radius_row(im) == before, "the radius back after the wheel down")
 
         # the right button erases a wall line, the left one painted
         game.key("1")
@@ -1113,16 +1134,15 @@ def case_toolbar_and_mouse(xserver, binary, workdir):
                          "the right button to erase the middle of the line")
         check(all(image.is_(3 * x + 1, 3 * 200 + 1, "wall") for x in range(60, 70)),
               "the right button erased beyond its stroke")
-        check(title(game).startswith("Tumblegrit") and "wall, radius" in title(game),
-              "erasing changed the paint element: %s" % title(game))
+        check(marked(image, "wall", k), "erasing changed the paint element")
 
         # the middle button picks: with fire chosen, a click on the wall
         game.key("9")
-        wait_until(lambda: "fire, radius" in title(game), "9 to choose fire")
+        game.see(lambda im: marked(im, "fire", k), "9 to choose fire")
         game.point(3 * 62 + 1, 3 * 200 + 1)
         game.xdotool("click", 2)
-        wait_until(lambda: "wall, radius" in title(game), "the middle button to pick wall")
-        check(game.shot().is_(3 * 62 + 1, 3 * 200 + 1, "wall"), "picking painted over the wall")
+        image = game.see(lambda im: marked(im, "wall", k), "the middle button to pick wall")
+        check(image.is_(3 * 62 + 1, 3 * 200 + 1, "wall"), "picking painted over the wall")
 
         # F1 shows the help over the box; Escape hides it
         game.point(3 * 160, 3 * 120)
