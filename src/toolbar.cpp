@@ -83,9 +83,15 @@ int toolbar_hit(int x, int y) {
   return -1;
 }
 
-/* Paused as of the last frame drawn: whether the panel covers the box at
-   scale 1. */
-static uint8_t toolbar_paused_flag = 0;
+int toolbar_control_find(toolbar_kind_t kind, int arg) {
+  for (int i = 0; i < TOOLBAR_CONTROLS; i++)
+    if (toolbar_controls[i].kind == kind && toolbar_controls[i].arg == arg)
+      return i;
+  return -1;
+}
+
+/* Whether the panel covers the box at scale 1. */
+uint8_t toolbar_paused_flag = 0;
 
 bool toolbar_panel_at(int x, int y, int *px_dst, int *py_dst) {
   if (!display_window)
@@ -132,6 +138,12 @@ enum : int {
   LABEL_HELP_LINE, /* + line */
 };
 
+constexpr int HELP_LINE_COUNT = 17;
+constexpr int LABEL_COUNT = LABEL_HELP_LINE + HELP_LINE_COUNT;
+
+static SDL_Surface *labels[LABEL_COUNT];
+
+#ifndef __EMSCRIPTEN__
 static const char *const HELP_LINES[] = {
     "Help  (F1, ? or Esc closes)",
     "Mouse: left paints, right erases, middle picks",
@@ -151,10 +163,7 @@ static const char *const HELP_LINES[] = {
     "   L / R pen size, Y emitter, Vol +/- flow,",
     "   Select clears, stick press pauses, Start quits",
 };
-constexpr int HELP_LINE_COUNT = (int)(sizeof HELP_LINES / sizeof HELP_LINES[0]);
-constexpr int LABEL_COUNT = LABEL_HELP_LINE + HELP_LINE_COUNT;
-
-static SDL_Surface *labels[LABEL_COUNT];
+static_assert(sizeof HELP_LINES / sizeof HELP_LINES[0] == HELP_LINE_COUNT, "every help line");
 
 /* The label's text. */
 static const char *label_text(int id, char *buffer, size_t size) {
@@ -191,12 +200,13 @@ static const char *const TOOLBAR_FONTS[] = {
     "/usr/local/share/fonts/DejaVuSans.ttf",
 };
 constexpr int TOOLBAR_FONT_SIZE = 9;
+#endif
 
 /* Every label, once, in the picture's pixel format with its background
    see-through. Without a font, none, and a note says so. */
 static void labels_render(const SDL_PixelFormat *format) {
 #ifdef __EMSCRIPTEN__
-  (void)format;
+  (void)format; /* the page's toolbar is its own */
 #else
   if (!TTF_WasInit() && TTF_Init() < 0)
     return;
@@ -444,7 +454,9 @@ void toolbar_help_close(void) {
 
 void toolbar_init_default(action_t *pause_action_ptr, action_t *step_action_ptr) {
   static bool rendered = false;
-  if (!rendered && screen) {
+  /* only where the display has a window to show the panel in (not in the
+     browser, whose page has a toolbar of its own) */
+  if (!rendered && screen && display_window) {
     labels_render(screen->format);
     /* the picture's own layout, so element colours fit */
     const SDL_PixelFormat *f = screen->format;

@@ -67,6 +67,10 @@ extern uint8_t toolbar_font_flag;
 /* The control at panel pixel (x, y), as an index into toolbar_controls, or
    -1 where there is none. */
 int toolbar_hit(int x, int y);
+/* The index of the control of this kind and arg, or -1. */
+int toolbar_control_find(toolbar_kind_t kind, int arg);
+/* Paused as of the last frame drawn. */
+extern uint8_t toolbar_paused_flag;
 /* The panel pixel under window position (x, y), when the panel is shown
    there (beside the box, or over it at scale 1 while paused). */
 bool toolbar_panel_at(int x, int y, int *px_dst, int *py_dst);
