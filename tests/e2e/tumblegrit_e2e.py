@@ -85,7 +85,7 @@ def swatch_centre(element, scale, origin=(WIDTH, 0)):
     index = ELEMENT_ORDER.index(element)
     slot = (index - 1) % 10  # wall first, nothing last
     col, row = slot % 2, slot // 2
-    k = panel_scale(scale)
+    k = panel_scale(scale) or 1  # over the box at scale 1, pixel for pixel
     return (origin[0] * scale + (col * 80 + 10) * k, origin[1] * scale + (row * PANEL_ROW + 10) * k)
 
 
@@ -328,7 +328,7 @@ class Game:
     """The game in a window. stdout is "file" (read back with stdout()),
     "closed" (started without descriptor 1) or "pipe" (self.proc.stdout)."""
 
-    def __init__(self, xserver, binary, workdir, stdout="file", args=(), scale=1):
+    def __init__(self, xserver, binary, workdir, stdout="file", args=(), scale=1, env=None):
         self.x = xserver
         self.scale = scale
         self.workdir = workdir
@@ -338,7 +338,8 @@ class Game:
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             out_arg = {"file": out, "closed": None, "pipe": subprocess.PIPE}[stdout]
             self.proc = subprocess.Popen(
-                [binary, *args], cwd=workdir, env=xserver.env, stdin=subprocess.DEVNULL, stdout=out_arg,
+                [binary, *args], cwd=workdir, env=dict(xserver.env, **(env or {})),
+                stdin=subprocess.DEVNULL, stdout=out_arg,
                 stderr=err, preexec_fn=_stdout_closed if stdout == "closed" else _no_core_dump)
             started.append(self.proc)
         self.window, self.origin = wait_until(self._mapped_window,
@@ -793,6 +794,38 @@ def scene_play(game):
         print("  wrote %s" % os.path.relpath(SCREENSHOT_PATH, ROOT))
 
 
+def case_quiet(game):
+    """--quiet: the game plays and prints no statistics lines."""
+    game.running()  # over a hundred frames: two statistics periods
+    game.key("Return")
+    check(game.wait_exit() == 0, "exit status not 0")
+    check(game.stdout() == "", "--quiet printed %r" % game.stdout()[:200])
+
+
+case_quiet.game_options = {"args": ("--quiet",)}
+
+
+def case_no_font(game):
+    """Without its font the game says so, plays, and its toolbar (over the
+    box at scale 1 while paused) shows the swatches without names."""
+    check("no font found" in game.stderr(), "no note of the missing font: %r" % game.stderr())
+    game.running()
+    game.point(40, 200)
+    game.key("p")
+    # the panel over the box's right half: the fire swatch's colour at its place
+    x, y = swatch_centre("fire", 1, origin=(WIDTH - PANEL_WIDTH, 0))
+    image = game.see(lambda im: im.is_(x - 3, y, "fire"), "the fire swatch over the paused box")
+    light = sum(1 for yy in range(0, 100) for xx in range(WIDTH - PANEL_WIDTH, WIDTH)
+                if image.key(xx, yy) == rgb565((235, 235, 235)))
+    check(light == 0, "%d pixels of text without a font" % light)
+    game.key("p")
+    game.key("Return")
+    check(game.wait_exit() == 0, "exit status not 0")
+
+
+case_no_font.game_options = {"env": {"TUMBLEGRIT_FONT": "/nonexistent/font.ttf"}}
+
+
 def rss_kib(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
@@ -1181,6 +1214,8 @@ CASES = [
     case_paced,
     case_scaled_window,
     case_toolbar_and_mouse,
+    case_quiet,
+    case_no_font,
     case_flood,
     case_closed_stdout,
     case_reader_gone,
