@@ -529,16 +529,23 @@ void display_action_fullscreen_toggle_function(action_t *, SDL_Event *event_ptr)
   if (!display_window)
     return;
   /* full screen at the screen's size and the largest scale; back to the
-     window as it was. Where a mode cannot be set, the one before is set
-     again. */
+     window as it was (resized or not). Where a mode cannot be set, the one
+     before is set again. */
   const bool was_fullscreen = display_fullscreen;
   const int w = window_width, h = window_height, scale = window_scale;
-  SDL_Surface *done = was_fullscreen ? display_mode_set(w, h, false, display_scale_fit(w, h))
-                                     : display_window_open(scale, 1);
-  if (!done)
-    display_mode_set(was_fullscreen ? desktop_width : w, was_fullscreen ? desktop_height : h,
-                     was_fullscreen,
-                     was_fullscreen ? display_scale_fit(desktop_width, desktop_height) : scale);
+  SDL_Surface *done = nullptr;
+  if (was_fullscreen)
+    done = display_mode_set(w, h, false, display_scale_fit(w, h));
+  else if (desktop_width > 0)
+    done = display_mode_set(desktop_width, desktop_height, true,
+                            display_scale_fit(desktop_width, desktop_height));
+  else
+    done = display_window_open(scale, 1);
+  if (!done && was_fullscreen)
+    display_mode_set(desktop_width, desktop_height, true,
+                     display_scale_fit(desktop_width, desktop_height));
+  else if (!done)
+    display_mode_set(w, h, false, scale);
 }
 
 void display_actions_init(void) {
