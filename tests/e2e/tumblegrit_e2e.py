@@ -805,6 +805,19 @@ def case_quiet(game):
 case_quiet.game_options = {"args": ("--quiet",)}
 
 
+def case_scale_too_large(game):
+    """--scale 8 on a 640x480 screen: lowered to the largest scale that fits,
+    with a note."""
+    check("scale 8 does not fit the 640x480 screen; using scale 1" in game.stderr(),
+          "no note of the lowered scale: %r" % game.stderr())
+    game.running()  # the window at scale 1, as shot() checks
+    game.key("Return")
+    check(game.wait_exit() == 0, "exit status not 0")
+
+
+case_scale_too_large.game_options = {"args": ("--scale", "8")}
+
+
 def case_no_font(game):
     """Without its font the game says so, plays, and its toolbar (over the
     box at scale 1 while paused) shows the swatches without names."""
@@ -1215,6 +1228,7 @@ CASES = [
     case_scaled_window,
     case_toolbar_and_mouse,
     case_quiet,
+    case_scale_too_large,
     case_no_font,
     case_flood,
     case_closed_stdout,

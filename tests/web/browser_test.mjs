@@ -583,4 +583,10 @@ test("a desktop window of 1280x800: the box at 960x720 at least, the toolbar bes
   await waitFrames(page, 2);
   assert.match(await page.textContent("button[data-emitter=water]"), /water off/);
   assert.match(await page.textContent("button[data-emitter=oil]"), /oil 0\.35/);
+  // F1 unfolds the keys, and folds them again
+  assert.equal(await page.isVisible("#legend"), false);
+  await page.keyboard.press("F1");
+  assert.equal(await page.isVisible("#legend"), true);
+  await page.keyboard.press("F1");
+  assert.equal(await page.isVisible("#legend"), false);
 });
