@@ -312,9 +312,10 @@ void main_frame(int frame) {
   main_caption_update();
   /* the pen's outline over the picture, never in the grid: the next frame's
      drawing covers it again */
-  const uint16_t outline = pen.paint_element == element_nothing_ptr
+  const sandbox_element_t *brush = pen_brush_element(pen); /* nothing while erasing */
+  const uint16_t outline = brush == element_nothing_ptr
                                ? display_color(192, 192, 192) /* the eraser */
-                               : pen.paint_element->color;
+                               : brush->color;
   display_outline_draw(pen.x, pen.y, pen.radius, outline);
   toolbar_draw(main_paused_flag);
   platform_present();

@@ -341,7 +341,7 @@ static void panel_paint(SDL_Surface *to, int ox, int oy) {
       } else {
         label_draw(to, LABEL_OFF, x + 66, mid);
       }
-      /* the flow as a bar under the name */
+      /* the flow as a bar under its value, readable without a font */
       fill(to, x + 66, y + c.h - 3, (int)(e->flow * 34.0f), 1, e->enabled_flag ? k.mark : k.edge);
       if (e == selected)
         frame(to, x, y, DISPLAY_PANEL_WIDTH, c.h, k.mark);

@@ -124,6 +124,23 @@ TEST_F(ToolbarInput, RightButtonErasesWhileHeldAndLeavesThePaintElement) {
   EXPECT_EQ(pen.erase_flag, 0);
 }
 
+/* While the right button erases, the pen's outline is the eraser's. */
+TEST_F(ToolbarInput, TheOutlineIsTheErasersWhileTheRightButtonIsHeld) {
+  auto outline_at_left_edge = [] {
+    return *(const uint16_t *)((const uint8_t *)screen->pixels + 100 * screen->pitch +
+                               (100 - pen.radius) * 2);
+  };
+  push_mouse_motion(100, 100);
+  main_frame(1);
+  EXPECT_EQ(outline_at_left_edge(), element_wall_ptr->color);
+  push_button_at(SDL_BUTTON_RIGHT, true, 100, 100);
+  main_frame(2);
+  EXPECT_EQ(outline_at_left_edge(), display_color(192, 192, 192));
+  push_button_at(SDL_BUTTON_RIGHT, false, 100, 100);
+  main_frame(3);
+  EXPECT_EQ(outline_at_left_edge(), element_wall_ptr->color);
+}
+
 TEST_F(ToolbarInput, MiddleButtonPicksTheElementUnderThePointerAndPaintsNothing) {
   fresh_box();
   sandbox_particle_init(70, 80, &elements[ELEMENT_FIRE]);
