@@ -5,6 +5,7 @@
 #include "display.h"
 #include "pen.h"
 #include "platform.h"
+#include "toolbar.h"
 
 action_t *map_key[EVENTHANDLER_KEYS];
 action_t *map_joybutton[EVENTHANDLER_JOYBUTTONS];
@@ -123,19 +124,24 @@ static void event_route(SDL_Event *event_ptr) {
   switch (event_ptr->type) {
   case SDL_KEYDOWN:
   case SDL_KEYUP:
+    if (event_ptr->type == SDL_KEYDOWN)
+      toolbar_hint_frames = 0; /* the player has found the keys */
     /* SDL 1.2 key values are all below KEY_LAST */
     if (event_ptr->key.keysym.sym < EVENTHANDLER_KEYS)
       action_invoke(map_key[event_ptr->key.keysym.sym], event_ptr);
     break;
   case SDL_MOUSEMOTION:
     /* the window shows each cell as a block of scale x scale pixels */
-    pen_warp(display_cell(event_ptr->motion.x), display_cell(event_ptr->motion.y));
+    pen_warp(display_cell_x(event_ptr->motion.x), display_cell_y(event_ptr->motion.y));
     break;
   case SDL_MOUSEBUTTONDOWN:
-    pen_draw_flag_set(1);
-    break;
   case SDL_MOUSEBUTTONUP:
-    pen_draw_flag_set(0);
+    /* the toolbar, then the pen: left paints, right erases, middle picks,
+       the wheel sizes */
+    toolbar_mouse_button(event_ptr);
+    break;
+  case SDL_VIDEORESIZE:
+    display_window_resize(event_ptr->resize.w, event_ptr->resize.h);
     break;
   case SDL_JOYBUTTONDOWN:
   case SDL_JOYBUTTONUP:

@@ -2,12 +2,13 @@
 ** eventhandler — drains SDL's queue once a frame and routes every event.
 **
 ** Keys and joystick buttons are looked up by number in fixed tables of action
-** pointers (null means unbound); the mouse drives the pen directly; the
-** window's close request runs the quit slot. A frame handles the events that
-** had arrived when it began, then those its own handlers pushed; anything
-** later waits for the next frame, in order. Events are taken in as SDL
-** receives them, mouse motions merged and thinned, so that a flood of
-** motions never crowds out a key or a button.
+** pointers (null means unbound); pointer motion drives the pen directly and
+** mouse buttons go to the toolbar (which hands the pen its strokes); a
+** resized window is laid out again; the window's close request runs the quit
+** slot. A frame handles the events that had arrived when it began, then those
+** its own handlers pushed; anything later waits for the next frame, in order.
+** Events are taken in as SDL receives them, mouse motions merged and thinned,
+** so that a flood of motions never crowds out a key or a button.
 **
 ** Invariants: the tables and the slot hold pointers to actions that live for
 ** the whole run and own nothing; every lookup is in range.

@@ -211,13 +211,24 @@ TEST_F(EventHandler, MouseMotionWarpsThePenAndButtonsDrawWhileHeld) {
   EXPECT_EQ(pen.y, 239);
   EXPECT_TRUE(painted_cells().empty());
 
-  for (int button : {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT, SDL_BUTTON_WHEELUP,
-                     SDL_BUTTON_WHEELDOWN}) {
-    SCOPED_TRACE(::testing::Message() << "mouse button " << button);
-    push_mouse_button(button, true);
+  /* left paints, right paints nothing (erases), and so do the buttons past
+     the wheel; middle and the wheel do other things */
+  const struct {
+    int button;
+    uint8_t draws;
+  } buttons[] = {{SDL_BUTTON_LEFT, 1},
+                 {SDL_BUTTON_MIDDLE, 0},
+                 {SDL_BUTTON_RIGHT, 1},
+                 {SDL_BUTTON_WHEELUP, 0},
+                 {SDL_BUTTON_WHEELDOWN, 0},
+                 {6, 1},
+                 {7, 1}};
+  for (const auto &b : buttons) {
+    SCOPED_TRACE(::testing::Message() << "mouse button " << b.button);
+    push_mouse_button(b.button, true);
     dispatch();
-    EXPECT_EQ(pen.draw_flag, 1);
-    push_mouse_button(button, false);
+    EXPECT_EQ(pen.draw_flag, b.draws);
+    push_mouse_button(b.button, false);
     dispatch();
     EXPECT_EQ(pen.draw_flag, 0);
   }
