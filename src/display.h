@@ -122,11 +122,6 @@ void display_present(void);
    `colour`, clipped to the box. The grid is not touched. */
 void display_outline_draw(int x, int y, int radius, uint16_t colour);
 
-/* A window coordinate as a cell coordinate: integer division by the scale. */
-inline int display_cell(int window_coordinate) {
-  return window_coordinate / display_scale;
-}
-
 /* The window coordinate of a cell's middle. */
 inline int display_window_coordinate(int cell) {
   return cell * display_scale + display_scale / 2;

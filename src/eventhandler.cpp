@@ -86,10 +86,16 @@ static void pending_motions_thin(void) {
 bool eventhandler_event_intake(const SDL_Event *event_ptr) {
   const bool motion = event_ptr->type == SDL_MOUSEMOTION;
   SDL_Event *last = pending_count > 0 ? &pending[pending_count - 1] : nullptr;
+  /* a window resized twice in a row is laid out once, at the last size */
+  if (event_ptr->type == SDL_VIDEORESIZE && last && last->type == SDL_VIDEORESIZE) {
+    *last = *event_ptr;
+    return true;
+  }
   if (motion && last && last->type == SDL_MOUSEMOTION) {
-    /* both would put the pen on the same cell: the first adds nothing */
-    if (display_cell(last->motion.x) == display_cell(event_ptr->motion.x) &&
-        display_cell(last->motion.y) == display_cell(event_ptr->motion.y)) {
+    /* both would put the pen on the same cell (counted from the box's
+       corner, as routing counts it): the first adds nothing */
+    if (display_cell_x(last->motion.x) == display_cell_x(event_ptr->motion.x) &&
+        display_cell_y(last->motion.y) == display_cell_y(event_ptr->motion.y)) {
       *last = *event_ptr;
       return true;
     }

@@ -60,9 +60,10 @@ void eventhandler_joybutton_map_load(const eventhandler_map_entry_t *entries, in
    kept motions, every other motion of each run of motions is dropped (the
    last of a run stays) and from then on a kept motion stands for twice as
    many, so the pen still paints along the whole stroke, between kept points
-   spread evenly over it. Keys, buttons and everything else are all kept. False,
-   keeping nothing, only when 1024 events are already kept: the caller then
-   queues it after them. */
+   spread evenly over it. A resize right after another resize replaces it
+   (only the last size is laid out). Keys, mouse buttons (the wheel's
+   included) and everything else are all kept. False, keeping nothing, only
+   when 1024 events are already kept: the caller then queues it after them. */
 bool eventhandler_event_intake(const SDL_Event *event_ptr);
 /* Has SDL take in what it has received so far (the intake keeps it), then
    moves what SDL's queue holds (all of it where the platform has no intake)

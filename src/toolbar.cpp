@@ -416,6 +416,10 @@ void toolbar_draw(uint8_t paused_flag) {
   if (!display_window || !panel)
     return;
   const bool beside = display_panel_scale > 0;
+  /* drawn over the picture: the renderer must draw every sector again, also
+     those the update pass drew into it */
+  if ((!beside && paused_flag) || toolbar_help_flag || toolbar_hint_frames > 0)
+    memset(sandbox_sectors_drawn, 0, sizeof sandbox_sectors_drawn);
   if (!beside && paused_flag) {
     panel_paint(panel, 0, 0);
     SDL_Rect at = {(Sint16)(SANDBOX_WIDTH - DISPLAY_PANEL_WIDTH), 0, 0, 0};

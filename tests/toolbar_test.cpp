@@ -308,6 +308,67 @@ TEST_F(ToolbarWindow, AResizedWindowKeepsAWholeScaleCentred) {
   EXPECT_EQ(display_scale, 1);
 }
 
+/* The help, the hint and (at scale 1, paused) the panel are drawn over the
+   picture after the update pass drew the blocks it recounted into it; the
+   next drawing shows the grid again everywhere, those blocks included. */
+TEST_F(ToolbarWindow, WhatIsDrawnOverTheBoxIsGoneAfterTheNextDrawing) {
+  const struct {
+    const char *what;
+    int scale;
+    uint8_t help, paused;
+    int hint;
+  } cases[] = {{"help", 2, 1, 0, 0}, {"hint", 2, 0, 0, 5}, {"panel over the box", 1, 0, 1, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(display_window_open(c.scale, 0), nullptr) << SDL_GetError();
+    ASSERT_NE(sandbox_picture_pixels, nullptr) << "the update pass draws into the picture";
+    ASSERT_EQ(sandbox_picture_pixels, screen->pixels);
+    fresh_box();
+    for (int y = 20; y < 230; y += 2)
+      for (int x = 0; x < SANDBOX_WIDTH; x++)
+        sandbox_particle_init(x, y, x % 3 ? element_sand_ptr : element_water_ptr);
+    sandbox_update();
+    toolbar_help_flag = c.help;
+    toolbar_hint_frames = c.hint;
+    toolbar_draw(c.paused);
+    toolbar_help_flag = 0;
+    toolbar_hint_frames = 0;
+    toolbar_draw(0);
+    sandbox_display_update();
+    for (int y = 0; y < SANDBOX_HEIGHT; y++)
+      for (int x = 0; x < SANDBOX_WIDTH; x++)
+        ASSERT_EQ(*(const uint16_t *)((const uint8_t *)screen->pixels + y * screen->pitch + x * 2),
+                  particle_color_get(sandbox_particle_get(x, y)))
+            << "(" << x << ", " << y << ")";
+  }
+}
+
+/* Resizes come through the intake in order with the motions around them;
+   a run of them is laid out once, at the last size. */
+TEST_F(ToolbarWindow, ResizesThroughTheIntakeAreLaidOutInOrderOnceARun) {
+  auto resize = [](int w, int h) {
+    SDL_Event e = {};
+    e.type = SDL_VIDEORESIZE;
+    e.resize.w = w;
+    e.resize.h = h;
+    return e;
+  };
+  const unsigned int serial = display_layout_serial;
+  for (const SDL_Event &e : {resize(700, 600), resize(1000, 800), resize(2000, 1100)})
+    ASSERT_TRUE(eventhandler_event_intake(&e));
+  /* where cell (100, 50) is once the window is 2000x1100, at scale 4 */
+  const int x = (2000 - display_group_width(4)) / 2 + 4 * 100 + 1;
+  const int y = (1100 - display_group_height(4)) / 2 + 4 * 50 + 1;
+  const SDL_Event motion = play_mouse_motion_event(x, y);
+  ASSERT_TRUE(eventhandler_event_intake(&motion));
+  dispatch();
+  EXPECT_EQ(display_layout_serial, serial + 1) << "three resizes in a row, one layout";
+  EXPECT_EQ(display_window->w, 2000);
+  EXPECT_EQ(display_scale, 4);
+  EXPECT_EQ(pen.x, 100) << "the motion after the resize maps by the new layout";
+  EXPECT_EQ(pen.y, 50);
+}
+
 /* At scale 1 the window is the box: the panel covers its right half while
    paused, and only then takes the clicks there. */
 TEST_F(ToolbarInput, AtScaleOneThePanelCoversTheBoxOnlyWhilePaused) {
