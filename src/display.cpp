@@ -1,6 +1,7 @@
 #include "display.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "sandbox.h"
@@ -11,6 +12,12 @@ int screen_width = 0;
 int screen_height = 0;
 SDL_Surface *display_window = nullptr;
 int display_scale = 1;
+int display_box_x = 0;
+int display_box_y = 0;
+int display_panel_x = 0;
+int display_panel_y = 0;
+int display_panel_scale = 0;
+unsigned int display_layout_serial = 0;
 action_t display_action_fullscreen_toggle;
 
 /* Whether the update pass may draw straight into the surface: 16 bits a
@@ -224,23 +231,53 @@ static uint16_t shown_pixels[SANDBOX_HEIGHT][SANDBOX_WIDTH];
 static SDL_Surface *picture = nullptr;
 static bool shown_current = false; /* false: show every sector next time */
 
-int display_scale_default(int desktop_width, int desktop_height) {
+int display_panel_scale_of(int scale) {
+  return scale < 2 ? 0 : (scale + 1) / 2;
+}
+
+int display_group_width(int scale) {
+  return SANDBOX_WIDTH * scale + DISPLAY_PANEL_WIDTH * display_panel_scale_of(scale);
+}
+
+int display_group_height(int scale) {
+  return std::max(SANDBOX_HEIGHT * scale, DISPLAY_PANEL_HEIGHT * display_panel_scale_of(scale));
+}
+
+int display_scale_fit(int width, int height) {
   int scale = DISPLAY_SCALE_MAX;
-  while (scale > 1 && (SANDBOX_WIDTH * scale * 100 > desktop_width * 85 ||
-                       SANDBOX_HEIGHT * scale * 100 > desktop_height * 85))
+  while (scale > 1 && (display_group_width(scale) > width || display_group_height(scale) > height))
     scale--;
   return scale;
 }
 
-SDL_Surface *display_window_open(int scale, uint8_t fullscreen_flag) {
-  SDL_Surface *window = SDL_SetVideoMode(SANDBOX_WIDTH * scale, SANDBOX_HEIGHT * scale, 16,
-                                         fullscreen_flag ? SDL_FULLSCREEN : 0);
-  if (!window)
-    return nullptr;
+int display_scale_default(int desktop_width, int desktop_height) {
+  int scale = DISPLAY_SCALE_MAX;
+  while (scale > 1 && (display_group_width(scale) * 100 > desktop_width * 85 ||
+                       display_group_height(scale) * 100 > desktop_height * 85))
+    scale--;
+  return scale;
+}
+
+/* The screen's size before the first mode was set (0 when SDL does not
+   say), and the window's size and scale to go back to from full screen. */
+static int desktop_width = 0, desktop_height = 0;
+static int window_width = 0, window_height = 0, window_scale = 1;
+static bool display_fullscreen = false;
+
+/* Places the box and the panel centred in the window at `scale` and hands
+   the renderer its picture. Null when the picture cannot be made. */
+static SDL_Surface *display_layout(SDL_Surface *window, int scale) {
   display_window = window;
   display_scale = scale;
+  display_panel_scale = display_panel_scale_of(scale);
+  display_box_x = std::max(0, (window->w - display_group_width(scale)) / 2);
+  display_box_y = std::max(0, (window->h - display_group_height(scale)) / 2);
+  display_panel_x = display_box_x + SANDBOX_WIDTH * scale;
+  display_panel_y = display_box_y;
+  display_layout_serial++;
   shown_current = false;
-  if (scale == 1 && window->format->BytesPerPixel == 2) {
+  if (scale == 1 && window->w == SANDBOX_WIDTH && window->h == SANDBOX_HEIGHT &&
+      window->format->BytesPerPixel == 2) {
     sandbox_display_init(window, SANDBOX_WIDTH, SANDBOX_HEIGHT);
     return window;
   }
@@ -255,7 +292,68 @@ SDL_Surface *display_window_open(int scale, uint8_t fullscreen_flag) {
       return nullptr;
   }
   sandbox_display_init(picture, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  /* the margins are black; the box and the panel are shown afresh */
+  SDL_FillRect(window, nullptr, 0);
+  SDL_UpdateRect(window, 0, 0, 0, 0);
   return window;
+}
+
+/* A window of width x height (never smaller than the box), resizable, or
+   the full screen; the box at `scale`. */
+static SDL_Surface *display_mode_set(int width, int height, bool fullscreen, int scale) {
+  width = std::max(width, SANDBOX_WIDTH);
+  height = std::max(height, SANDBOX_HEIGHT);
+  SDL_Surface *window =
+      SDL_SetVideoMode(width, height, 16, fullscreen ? SDL_FULLSCREEN : SDL_RESIZABLE);
+  if (!window)
+    return nullptr;
+  display_fullscreen = fullscreen;
+  if (!fullscreen) {
+    window_width = width;
+    window_height = height;
+    window_scale = scale;
+  }
+  return display_layout(window, scale);
+}
+
+SDL_Surface *display_window_open(int scale, uint8_t fullscreen_flag) {
+  static bool desktop_asked = false;
+  if (!desktop_asked) {
+    /* before any mode, SDL reports the desktop's */
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    if (info && info->current_w > 0 && info->current_h > 0) {
+      desktop_width = info->current_w;
+      desktop_height = info->current_h;
+    }
+    desktop_asked = true;
+  }
+  if (desktop_width > 0 && (display_group_width(scale) > desktop_width ||
+                            display_group_height(scale) > desktop_height)) {
+    const int fit = display_scale_fit(desktop_width, desktop_height);
+    fprintf(stderr, "tumblegrit: scale %d does not fit the %dx%d screen; using scale %d\n", scale,
+            desktop_width, desktop_height, fit);
+    scale = fit;
+  }
+  if (fullscreen_flag && desktop_width > 0) {
+    /* keep the window's own scale to go back to */
+    window_width = display_group_width(scale);
+    window_height = display_group_height(scale);
+    window_scale = scale;
+    return display_mode_set(desktop_width, desktop_height, true,
+                            display_scale_fit(desktop_width, desktop_height));
+  }
+  return display_mode_set(display_group_width(scale), display_group_height(scale),
+                          fullscreen_flag != 0, scale);
+}
+
+void display_window_resize(int width, int height) {
+  if (!display_window || display_fullscreen)
+    return;
+  width = std::max(width, SANDBOX_WIDTH);
+  height = std::max(height, SANDBOX_HEIGHT);
+  if (display_window->w == width && display_window->h == height)
+    return;
+  display_mode_set(width, height, false, display_scale_fit(width, height));
 }
 
 SDL_Surface *display_picture_plain(void) {
@@ -339,8 +437,9 @@ static void sector_show(const sandbox_sector_t *s, bool same_layout) {
   const int k = display_scale;
   const int bytes = display_window->format->BytesPerPixel;
   for (int y = s->y; y < s->y + s->height; y++) {
-    uint8_t *line = (uint8_t *)display_window->pixels + (size_t)y * k * display_window->pitch +
-                    (size_t)s->x * k * bytes;
+    uint8_t *line = (uint8_t *)display_window->pixels +
+                    (size_t)(display_box_y + y * k) * display_window->pitch +
+                    (size_t)(display_box_x + s->x * k) * bytes;
     const uint16_t *from = &shown_pixels[y][s->x];
     row_widen_any(line, from, s->width, k, bytes, same_layout);
     for (int i = 1; i < k; i++)
@@ -385,7 +484,8 @@ void display_present(void) {
     if (!sector_take_if_changed(s))
       continue;
     sector_show(s, same_layout);
-    const SDL_Rect part = {(Sint16)(s->x * display_scale), (Sint16)(s->y * display_scale),
+    const SDL_Rect part = {(Sint16)(display_box_x + s->x * display_scale),
+                           (Sint16)(display_box_y + s->y * display_scale),
                            (Uint16)(s->width * display_scale), (Uint16)(s->height * display_scale)};
     SDL_Rect *last = count ? &parts[count - 1] : nullptr;
     if (last && last->y == part.y && last->x + last->w == part.x && last->h == part.h)
@@ -398,6 +498,33 @@ void display_present(void) {
   shown_current = true;
   if (count)
     SDL_UpdateRects(display_window, count, parts);
+}
+
+void display_panel_show(SDL_Surface *panel_ptr) {
+  if (!display_window || !display_panel_scale || screen == display_window)
+    return;
+  const int k = display_panel_scale;
+  const int bytes = display_window->format->BytesPerPixel;
+  const SDL_PixelFormat *from = panel_ptr->format, *to = display_window->format;
+  const bool same_layout = to->BytesPerPixel == 2 && to->Rmask == from->Rmask &&
+                           to->Gmask == from->Gmask && to->Bmask == from->Bmask;
+  if (SDL_MUSTLOCK(display_window) && SDL_LockSurface(display_window) < 0)
+    return;
+  for (int y = 0; y < DISPLAY_PANEL_HEIGHT; y++) {
+    uint8_t *line = (uint8_t *)display_window->pixels +
+                    (size_t)(display_panel_y + y * k) * display_window->pitch +
+                    (size_t)display_panel_x * bytes;
+    const uint16_t *row =
+        (const uint16_t *)((const uint8_t *)panel_ptr->pixels + y * panel_ptr->pitch);
+    row_widen_any(line, row, DISPLAY_PANEL_WIDTH, k, bytes, same_layout);
+    for (int i = 1; i < k; i++)
+      memcpy(line + (size_t)i * display_window->pitch, line,
+             (size_t)DISPLAY_PANEL_WIDTH * k * bytes);
+  }
+  if (SDL_MUSTLOCK(display_window))
+    SDL_UnlockSurface(display_window);
+  SDL_UpdateRect(display_window, display_panel_x, display_panel_y, DISPLAY_PANEL_WIDTH * k,
+                 DISPLAY_PANEL_HEIGHT * k);
 }
 
 /* ---- the pen's outline ---- */
@@ -439,9 +566,26 @@ void display_outline_draw(int x, int y, int radius, uint16_t colour) {
 void display_action_fullscreen_toggle_function(action_t *, SDL_Event *event_ptr) {
   if (event_trigger_state(event_ptr) != EVENT_TRIGGER_STATE_PRESSED)
     return;
-  /* SDL keeps the surface; where it cannot switch, nothing changes */
-  if (display_window && SDL_WM_ToggleFullScreen(display_window))
-    shown_current = false;
+  if (!display_window)
+    return;
+  /* full screen at the screen's size and the largest scale; back to the
+     window as it was (resized or not). Where a mode cannot be set, the one
+     before is set again. */
+  const bool was_fullscreen = display_fullscreen;
+  const int w = window_width, h = window_height, scale = window_scale;
+  SDL_Surface *done = nullptr;
+  if (was_fullscreen)
+    done = display_mode_set(w, h, false, display_scale_fit(w, h));
+  else if (desktop_width > 0)
+    done = display_mode_set(desktop_width, desktop_height, true,
+                            display_scale_fit(desktop_width, desktop_height));
+  else
+    done = display_window_open(scale, 1);
+  if (!done && was_fullscreen)
+    display_mode_set(desktop_width, desktop_height, true,
+                     display_scale_fit(desktop_width, desktop_height));
+  else if (!done)
+    display_mode_set(w, h, false, scale);
 }
 
 void display_actions_init(void) {

@@ -5,6 +5,7 @@
 #include "display.h"
 #include "pen.h"
 #include "platform.h"
+#include "toolbar.h"
 
 action_t *map_key[EVENTHANDLER_KEYS];
 action_t *map_joybutton[EVENTHANDLER_JOYBUTTONS];
@@ -85,10 +86,16 @@ static void pending_motions_thin(void) {
 bool eventhandler_event_intake(const SDL_Event *event_ptr) {
   const bool motion = event_ptr->type == SDL_MOUSEMOTION;
   SDL_Event *last = pending_count > 0 ? &pending[pending_count - 1] : nullptr;
+  /* a window resized twice in a row is laid out once, at the last size */
+  if (event_ptr->type == SDL_VIDEORESIZE && last && last->type == SDL_VIDEORESIZE) {
+    *last = *event_ptr;
+    return true;
+  }
   if (motion && last && last->type == SDL_MOUSEMOTION) {
-    /* both would put the pen on the same cell: the first adds nothing */
-    if (display_cell(last->motion.x) == display_cell(event_ptr->motion.x) &&
-        display_cell(last->motion.y) == display_cell(event_ptr->motion.y)) {
+    /* both would put the pen on the same cell (counted from the box's
+       corner, as routing counts it): the first adds nothing */
+    if (display_cell_x(last->motion.x) == display_cell_x(event_ptr->motion.x) &&
+        display_cell_y(last->motion.y) == display_cell_y(event_ptr->motion.y)) {
       *last = *event_ptr;
       return true;
     }
@@ -123,19 +130,24 @@ static void event_route(SDL_Event *event_ptr) {
   switch (event_ptr->type) {
   case SDL_KEYDOWN:
   case SDL_KEYUP:
+    if (event_ptr->type == SDL_KEYDOWN)
+      toolbar_hint_frames = 0; /* the player has found the keys */
     /* SDL 1.2 key values are all below KEY_LAST */
     if (event_ptr->key.keysym.sym < EVENTHANDLER_KEYS)
       action_invoke(map_key[event_ptr->key.keysym.sym], event_ptr);
     break;
   case SDL_MOUSEMOTION:
     /* the window shows each cell as a block of scale x scale pixels */
-    pen_warp(display_cell(event_ptr->motion.x), display_cell(event_ptr->motion.y));
+    pen_warp(display_cell_x(event_ptr->motion.x), display_cell_y(event_ptr->motion.y));
     break;
   case SDL_MOUSEBUTTONDOWN:
-    pen_draw_flag_set(1);
-    break;
   case SDL_MOUSEBUTTONUP:
-    pen_draw_flag_set(0);
+    /* the toolbar, then the pen: left paints, right erases, middle picks,
+       the wheel sizes */
+    toolbar_mouse_button(event_ptr);
+    break;
+  case SDL_VIDEORESIZE:
+    display_window_resize(event_ptr->resize.w, event_ptr->resize.h);
     break;
   case SDL_JOYBUTTONDOWN:
   case SDL_JOYBUTTONUP:

@@ -2,12 +2,13 @@
 ** eventhandler — drains SDL's queue once a frame and routes every event.
 **
 ** Keys and joystick buttons are looked up by number in fixed tables of action
-** pointers (null means unbound); the mouse drives the pen directly; the
-** window's close request runs the quit slot. A frame handles the events that
-** had arrived when it began, then those its own handlers pushed; anything
-** later waits for the next frame, in order. Events are taken in as SDL
-** receives them, mouse motions merged and thinned, so that a flood of
-** motions never crowds out a key or a button.
+** pointers (null means unbound); pointer motion drives the pen directly and
+** mouse buttons go to the toolbar (which hands the pen its strokes); a
+** resized window is laid out again; the window's close request runs the quit
+** slot. A frame handles the events that had arrived when it began, then those
+** its own handlers pushed; anything later waits for the next frame, in order.
+** Events are taken in as SDL receives them, mouse motions merged and thinned,
+** so that a flood of motions never crowds out a key or a button.
 **
 ** Invariants: the tables and the slot hold pointers to actions that live for
 ** the whole run and own nothing; every lookup is in range.
@@ -59,9 +60,10 @@ void eventhandler_joybutton_map_load(const eventhandler_map_entry_t *entries, in
    kept motions, every other motion of each run of motions is dropped (the
    last of a run stays) and from then on a kept motion stands for twice as
    many, so the pen still paints along the whole stroke, between kept points
-   spread evenly over it. Keys, buttons and everything else are all kept. False,
-   keeping nothing, only when 1024 events are already kept: the caller then
-   queues it after them. */
+   spread evenly over it. A resize right after another resize replaces it
+   (only the last size is laid out). Keys, mouse buttons (the wheel's
+   included) and everything else are all kept. False, keeping nothing, only
+   when 1024 events are already kept: the caller then queues it after them. */
 bool eventhandler_event_intake(const SDL_Event *event_ptr);
 /* Has SDL take in what it has received so far (the intake keeps it), then
    moves what SDL's queue holds (all of it where the platform has no intake)

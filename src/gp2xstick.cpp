@@ -92,5 +92,5 @@ void stick_pen_move(void) {
   }
   pen_move(cursor_velocity_x, cursor_velocity_y);
   /* the pointer goes to the middle of the pen's cell in the window */
-  SDL_WarpMouse((Uint16)display_window_coordinate(pen.x), (Uint16)display_window_coordinate(pen.y));
+  SDL_WarpMouse((Uint16)display_window_x(pen.x), (Uint16)display_window_y(pen.y));
 }

@@ -24,6 +24,7 @@
 #include "pen.h"
 #include "platform.h"
 #include "sandbox.h"
+#include "toolbar.h"
 
 uint8_t done_flag = 0;
 action_t action_quit;
@@ -53,19 +54,24 @@ static const char MAIN_USAGE[] =
     "and watch them fall, flow, dissolve and burn.\n"
     "\n"
     "  --scale N      show each cell as N x N pixels, 1 to 8 (default: the largest\n"
-    "                 that fits the desktop)\n"
+    "                 that fits the desktop; a scale larger than the screen is\n"
+    "                 lowered to the largest that fits, with a note)\n"
     "  --fps N        at most N frames a second, 1 to 1000; 0 runs as fast as the\n"
     "                 machine allows (default 60)\n"
     "  --fullscreen   start in full screen (F11 switches while playing)\n"
     "  --seed N       start the random sequence from N instead of the clock, so a\n"
     "                 game can be replayed\n"
+    "  --quiet        print no frame rate and particle count lines\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
-    "Keys: mouse or keypad/arrows move the pen, a mouse button or d paints,\n"
-    "w/a next/previous element, e/q bigger/smaller pen, s switches the selected\n"
-    "emitter, +/- its flow, Space clears, p pauses, n steps, F11 full screen,\n"
-    "Return quits.\n";
+    "Keys: mouse or keypad/arrows move the pen, the left button or d paints,\n"
+    "the right button erases, the middle one picks the element under it, the\n"
+    "wheel sizes the pen; 1..9 and 0 choose wall..fire and nothing, w/a\n"
+    "next/previous element, e/q bigger/smaller pen, s switches the selected\n"
+    "emitter, +/- its flow, Space clears, p pauses, n steps, F1 or ? help,\n"
+    "F11 full screen, Return quits. The toolbar beside the box does the same\n"
+    "by clicks.\n";
 
 /* A whole number from min to max, all of the text; false otherwise. Wider
    than long, which has 32 bits on the handheld. */
@@ -88,7 +94,14 @@ static int option_error(FILE *err, const char *format, const char *what, const c
 }
 
 int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE *out, FILE *err) {
-  enum { OPTION_SCALE = 256, OPTION_FPS, OPTION_FULLSCREEN, OPTION_SEED, OPTION_VERSION };
+  enum {
+    OPTION_SCALE = 256,
+    OPTION_FPS,
+    OPTION_FULLSCREEN,
+    OPTION_SEED,
+    OPTION_VERSION,
+    OPTION_QUIET
+  };
   static const struct option options[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, OPTION_VERSION},
@@ -96,6 +109,7 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
       {"fps", required_argument, nullptr, OPTION_FPS},
       {"fullscreen", no_argument, nullptr, OPTION_FULLSCREEN},
       {"seed", required_argument, nullptr, OPTION_SEED},
+      {"quiet", no_argument, nullptr, OPTION_QUIET},
       {nullptr, 0, nullptr, 0},
   };
   optind = 0; /* a fresh scan, also when called again */
@@ -129,6 +143,9 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
       break;
     case OPTION_FULLSCREEN:
       options_dst->fullscreen_flag = 1;
+      break;
+    case OPTION_QUIET:
+      options_dst->quiet_flag = 1;
       break;
     case OPTION_SEED:
       if (!option_number(optarg, 0, 4294967295LL, &value))
@@ -196,7 +213,7 @@ int main_clock_microseconds(void) {
 
 void init_modules(unsigned int seed) {
   done_flag = 0;
-  main_statistics_flag = 1;
+  main_statistics_flag = !main_options.quiet_flag;
   main_paused_flag = 0;
   main_step_flag = 0;
   prob_seed(seed);
@@ -209,6 +226,7 @@ void init_modules(unsigned int seed) {
   action_plain_init(&main_action_pause_toggle, main_pause_toggle, EVENT_TRIGGER_STATE_PRESSED);
   action_plain_init(&main_action_step, main_step, EVENT_TRIGGER_STATE_PRESSED);
   display_actions_init();
+  toolbar_init_default(main_action_pause_toggle_ptr, main_action_step_ptr);
   /* taken late so the first frame's duration leaves out the set-up */
   fps_counter_init(main_clock_microseconds());
   eventhandler_quit_map(&action_quit);
@@ -315,10 +333,12 @@ void main_frame(int frame) {
   main_caption_update();
   /* the pen's outline over the picture, never in the grid: the next frame's
      drawing covers it again */
-  const uint16_t outline = pen.paint_element == element_nothing_ptr
+  const sandbox_element_t *brush = pen_brush_element(pen); /* nothing while erasing */
+  const uint16_t outline = brush == element_nothing_ptr
                                ? display_color(192, 192, 192) /* the eraser */
-                               : pen.paint_element->color;
+                               : brush->color;
   display_outline_draw(pen.x, pen.y, pen.radius, outline);
+  toolbar_draw(main_paused_flag);
   platform_present();
   fps_counter_frame_timestamp_push(main_clock_microseconds());
   /* statistics that cannot be shown (a reader gone, a full disk) end, not
@@ -384,6 +404,20 @@ static_assert(
 static constexpr eventhandler_map_entry_t controls_keys[] = {
     {KEY_F11, display_action_fullscreen_toggle_ptr},
     {SDLK_n, main_action_step_ptr},
+    {KEY_F1, toolbar_action_help_toggle_ptr},
+    {SDLK_SLASH, toolbar_action_help_toggle_ptr}, /* ? is its shifted key */
+    {SDLK_QUESTION, toolbar_action_help_toggle_ptr},
+    {SDLK_ESCAPE, toolbar_action_help_close_ptr},
+    {SDLK_1, pen_action_paint_element_choose_ptr(1)},
+    {SDLK_2, pen_action_paint_element_choose_ptr(2)},
+    {SDLK_3, pen_action_paint_element_choose_ptr(3)},
+    {SDLK_4, pen_action_paint_element_choose_ptr(4)},
+    {SDLK_5, pen_action_paint_element_choose_ptr(5)},
+    {SDLK_6, pen_action_paint_element_choose_ptr(6)},
+    {SDLK_7, pen_action_paint_element_choose_ptr(7)},
+    {SDLK_8, pen_action_paint_element_choose_ptr(8)},
+    {SDLK_9, pen_action_paint_element_choose_ptr(9)},
+    {SDLK_0, pen_action_paint_element_choose_ptr(0)},
 };
 constexpr int CONTROLS_KEYS = (int)(sizeof controls_keys / sizeof controls_keys[0]);
 static constexpr int controls_keys_repeat =

@@ -26,9 +26,10 @@ struct main_options_t {
   uint8_t fullscreen_flag; /* start in full screen */
   uint8_t seed_flag;       /* seed given, in place of the clock */
   unsigned int seed;
+  uint8_t quiet_flag; /* no statistics lines */
 };
 
-constexpr main_options_t MAIN_OPTIONS_DEFAULT = {0, MAIN_FPS_DEFAULT, 0, 0, 0};
+constexpr main_options_t MAIN_OPTIONS_DEFAULT = {0, MAIN_FPS_DEFAULT, 0, 0, 0, 0};
 
 extern main_options_t main_options;
 
@@ -124,9 +125,10 @@ int main_loop(void);
    (platform_menu_hand_over); returns only if that fails. */
 void cleanup(void);
 /* The default bindings: the console's buttons beside the stick's
-   directions, the stick, the keyboard's stand-ins, full screen (F11) and the
-   step (n). A button or key named twice in these tables, or a desktop key
-   that a stand-in uses, stops the build. */
+   directions, the stick, the keyboard's stand-ins, full screen (F11), the
+   step (n), the elements by number (1 wall ... 9 fire, 0 nothing) and the
+   help (F1, ?; Escape closes it). A button or key named twice in these
+   tables, or a desktop key that a stand-in uses, stops the build. */
 void controls_map(void);
 
 #endif

@@ -9,7 +9,9 @@
 ** main calls everything here but the event intake, which the event handler
 ** calls. The implementations stand beside main: they use the display, the
 ** box and the counters, and never call back into main or the input modules
-** other than through the functions handed to platform_run.
+** other than through the functions handed to platform_run; the browser's
+** also lets the page's own toolbar (HTML buttons) press the toolbar's
+** controls, between frames, and shows it the tools' state.
 **
 ** Invariant: whatever the platform, the game sees SDL 1.2 events (key values
 ** as keys.h numbers them; the console's buttons as joystick 0's buttons) and

@@ -15,12 +15,16 @@
 #include <SDL.h>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <emscripten.h>
 
 #include "display.h"
+#include "emitter.h"
 #include "gp2xbuttons.h"
 #include "keys.h"
+#include "pen.h"
 #include "sandbox.h"
+#include "toolbar.h"
 
 /* ---- the picture ---- */
 
@@ -54,6 +58,25 @@ EM_JS(void, page_frame_work, (double milliseconds), {
     Module.onFrameWork(milliseconds);
 });
 
+/* What the page's toolbar shows: the paint element, the radius, pause, and
+   each emitter's flag (bit i for emitter i) and flow. */
+EM_JS(void, page_state_show, (int element, int radius, int paused, int enabled, double flow0,
+                              double flow1, double flow2, double flow3), {
+  if (Module.onState)
+    Module.onState(element, radius, paused, enabled, [flow0, flow1, flow2, flow3]);
+});
+
+/* An element the page's toolbar offers: its index, name and colour (0xRRGGBB),
+   and the element each emitter pours (index, emitter). */
+EM_JS(void, page_element_show, (int index, const char *name, int rgb), {
+  if (Module.onElement)
+    Module.onElement(index, UTF8ToString(name), rgb);
+});
+EM_JS(void, page_emitter_show, (int emitter, int element), {
+  if (Module.onEmitter)
+    Module.onEmitter(emitter, element);
+});
+
 /* The game has ended (the page was closed while it ran). */
 EM_JS(void, page_stopped, (void), {
   if (Module.onStop)
@@ -84,10 +107,84 @@ SDL_Surface *platform_window_open(int, uint8_t) {
   return canvas;
 }
 
+/* ---- the page's toolbar ---- */
+
+/* The state the page's toolbar shows, sent when it changes. */
+static void page_state_update(void) {
+  static int shown[6 + EMITTERS_COUNT] = {-1};
+  int now[6 + EMITTERS_COUNT] = {(int)(pen.paint_element - elements), pen.radius,
+                                 toolbar_paused_flag, 0};
+  for (int i = 0; i < EMITTERS_COUNT; i++) {
+    now[3] |= emitter_placements[i].emitter_ptr->enabled_flag << i;
+    memcpy(&now[6 + i], &emitter_placements[i].emitter_ptr->flow, sizeof(float));
+  }
+  if (memcmp(now, shown, sizeof now) == 0)
+    return;
+  memcpy(shown, now, sizeof now);
+  page_state_show(now[0], now[1], now[2], now[3], emitter_placements[0].emitter_ptr->flow,
+                  emitter_placements[1].emitter_ptr->flow, emitter_placements[2].emitter_ptr->flow,
+                  emitter_placements[3].emitter_ptr->flow);
+}
+
+/* A press of the toolbar's control of this kind and arg, as a click. */
+static void page_control(toolbar_kind_t kind, int arg) {
+  const int index = toolbar_control_find(kind, arg);
+  if (index < 0)
+    return;
+  SDL_Event click = {};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.state = SDL_PRESSED;
+  toolbar_control_press(index, &click);
+}
+
+/* What the page's buttons call, between frames. */
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void page_element(int element) {
+  if (element >= 0 && element < (int)ELEMENTS_MAX)
+    page_control(TOOLBAR_ELEMENT, element);
+}
+EMSCRIPTEN_KEEPALIVE void page_radius(int larger) {
+  page_control(larger ? TOOLBAR_RADIUS_UP : TOOLBAR_RADIUS_DOWN, 0);
+}
+EMSCRIPTEN_KEEPALIVE void page_emitter_toggle(int emitter) {
+  page_control(TOOLBAR_EMITTER, emitter);
+}
+EMSCRIPTEN_KEEPALIVE void page_emitter_flow(int emitter, int more) {
+  page_control(more ? TOOLBAR_EMITTER_MORE : TOOLBAR_EMITTER_LESS, emitter);
+}
+EMSCRIPTEN_KEEPALIVE void page_pause(void) {
+  page_control(TOOLBAR_PAUSE, 0);
+}
+EMSCRIPTEN_KEEPALIVE void page_step(void) {
+  page_control(TOOLBAR_STEP, 0);
+}
+EMSCRIPTEN_KEEPALIVE void page_clear(void) {
+  page_control(TOOLBAR_CLEAR, 0);
+}
+}
+
+/* The elements and emitters, once, for the page to build its toolbar. */
+static void page_toolbar_offer(void) {
+  for (int i = 0; i < (int)ELEMENTS_MAX; i++) {
+    const uint16_t c = elements[i].color; /* the picture's 5-6-5 */
+    const int r = (c >> 11) << 3, g = ((c >> 5) & 0x3f) << 2, b = (c & 0x1f) << 3;
+    page_element_show(i, sandbox_element_name(&elements[i]), r << 16 | g << 8 | b);
+  }
+  for (int i = 0; i < EMITTERS_COUNT; i++)
+    page_emitter_show(i, (int)(emitter_placements[i].element_ptr - elements));
+}
+
 /* RGB565 to the canvas's bytes R, G, B, A; each channel's top bits are
    repeated into its low bits, so white stays 255. Unlocking the canvas puts
    the pixels onto it. */
 void platform_present(void) {
+  static bool offered = false;
+  if (!offered) {
+    page_toolbar_offer();
+    offered = true;
+  }
+  page_state_update();
   if (!canvas || SDL_LockSurface(canvas) < 0)
     return;
   uint32_t *out = (uint32_t *)canvas->pixels;

@@ -8,6 +8,7 @@
 #include "gp2xkeyboard.h"
 #include "gp2xstick.h"
 #include "input_support.h"
+#include "toolbar.h"
 
 using namespace input_test;
 
@@ -95,7 +96,8 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
   for (int button = 0; button < EVENTHANDLER_JOYBUTTONS; button++)
     EXPECT_EQ(map_joybutton[button], expected[button]) << "button " << button;
 
-  /* the console's stand-ins, the laptop's, the arrows, and two desktop keys */
+  /* the console's stand-ins, the laptop's, the arrows, and the desktop's own
+     keys: full screen, step, help, the elements by number */
   const struct {
     int key;
     action_t *action;
@@ -130,6 +132,20 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
       {SDLK_RIGHT, &gp2x_keyboard_arrows_action},
       {SDLK_F11, display_action_fullscreen_toggle_ptr},
       {SDLK_n, main_action_step_ptr},
+      {SDLK_F1, toolbar_action_help_toggle_ptr},
+      {SDLK_SLASH, toolbar_action_help_toggle_ptr},
+      {SDLK_QUESTION, toolbar_action_help_toggle_ptr},
+      {SDLK_ESCAPE, toolbar_action_help_close_ptr},
+      {SDLK_0, &pen_action_paint_element_choose[0].action},
+      {SDLK_1, &pen_action_paint_element_choose[1].action},
+      {SDLK_2, &pen_action_paint_element_choose[2].action},
+      {SDLK_3, &pen_action_paint_element_choose[3].action},
+      {SDLK_4, &pen_action_paint_element_choose[4].action},
+      {SDLK_5, &pen_action_paint_element_choose[5].action},
+      {SDLK_6, &pen_action_paint_element_choose[6].action},
+      {SDLK_7, &pen_action_paint_element_choose[7].action},
+      {SDLK_8, &pen_action_paint_element_choose[8].action},
+      {SDLK_9, &pen_action_paint_element_choose[9].action},
   };
   int bound = 0;
   for (int key = 0; key < EVENTHANDLER_KEYS; key++)

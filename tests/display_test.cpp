@@ -247,15 +247,32 @@ TEST(DisplayPictureTest, RowsStartOnFourByteBoundaries) {
   EXPECT_EQ(picture->format->BytesPerPixel, 2);
 }
 
+/* The box and the toolbar's panel beside it (from scale 2 on) fit. */
 TEST(DisplayScaleTest, DefaultScaleFitsEightyFivePercentOfTheDesktop) {
   const struct {
     int width, height, scale;
   } cases[] = {
-      {320, 240, 1},   {640, 480, 1},   {800, 600, 2},   {1280, 720, 2},  {1366, 768, 2},
+      {320, 240, 1},   {640, 480, 1},   {800, 600, 1},   {1280, 720, 2},  {1366, 768, 2},
       {1920, 1080, 3}, {2560, 1440, 5}, {3840, 2160, 7}, {7680, 4320, 8}, {0, 0, 1},
   };
   for (const auto &c : cases)
     EXPECT_EQ(display_scale_default(c.width, c.height), c.scale) << c.width << "x" << c.height;
+}
+
+/* Full screen and a resized window take the largest whole scale whose box
+   and panel fit: 1280x960 on 1920x1080. */
+TEST(DisplayScaleTest, TheLargestScaleThatFitsWithThePanel) {
+  const struct {
+    int width, height, scale;
+  } cases[] = {
+      {320, 240, 1},  {799, 480, 1},  {800, 480, 2},   {1920, 1080, 4}, {1366, 768, 3},
+      {1600, 960, 4}, {1599, 960, 3}, {3840, 2160, 8}, {100, 100, 1},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(display_scale_fit(c.width, c.height), c.scale) << c.width << "x" << c.height;
+  EXPECT_EQ(display_group_width(4), 1280 + 2 * DISPLAY_PANEL_WIDTH);
+  EXPECT_EQ(display_group_height(4), 960);
+  EXPECT_EQ(display_group_width(1), 320) << "no panel beside the box at scale 1";
 }
 
 /* A window at scale k, put back to the tests' usual one afterwards. */
@@ -263,8 +280,11 @@ class ScaledWindowTest : public SceneFixture {
 protected:
   void open(int scale) {
     ASSERT_NE(display_window_open(scale, 0), nullptr) << SDL_GetError();
-    ASSERT_EQ(display_window->w, SANDBOX_WIDTH * scale);
-    ASSERT_EQ(display_window->h, SANDBOX_HEIGHT * scale);
+    /* the box at the window's corner, the toolbar's panel beside it */
+    ASSERT_EQ(display_window->w, display_group_width(scale));
+    ASSERT_EQ(display_window->h, display_group_height(scale));
+    ASSERT_EQ(display_box_x, 0);
+    ASSERT_EQ(display_box_y, 0);
   }
   void TearDown() override {
     display_window_open(1, 0);

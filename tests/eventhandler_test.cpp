@@ -211,13 +211,24 @@ TEST_F(EventHandler, MouseMotionWarpsThePenAndButtonsDrawWhileHeld) {
   EXPECT_EQ(pen.y, 239);
   EXPECT_TRUE(painted_cells().empty());
 
-  for (int button : {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT, SDL_BUTTON_WHEELUP,
-                     SDL_BUTTON_WHEELDOWN}) {
-    SCOPED_TRACE(::testing::Message() << "mouse button " << button);
-    push_mouse_button(button, true);
+  /* left paints, right paints nothing (erases), and so do the buttons past
+     the wheel; middle and the wheel do other things */
+  const struct {
+    int button;
+    uint8_t draws;
+  } buttons[] = {{SDL_BUTTON_LEFT, 1},
+                 {SDL_BUTTON_MIDDLE, 0},
+                 {SDL_BUTTON_RIGHT, 1},
+                 {SDL_BUTTON_WHEELUP, 0},
+                 {SDL_BUTTON_WHEELDOWN, 0},
+                 {6, 1},
+                 {7, 1}};
+  for (const auto &b : buttons) {
+    SCOPED_TRACE(::testing::Message() << "mouse button " << b.button);
+    push_mouse_button(b.button, true);
     dispatch();
-    EXPECT_EQ(pen.draw_flag, 1);
-    push_mouse_button(button, false);
+    EXPECT_EQ(pen.draw_flag, b.draws);
+    push_mouse_button(b.button, false);
     dispatch();
     EXPECT_EQ(pen.draw_flag, 0);
   }
@@ -503,31 +514,62 @@ TEST_F(EventHandler, AMotionFloodCrowdsOutNoKeyOrButton) {
 }
 
 /* Motions onto the cell of the motion before add nothing: at scale 3 a
-   stroke of one-pixel steps paints exactly what routing every one paints. */
+   stroke of one-pixel steps paints exactly what routing every one paints,
+   also with the box away from the window's corner (cells count from it). */
 TEST_F(EventHandler, MotionsOntoTheSameCellAreMergedWithoutChangingTheStroke) {
-  display_scale = 3;
-  std::vector<SDL_Event> stroke;
-  stroke.push_back(play_mouse_motion_event(30, 30));
-  stroke.push_back(play_mouse_button_event(1, true));
-  for (int x = 30; x < 600; x++)
-    stroke.push_back(play_mouse_motion_event(x, 30 + x / 4));
-  stroke.push_back(play_mouse_button_event(1, false));
-  for (const SDL_Event &e : stroke)
-    intake(e);
-  dispatch();
-  const auto merged = painted_cells();
-  const int merged_x = pen.x, merged_y = pen.y;
-  /* the same events, one frame each: nothing to merge */
-  fresh_box();
-  pen_init_default();
-  for (const SDL_Event &e : stroke) {
-    intake(e);
+  for (const auto &corner : {std::make_pair(0, 0), std::make_pair(1, 2)}) {
+    SCOPED_TRACE(::testing::Message() << "box at " << corner.first << ", " << corner.second);
+    fresh_box();
+    pen_init_default();
+    display_scale = 3;
+    display_box_x = corner.first;
+    display_box_y = corner.second;
+    std::vector<SDL_Event> stroke;
+    stroke.push_back(play_mouse_motion_event(30, 30));
+    stroke.push_back(play_mouse_button_event(1, true));
+    for (int x = 30; x < 600; x++)
+      stroke.push_back(play_mouse_motion_event(x, 30 + x / 4));
+    stroke.push_back(play_mouse_button_event(1, false));
+    for (const SDL_Event &e : stroke)
+      intake(e);
     dispatch();
+    const auto merged = painted_cells();
+    const int merged_x = pen.x, merged_y = pen.y;
+    /* the same events, one frame each: nothing to merge */
+    fresh_box();
+    pen_init_default();
+    for (const SDL_Event &e : stroke) {
+      intake(e);
+      dispatch();
+    }
+    display_scale = 1;
+    display_box_x = 0;
+    display_box_y = 0;
+    EXPECT_EQ(painted_cells(), merged);
+    EXPECT_EQ(pen.x, merged_x);
+    EXPECT_EQ(pen.y, merged_y);
   }
-  display_scale = 1;
-  EXPECT_EQ(painted_cells(), merged);
-  EXPECT_EQ(pen.x, merged_x);
-  EXPECT_EQ(pen.y, merged_y);
+}
+
+/* The wheel's clicks among a flood of motions are all kept, in order: up
+   three times then down twice takes radius 2 to 4; a click lost or moved
+   would leave another radius. */
+TEST_F(EventHandler, WheelClicksAmongAMotionFloodAreAllKeptInOrder) {
+  pen.radius = 2;
+  const int wheel[] = {SDL_BUTTON_WHEELUP, SDL_BUTTON_WHEELUP, SDL_BUTTON_WHEELUP,
+                       SDL_BUTTON_WHEELDOWN, SDL_BUTTON_WHEELDOWN};
+  for (int i = 0; i < 5000; i++) {
+    intake(play_mouse_motion_event((i * 37) % 320, (i * 53) % 240));
+    if (i % 1000 == 999) {
+      intake(play_mouse_button_event(wheel[i / 1000], true));
+      intake(play_mouse_button_event(wheel[i / 1000], false));
+    }
+  }
+  EXPECT_EQ(drain_queue(), 0);
+  dispatch();
+  EXPECT_EQ(pen.radius, 4);
+  EXPECT_EQ(pen.draw_flag, 0);
+  EXPECT_TRUE(painted_cells().empty());
 }
 
 /* Beyond the kept motions' budget the stroke is thinned, not cut short: a

@@ -36,6 +36,7 @@
 #include "scenes.h"
 #include "pen.h"
 #include "sandbox.h"
+#include "toolbar.h"
 #include "support.h"
 
 #ifndef TUMBLEGRIT_BINARY
@@ -206,6 +207,7 @@ TEST(MainDeathTest, InitSetsUpVideoAndModules) {
   memset(&quit, 0, sizeof quit);
   quit.type = SDL_QUIT;
   c.expect(SDL_PushEvent(&quit) == 0, "quit event pushed");
+  toolbar_hint_frames = 0; /* the start's hint would cover the box's bottom rows */
   const int frames = main_loop();
   c.expect(frames == 1, "frames run: " + num(frames) + ", want 1");
   c.expect(done_flag == 1, "done flag set");
@@ -691,12 +693,13 @@ TEST(MainOptionsTest, EachOptionAndEachError) {
   const char *TRY = "\nTry 'tumblegrit --help'.\n";
   const option_case_t cases[] = {
       {{}, -1, D, "", ""},
-      {{"--scale", "3"}, -1, {3, 60, 0, 0, 0}, "", ""},
-      {{"--scale=8"}, -1, {8, 60, 0, 0, 0}, "", ""},
-      {{"--fps", "0"}, -1, {0, 0, 0, 0, 0}, "", ""},
-      {{"--fps", "1000", "--fullscreen"}, -1, {0, 1000, 1, 0, 0}, "", ""},
-      {{"--seed", "42"}, -1, {0, 60, 0, 1, 42}, "", ""},
-      {{"--seed", "4294967295"}, -1, {0, 60, 0, 1, 4294967295u}, "", ""},
+      {{"--scale", "3"}, -1, {3, 60, 0, 0, 0, 0}, "", ""},
+      {{"--scale=8"}, -1, {8, 60, 0, 0, 0, 0}, "", ""},
+      {{"--fps", "0"}, -1, {0, 0, 0, 0, 0, 0}, "", ""},
+      {{"--fps", "1000", "--fullscreen"}, -1, {0, 1000, 1, 0, 0, 0}, "", ""},
+      {{"--seed", "42"}, -1, {0, 60, 0, 1, 42, 0}, "", ""},
+      {{"--seed", "4294967295"}, -1, {0, 60, 0, 1, 4294967295u, 0}, "", ""},
+      {{"--quiet", "--seed", "7"}, -1, {0, 60, 0, 1, 7, 1}, "", ""},
       {{"--help"}, 0, D, "Usage: tumblegrit [OPTION]...\n", ""},
       {{"-h", "--bogus"}, 0, D, "Usage: tumblegrit", ""},
       {{"--version"}, 0, D, "tumblegrit 1.", ""},
@@ -748,6 +751,7 @@ TEST(MainOptionsTest, EachOptionAndEachError) {
       EXPECT_EQ(got.fullscreen_flag, c.options.fullscreen_flag);
       EXPECT_EQ(got.seed_flag, c.options.seed_flag);
       EXPECT_EQ(got.seed, c.options.seed);
+      EXPECT_EQ(got.quiet_flag, c.options.quiet_flag);
     }
   }
 }

@@ -66,6 +66,40 @@ COLOURS = {
 # The paint elements in the order w steps through them (a steps back).
 ELEMENT_ORDER = list(COLOURS)
 
+# The toolbar's panel beside the box from scale 2 on: 160x240 pixels of its
+# own, each a block of (scale + 1) // 2; twelve rows of 20 (src/toolbar.cpp).
+PANEL_WIDTH, PANEL_HEIGHT, PANEL_ROW = 160, 240, 20
+
+
+def panel_scale(scale):
+    return 0 if scale < 2 else (scale + 1) // 2
+
+
+def window_size(scale):
+    """The window of the box at this scale with the panel beside it."""
+    return WIDTH * scale + PANEL_WIDTH * panel_scale(scale), HEIGHT * scale
+
+
+def largest_scale(width, height):
+    """The largest whole scale whose box and panel fit width x height."""
+    scale = 8
+    while scale > 1 and (window_size(scale)[0] > width or window_size(scale)[1] > height):
+        scale -= 1
+    return scale
+
+
+# The element swatches in the panel: (column, row) of each in key order,
+# 1 wall ... 9 fire, then 0 nothing.
+def swatch_centre(element, scale, origin=(WIDTH, 0)):
+    """The window position of an element's swatch in the panel beside a box
+    at `scale` whose corner is at origin (in box pixels times scale)."""
+    index = ELEMENT_ORDER.index(element)
+    slot = (index - 1) % 10  # wall first, nothing last
+    col, row = slot % 2, slot // 2
+    k = panel_scale(scale) or 1  # over the box at scale 1, pixel for pixel
+    return (origin[0] * scale + (col * 80 + 10) * k, origin[1] * scale + (row * PANEL_ROW + 10) * k)
+
+
 # Each emitter's element and the columns it pours into, in row 1.
 EMITTERS = [
     ("sand", 62, 65),
@@ -421,7 +455,7 @@ class Game:
     def shot(self):
         check(self.alive(), "the game exited unexpectedly (status %s)" % self.proc.returncode)
         self.last = Image(self.x.run("xwd", "-id", str(self.window), "-silent", capture=True))
-        size = (WIDTH * self.scale, HEIGHT * self.scale)
+        size = window_size(self.scale)
         check((self.last.width, self.last.height) == size,
               "window is %dx%d, not %dx%d" % (self.last.width, self.last.height, *size))
         return self.last
@@ -811,35 +845,101 @@ def case_window_close_quits(game):
     check_statistics(game.stdout())
 
 
-def case_scene(game):
-    """A scene with several elements; kept as the README's picture."""
+def case_scene(xserver, binary, workdir):
+    """A scene with several elements, at scale 2 with the toolbar beside the
+    box (on a screen where that fits); kept as the README's picture."""
+    screen = XServer("1024x768x24")
+    game = Game(screen, binary, workdir, args=("--scale", "2"), scale=2)
+    try:
+        scene_play(game)
+    finally:
+        game.close()
+        stop(screen.proc)
+
+
+case_scene.no_game = True
+
+
+def scene_play(game):
+    k = game.scale
+
+    def at(*points):
+        return [(x * k, y * k) for x, y in points]
+
+    def cells(image, name):
+        return image.count(name, 0, 0, WIDTH * k - 1, HEIGHT * k - 1) // (k * k)
     game.running()
     game.key("e")  # radius 4 for a basin under all four emitters
-    game.stroke([(12, 110), (12, 226), (308, 226), (308, 110)])
+    game.stroke(at((12, 110), (12, 226), (308, 226), (308, 110)))
     game.key("q")  # radius 2 for the shelves
-    game.stroke([(40, 56), (80, 76)])  # sand slides off to the right
-    game.stroke([(280, 70), (215, 100)])  # salt slides off to the left
-    game.stroke([(20, 100), (44, 100)])  # a shelf out of every stream's way
+    game.stroke(at((40, 56), (80, 76)))  # sand slides off to the right
+    game.stroke(at((280, 70), (215, 100)))  # salt slides off to the left
+    game.stroke(at((20, 100), (44, 100)))  # a shelf out of every stream's way
     game.select("plant")
     game.key("e")  # radius 4
-    game.stroke([(24, 93), (40, 93)])  # a plant on it, with no water to grow into
+    game.stroke(at((24, 93), (40, 93)))  # a plant on it, with no water to grow into
     # Everything here only grows until the oil is lit: no race between
     # elements, whatever the speed of the machine.
     wanted = {"wall": 1000, "sand": 300, "water": 100, "oil": 300, "salt": 300, "plant": 100}
-    game.see(lambda im: all(im.count(n) >= k for n, k in wanted.items()),
+    game.see(lambda im: all(cells(im, n) >= least for n, least in wanted.items()),
              "wall, sand, water, oil, salt and plant on screen")
     game.key("w")  # plant -> fire
-    game.press_at(190, 205)  # set the oil pile alight, and hold the fire there
+    game.press_at(*at((190, 205))[0])  # set the oil pile alight, and hold the fire there
     try:
-        image = game.see(lambda im: im.count("fire") >= 30, "the oil burning")
+        image = game.see(lambda im: cells(im, "fire") >= 30, "the oil burning")
     finally:
         game.release()
-    missing = [n for n in wanted if image.count(n) < 20]
+    missing = [n for n in wanted if cells(image, n) < 20]
     check(not missing, "the scene lost %s" % ", ".join(missing))
     if os.environ.get("TUMBLEGRIT_SCREENSHOT_UPDATE") == "1":
         with open(SCREENSHOT_PATH, "wb") as f:
             f.write(image.png())
         print("  wrote %s" % os.path.relpath(SCREENSHOT_PATH, ROOT))
+
+
+def case_quiet(game):
+    """--quiet: the game plays and prints no statistics lines."""
+    game.running()  # over a hundred frames: two statistics periods
+    game.key("Return")
+    check(game.wait_exit() == 0, "exit status not 0")
+    check(game.stdout() == "", "--quiet printed %r" % game.stdout()[:200])
+
+
+case_quiet.game_options = {"args": ("--quiet",)}
+
+
+def case_scale_too_large(game):
+    """--scale 8 on a 640x480 screen: lowered to the largest scale that fits,
+    with a note."""
+    check("scale 8 does not fit the 640x480 screen; using scale 1" in game.stderr(),
+          "no note of the lowered scale: %r" % game.stderr())
+    game.running()  # the window at scale 1, as shot() checks
+    game.key("Return")
+    check(game.wait_exit() == 0, "exit status not 0")
+
+
+case_scale_too_large.game_options = {"args": ("--scale", "8")}
+
+
+def case_no_font(game):
+    """Without its font the game says so, plays, and its toolbar (over the
+    box at scale 1 while paused) shows the swatches without names."""
+    check("no font found" in game.stderr(), "no note of the missing font: %r" % game.stderr())
+    game.running()
+    game.point(40, 200)
+    game.key("p")
+    # the panel over the box's right half: the fire swatch's colour at its place
+    x, y = swatch_centre("fire", 1, origin=(WIDTH - PANEL_WIDTH, 0))
+    image = game.see(lambda im: im.is_(x - 3, y, "fire"), "the fire swatch over the paused box")
+    light = sum(1 for yy in range(0, 100) for xx in range(WIDTH - PANEL_WIDTH, WIDTH)
+                if image.key(xx, yy) == rgb565((235, 235, 235)))
+    check(light == 0, "%d pixels of text without a font" % light)
+    game.key("p")
+    game.key("Return")
+    check(game.wait_exit() == 0, "exit status not 0")
+
+
+case_no_font.game_options = {"env": {"TUMBLEGRIT_FONT": "/nonexistent/font.ttf"}}
 
 
 def rss_kib(pid):
@@ -1173,9 +1273,36 @@ def case_paced(game):
     check(all(0 < r <= 65 for r in rates), "frame rates beyond 1..65: %r" % rates)
 
 
+def root_image(xserver):
+    return Image(xserver.run("xwd", "-root", "-silent", capture=True))
+
+
+def marked(image, element, scale):
+    """Whether the toolbar beside a box at `scale` marks the element as the
+    paint element (a white frame round its swatch)."""
+    x, y = swatch_centre(element, scale)
+    return white_at(image, x - 10 * panel_scale(scale), y - 10 * panel_scale(scale))
+
+
+def poured_at(image, origin, scale):
+    """Whether sand shows under the sand emitter of a box whose corner is at
+    `origin`, each cell a block of scale x scale, and no sand where a box at
+    another scale would put it alone."""
+    x0, y0 = origin
+    sand = [(x, y) for y in range(y0 + scale, y0 + 40 * scale)
+            for x in range(x0 + 60 * scale, x0 + 68 * scale) if image.is_(x, y, "sand")]
+    return len(sand) > 0
+
+
+def white_at(image, x, y):
+    return image.key(x, y) == rgb565((255, 255, 255))
+
+
 def case_scaled_window(xserver, binary, workdir):
-    """On a 1920x1080 screen the window is 960x720 (scale 3), a stroke
-    paints the cells under the pointer, and F11 switches full screen."""
+    """On a 1920x1080 screen the window is the box at scale 3 with the
+    toolbar beside it, a stroke paints the cells under the pointer, F11
+    switches full screen, where the box is 1280x960 (scale 4), centred, and
+    a resized window keeps the box at a whole scale, centred."""
     big = XServer("1920x1080x24")
     game = Game(big, binary, workdir, scale=3)
     try:
@@ -1200,9 +1327,31 @@ def case_scaled_window(xserver, binary, workdir):
             return False
         game.key("F11")
         wait_until(screen_window_viewable, "a window covering the screen after F11")
+        # scale 4 and the panel at 2: 1600x960 centred on 1920x1080
+        origin = ((1920 - 1600) // 2, (1080 - 960) // 2)
+        check(largest_scale(1920, 1080) == 4, "scale 4 should fit 1920x1080")
+        wait_until(lambda: poured_at(root_image(big), origin, 4),
+                   "sand pouring in the box at 1280x960 from (%d, %d)" % origin)
+        image = root_image(big)
+        check(not poured_at(image, (0, 0), 3), "the scale-3 box still shows in full screen")
+        check(white_at(image, origin[0] + 1280, origin[1]),
+              "the toolbar beside the box marks the paint element in full screen")
         game.xdotool("key", "F11")  # the pointer is on the full-screen window now
         wait_until(lambda: not screen_window_viewable(), "the full screen gone after F11 again")
-        game.point(160, 160)
+        wait_until(lambda: big.viewable_at(game.window), "the window back after full screen")
+
+        # a resized window: the largest whole scale that fits, centred
+        game.xdotool("windowsize", game.window, 1000, 800)
+
+        def resized():
+            image = Image(big.run("xwd", "-id", str(game.window), "-silent", capture=True))
+            if (image.width, image.height) != (1000, 800):
+                return None
+            return image if poured_at(image, (100, 160), 2) else None
+        image = wait_until(resized, "the box at scale 2 centred in a 1000x800 window")
+        check(white_at(image, 100 + 640, 160), "the toolbar beside the resized box")
+        check(image.key(50, 50) == KEYS["nothing"], "the margin is black")
+        game.point(160, 200)
         game.key("Return")
         check(game.wait_exit() == 0, "exit status not 0")
     finally:
@@ -1211,6 +1360,81 @@ def case_scaled_window(xserver, binary, workdir):
 
 
 case_scaled_window.no_game = True
+
+
+def case_toolbar_and_mouse(xserver, binary, workdir):
+    """At scale 3 the toolbar beside the box: clicking the fire swatch makes
+    the next stroke paint fire; the wheel changes the radius shown; the right
+    button erases; the middle button picks; F1 shows the help."""
+    big = XServer("1920x1080x24")
+    game = Game(big, binary, workdir, scale=3)
+    k, p = 3, panel_scale(3)
+    panel_x = WIDTH * k
+
+    def radius_row(image):
+        return [image.key(x, y) for y in range(5 * PANEL_ROW * p, 6 * PANEL_ROW * p)
+                for x in range(panel_x, panel_x + 104 * p)]
+    try:
+        game.running()
+        # the fire swatch, then a stroke held down: fire under the pen
+        game.point(*swatch_centre("fire", k))
+        game.xdotool("click", 1)
+        image = game.see(lambda im: marked(im, "fire", k), "the toolbar to mark fire")
+        check(not marked(image, "wall", k), "wall still marked beside fire")
+        game.press_at(3 * 100 + 1, 3 * 150 + 1)
+        game.xdotool("mousemove", "--window", game.window, 3 * 130 + 1, 3 * 150 + 1)
+        game.see(lambda im: im.is_(3 * 130 + 1, 3 * 150 + 1, "fire"),
+                 "fire painted under the stroke")
+        game.release()
+
+        # the wheel: radius 2 -> 4 on the toolbar and in the title
+        game.point(3 * 160, 3 * 120)
+        before = radius_row(game.shot())
+        game.xdotool("click", 4)
+        game.see(lambda im: radius_row(im) != before, "the toolbar's radius to change")
+        game.xdotool("click", 5)
+        game.see(lambda im: radius_row(im) == before, "the radius back after the wheel down")
+
+        # the right button erases a wall line, the left one painted
+        game.key("1")
+        game.stroke([(3 * 60, 3 * 200), (3 * 120, 3 * 200)])
+        game.see(lambda im: all(im.is_(3 * x + 1, 3 * 200 + 1, "wall") for x in range(60, 121)),
+                 "a wall line from the left button")
+        game.stroke([(3 * 75, 3 * 200), (3 * 105, 3 * 200)], button=3)
+        game.point(3 * 160, 3 * 120)
+        image = game.see(lambda im: not any(im.is_(3 * x + 1, 3 * 200 + 1, "wall")
+                                            for x in range(78, 103)),
+                         "the right button to erase the middle of the line")
+        check(all(image.is_(3 * x + 1, 3 * 200 + 1, "wall") for x in range(60, 70)),
+              "the right button erased beyond its stroke")
+        check(marked(image, "wall", k), "erasing changed the paint element")
+
+        # the middle button picks: with fire chosen, a click on the wall
+        game.key("9")
+        game.see(lambda im: marked(im, "fire", k), "9 to choose fire")
+        game.point(3 * 62 + 1, 3 * 200 + 1)
+        game.xdotool("click", 2)
+        image = game.see(lambda im: marked(im, "wall", k), "the middle button to pick wall")
+        check(image.is_(3 * 62 + 1, 3 * 200 + 1, "wall"), "picking painted over the wall")
+
+        # F1 shows the help over the box; Escape hides it
+        game.point(3 * 160, 3 * 120)
+        ground = rgb565((32, 32, 36))
+        game.key("F1")
+        image = game.see(lambda im: im.key(3 * 20, 3 * 20) == ground, "the help over the box")
+        light = sum(1 for y in range(3 * 10, 3 * 60, 3) for x in range(3 * 10, 3 * 200, 3)
+                    if image.key(x, y) == rgb565((235, 235, 235)))
+        check(light > 30, "the help shows no text (%d light pixels)" % light)
+        game.key("Escape")
+        game.see(lambda im: im.key(3 * 20, 3 * 20) != ground, "the help gone after Escape")
+        game.key("Return")
+        check(game.wait_exit() == 0, "exit status not 0")
+    finally:
+        game.close()
+        stop(big.proc)
+
+
+case_toolbar_and_mouse.no_game = True
 
 
 CASES = [
@@ -1229,6 +1453,10 @@ CASES = [
     case_pause_and_step,
     case_paced,
     case_scaled_window,
+    case_toolbar_and_mouse,
+    case_quiet,
+    case_scale_too_large,
+    case_no_font,
     case_flood,
     case_closed_stdout,
     case_reader_gone,

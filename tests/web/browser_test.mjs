@@ -34,6 +34,7 @@ const RGB = {
   water: [0, 50, 255],
   oil: [130, 70, 0],
   salt: [255, 255, 255],
+  fire: [247, 63, 63],
   eraser: [192, 192, 192], // the outline's colour when painting nothing
 };
 function shown([r, g, b]) {
@@ -540,4 +541,108 @@ test("offline: after one visit the page reloads and plays with the network gone;
   assert.ok(counts.sand > 20, `sand pours offline: ${counts.sand} pixels`);
   assert.equal(served, servedBefore, "the reload reached the server");
   t.diagnostic(`offline reload: ${cached.length} cached files, build/web ${bytes} bytes`);
+});
+
+// ---- a page made for fingers: the toolbar as buttons, the box as large as
+// the viewport allows ------------------------------------------------------
+
+const canvasBox = (page) => page.evaluate(() => {
+  const b = document.getElementById("canvas").getBoundingClientRect();
+  return { width: b.width, height: b.height };
+});
+
+const touch = (cdp, type, points) =>
+  cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+
+test("a phone held upright: tapping chooses fire and a finger paints it, + and pause by tapping",
+     async (t) => {
+  const page = await open(t, { viewport: { width: 390, height: 844 } });
+  await page.tap("button[data-element=fire]");
+  await waitFrames(page, 2);
+  assert.equal(await page.getAttribute("button[data-element=fire]", "aria-pressed"), "true");
+  assert.equal(await page.getAttribute("button[data-element=wall]", "aria-pressed"), "false");
+  assert.match(await stateLine(page), /^fire, radius 2/);
+  // a finger held on the box paints fire under it
+  const cdp = await page.context().newCDPSession(page);
+  const at = await cellPoint(page, 160, 150);
+  await touch(cdp, "touchStart", [{ ...at, id: 1 }]);
+  await waitFrames(page, 3);
+  assert.equal(await cellColour(page, 160, 150), "fire");
+  await touch(cdp, "touchEnd", []);
+  await page.tap("#larger");
+  await waitFrames(page, 2);
+  assert.match(await stateLine(page), /^fire, radius 4/);
+  assert.equal(await page.textContent("#radius"), "radius 4");
+  await page.tap("#pause");
+  await waitFrames(page, 2);
+  assert.match(await stateLine(page), / · paused$/);
+  assert.equal(await page.textContent("#pause"), "resume");
+  // the keys are folded away behind help
+  assert.equal(await page.isVisible("#legend"), false);
+  await page.tap("#helpbutton");
+  assert.equal(await page.isVisible("#legend"), true);
+  const box = await canvasBox(page);
+  t.diagnostic(`390x844: the box is ${box.width.toFixed(0)}x${box.height.toFixed(0)}`);
+  assert.ok(box.width >= 370, `the box is ${box.width} wide of 390`);
+});
+
+test("a second finger draws no line to the first", async (t) => {
+  const page = await open(t, { viewport: { width: 390, height: 844 } });
+  const cdp = await page.context().newCDPSession(page);
+  const a0 = await cellPoint(page, 60, 60), a1 = await cellPoint(page, 80, 60);
+  const b0 = await cellPoint(page, 250, 200), b1 = await cellPoint(page, 270, 200);
+  await touch(cdp, "touchStart", [{ ...a0, id: 1 }]);
+  await waitFrames(page, 2);
+  await touch(cdp, "touchStart", [{ ...a0, id: 1 }, { ...b0, id: 2 }]);
+  await waitFrames(page, 2);
+  await touch(cdp, "touchMove", [{ ...a0, id: 1 }, { ...b1, id: 2 }]);
+  await waitFrames(page, 2);
+  // the second finger lifts (a point left out of the list is lifted)
+  await touch(cdp, "touchMove", [{ ...a0, id: 1 }]);
+  await waitFrames(page, 2);
+  await touch(cdp, "touchMove", [{ ...a1, id: 1 }]);
+  await waitFrames(page, 2);
+  await touch(cdp, "touchEnd", []);
+  await waitFrames(page, 2);
+  await pointAt(page, 300, 20);
+  assert.deepEqual(await rowColours(page, 60, 60, 80), Array(21).fill("wall"), "the first finger's stroke");
+  const elsewhere = await countColours(page, [0, 70, 320, 240], ["wall"]);
+  assert.equal(elsewhere.wall, 0, "wall away from the first finger's stroke");
+});
+
+test("a phone on its side: the box takes at least 80 % of the height", async (t) => {
+  const page = await open(t, { viewport: { width: 844, height: 390 } });
+  const box = await canvasBox(page);
+  t.diagnostic(`844x390: the box is ${box.width.toFixed(0)}x${box.height.toFixed(0)}`);
+  assert.ok(box.height >= 0.8 * 390, `the box is ${box.height} high of 390`);
+  // the toolbar beside it, within reach
+  assert.equal(await page.isVisible("button[data-element=sand]"), true);
+});
+
+test("a desktop window of 1280x800: the box at 960x720 at least, the toolbar beside it",
+     async (t) => {
+  const page = await open(t, { viewport: { width: 1280, height: 800 } });
+  const box = await canvasBox(page);
+  assert.ok(box.width >= 960 && box.height >= 720, `the box is ${box.width}x${box.height}`);
+  assert.equal(box.width / 320, Math.round(box.width / 320), "a whole scale");
+  // every control the desktop's toolbar has, as a button
+  for (const name of ["nothing", "wall", "sand", "water", "oil", "salt", "salt water", "steam",
+                      "plant", "fire"])
+    assert.equal(await page.isVisible(`button[data-element="${name}"]`), true, name);
+  for (const name of ["sand", "water", "oil", "salt"])
+    assert.equal(await page.isVisible(`button[data-emitter="${name}"]`), true, `${name} emitter`);
+  for (const id of ["#smaller", "#larger", "#pause", "#step", "#clear", "#helpbutton", "#fullscreen"])
+    assert.equal(await page.isVisible(id), true, id);
+  // an emitter switched off and its flow raised by clicks
+  await page.click("button[data-emitter=water]");
+  await page.click("button[aria-label='more oil']");
+  await waitFrames(page, 2);
+  assert.match(await page.textContent("button[data-emitter=water]"), /water off/);
+  assert.match(await page.textContent("button[data-emitter=oil]"), /oil 0\.35/);
+  // F1 unfolds the keys, and folds them again
+  assert.equal(await page.isVisible("#legend"), false);
+  await page.keyboard.press("F1");
+  assert.equal(await page.isVisible("#legend"), true);
+  await page.keyboard.press("F1");
+  assert.equal(await page.isVisible("#legend"), false);
 });
