@@ -285,7 +285,9 @@ test("the page loads and plays; its figures", async (t) => {
     `work ${full.workMs} ms a frame, ${full.particles} particles`;
   t.diagnostic(line);
   console.log(`web figures: ${line}`);
-  assert.ok(full.particles > 50000, `the box holds ${full.particles} particles`);
+  // the water drains out of the open bottom while the figures are taken, by
+  // as many frames as the machine ran meanwhile: well over half the box stays
+  assert.ok(full.particles > 40000, `the box holds ${full.particles} particles`);
   assert.match(await page.evaluate(() => document.getElementById("status").textContent),
                /^\d+ fps · \d+ particles$/);
 });
