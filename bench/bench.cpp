@@ -31,11 +31,11 @@
 #include "play.h"
 #include "scenes.h"
 
-/* The frames and nothing else, kept out of line under a plain C name so that
-   callgrind can count exactly this function's instructions. */
 /* With a window scaled by --scale, each frame is also shown in it. */
 static bool bench_present = false;
 
+/* The frames and nothing else, kept out of line under a plain C name so that
+   callgrind can count exactly this function's instructions. */
 extern "C" __attribute__((noinline)) void bench_frames(int frames) {
   for (int i = 0; i < frames; i++) {
     scene_frame();

@@ -141,11 +141,11 @@ int bound_keys_count = 0;
 
 void bound_keys_find(void) {
   for (int i = 0; i < GP2X_BUTTONS; i++)
-    bound_keys[bound_keys_count++] = gp2x_keyboard_keys[i];
+    bound_keys[bound_keys_count++] = gp2x_keyboard_keys[i].key;
   for (int key = 0; key < EVENTHANDLER_KEYS; key++) {
     bool listed = false;
     for (int i = 0; i < GP2X_BUTTONS; i++)
-      listed = listed || gp2x_keyboard_keys[i] == key;
+      listed = listed || gp2x_keyboard_keys[i].key == key;
     if (map_key[key] && !listed)
       bound_keys[bound_keys_count++] = key;
   }

@@ -1,6 +1,7 @@
 #include "display.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "sandbox.h"
@@ -11,12 +12,32 @@ int screen_width = 0;
 int screen_height = 0;
 SDL_Surface *display_window = nullptr;
 int display_scale = 1;
+int display_box_x = 0;
+int display_box_y = 0;
+int display_panel_x = 0;
+int display_panel_y = 0;
+int display_panel_scale = 0;
+unsigned int display_layout_serial = 0;
 action_t display_action_fullscreen_toggle;
+
+/* Whether the update pass may draw straight into the surface: 16 bits a
+   pixel, no lock, rows on 4-byte boundaries, the field inside it. */
+static bool surface_takes_sweep(const SDL_Surface *s) {
+  return s && s->pixels && !SDL_MUSTLOCK(s) && s->format->BytesPerPixel == 2 &&
+         ((uintptr_t)s->pixels & 3) == 0 && (s->pitch & 3) == 0 && s->w >= SANDBOX_WIDTH &&
+         s->h >= SANDBOX_HEIGHT;
+}
 
 void sandbox_display_init(SDL_Surface *surface_ptr, int width, int height) {
   screen = surface_ptr;
   screen_width = width;
   screen_height = height;
+  /* the update pass draws the blocks it recounts into a surface that takes
+     it, and the renderer then leaves those alone */
+  if (surface_takes_sweep(surface_ptr))
+    sandbox_picture_set((uint16_t *)surface_ptr->pixels, surface_ptr->pitch);
+  else
+    sandbox_picture_set(nullptr, 0);
 }
 
 static uint8_t *screen_pixel_address(int x, int y) {
@@ -24,7 +45,8 @@ static uint8_t *screen_pixel_address(int x, int y) {
 }
 
 void screen_raw_set_pixels(uint16_t x, uint16_t y, uint32_t value) {
-  *(uint32_t *)screen_pixel_address(x, y) = value;
+  /* any x: the two pixels need not start a 4-byte word */
+  memcpy(screen_pixel_address(x, y), &value, sizeof value);
 }
 
 void screen_pixel_set(int x, int y, uint16_t colour) {
@@ -34,6 +56,16 @@ void screen_pixel_set(int x, int y, uint16_t colour) {
 void screen_rectangle_fill(int x, int y, int width, int height, uint16_t colour) {
   SDL_Rect rect = {(Sint16)x, (Sint16)y, (Uint16)width, (Uint16)height};
   SDL_FillRect(screen, &rect, colour);
+}
+
+/* The picture's pixels are 16-bit; two neighbours are written with one
+   32-bit store. The store goes through memcpy, which may write any object's
+   bytes (a uint32_t pointer into uint16_t pixels would break the aliasing
+   rules), and the address is stated to be 4-byte aligned, so that compilers
+   make it a single word store even where unaligned words are not allowed
+   (the handheld's ARM). Callers keep that promise: see sector_pairs_fit. */
+[[gnu::always_inline]] static inline void pair_store(uint8_t *pixels, int k, uint32_t pair) {
+  memcpy((uint8_t *)__builtin_assume_aligned(pixels, 4) + 4 * k, &pair, sizeof pair);
 }
 
 /* Two pixels as one 32-bit word, the left one at the lower address. */
@@ -47,18 +79,19 @@ static inline uint32_t pixel_pair(uint32_t left, uint32_t right) {
 
 /* Whether the sector's rows can be written two pixels per 32-bit store: an
    even start and width on a surface that needs no lock, whose rows start on
-   4-byte boundaries. Every sector of the field on the game's surface does. */
+   4-byte boundaries. Every sector of the field does, on the picture of its
+   own (aligned so, below) and on a 16-bit window of SDL's. */
 static bool sector_pairs_fit(const sandbox_sector_t *s) {
   return !SDL_MUSTLOCK(screen) && screen->format->BytesPerPixel == 2 &&
          ((uintptr_t)screen->pixels & 3) == 0 && (screen->pitch & 3) == 0 && (s->x & 1) == 0 &&
          (s->width & 1) == 0;
 }
 
-/* `count` words of `pair` from `pixels`. */
-[[gnu::always_inline]] static inline void words_fill(uint32_t *pixels, int count, uint32_t pair) {
+/* `count` words of `pair` from `pixels` (4-byte aligned). */
+[[gnu::always_inline]] static inline void words_fill(uint8_t *pixels, int count, uint32_t pair) {
 #pragma GCC unroll 8
   for (int x = 0; x < count; x++)
-    pixels[x] = pair;
+    pair_store(pixels, x, pair);
 }
 
 /* The same fill as screen_rectangle_fill: straight into a surface that needs
@@ -71,12 +104,13 @@ static void sector_fill(const sandbox_sector_t *s, uint16_t colour) {
   uint8_t *line = screen_pixel_address(s->x, s->y);
   if (sector_pairs_fit(s)) {
     const uint32_t pair = pixel_pair(colour, colour);
-    const int pairs = s->width / 2;
-    for (int y = 0; y < s->height; y++, line += screen->pitch) {
+    /* in locals: the byte-wise stores could otherwise change them */
+    const int pairs = s->width / 2, height = s->height, pitch = screen->pitch;
+    for (int y = 0; y < height; y++, line += pitch) {
       if (pairs == SANDBOX_SECTOR_SIZE / 2) /* every block of the field: eight stores */
-        words_fill((uint32_t *)line, SANDBOX_SECTOR_SIZE / 2, pair);
+        words_fill(line, SANDBOX_SECTOR_SIZE / 2, pair);
       else
-        words_fill((uint32_t *)line, pairs, pair);
+        words_fill(line, pairs, pair);
     }
     return;
   }
@@ -99,13 +133,13 @@ cells_pixel_pair(const uint32_t *colours, uint32_t empty, particle_t left, parti
   return pixel_pair(colours[left & PARTICLE_TYPE_MASK], colours[right & PARTICLE_TYPE_MASK]);
 }
 
-/* `count` pixel pairs of a row from its cells. */
-[[gnu::always_inline]] static inline void row_pairs_draw(uint32_t *pixels, const particle_t *cells,
+/* `count` pixel pairs of a row from its cells; `pixels` is 4-byte aligned. */
+[[gnu::always_inline]] static inline void row_pairs_draw(uint8_t *pixels, const particle_t *cells,
                                                          int count, const uint32_t *colours,
                                                          uint32_t empty) {
 #pragma GCC unroll 8
   for (int k = 0; k < count; k++)
-    pixels[k] = cells_pixel_pair(colours, empty, cells[2 * k], cells[2 * k + 1]);
+    pair_store(pixels, k, cells_pixel_pair(colours, empty, cells[2 * k], cells[2 * k + 1]));
 }
 
 /* Draws the sector's cells. Over a fill (`filled`), only the cells whose
@@ -115,15 +149,17 @@ cells_pixel_pair(const uint32_t *colours, uint32_t empty, particle_t left, parti
 static void sector_cells_draw(const sandbox_sector_t *s, uint16_t fill, bool filled) {
   if (!filled) {
     /* the colours by index, widened so that a pair is built with one shift;
-       read afresh for every sector, as particle_color_get would */
-    static uint32_t colours[ELEMENTS_MAX];
+       read afresh for every sector, as particle_color_get would. Kept in
+       locals, which the pixel stores cannot reach, so nothing is read twice. */
+    uint32_t colours[ELEMENTS_MAX];
     for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
       colours[i] = elements[i].color;
     const uint32_t empty = pixel_pair(colours[0], colours[0]);
     const int x0 = s->x, y0 = s->y, width = s->width, height = s->height;
-    for (int y = y0; y < y0 + height; y++) {
+    const int pitch = screen->pitch;
+    uint8_t *pixels = screen_pixel_address(x0, y0);
+    for (int y = y0; y < y0 + height; y++, pixels += pitch) {
       const particle_t *cells = &sandbox[sandbox_index(x0, y)];
-      uint32_t *pixels = (uint32_t *)screen_pixel_address(x0, y);
       if (width == SANDBOX_SECTOR_SIZE) /* every block of the field: eight pairs */
         row_pairs_draw(pixels, cells, SANDBOX_SECTOR_SIZE / 2, colours, empty);
       else
@@ -156,8 +192,15 @@ void sandbox_display_update(void) {
   sandbox_sector_t *sectors;
   int length;
   sandbox_sectors_get(&sectors, &length);
+  /* sectors the update pass drew into this very picture, not written since */
+  const bool swept = sandbox_picture_pixels && sandbox_picture_pixels == screen->pixels;
   for (int i = 0; i < length; i++) {
     const sandbox_sector_t *s = &sectors[i];
+    if (sandbox_sectors_drawn[i]) {
+      sandbox_sectors_drawn[i] = 0;
+      if (swept && !s->dirty_flag)
+        continue;
+    }
     const uint16_t fill = s->dominant_element->color;
     if (s->homogeneous_flag && !s->dirty_flag) {
       sector_fill(s, fill);
@@ -180,29 +223,61 @@ void sandbox_display_update(void) {
 /* ---- the window ---- */
 
 /* The picture when it is not the window itself, and the picture as the
-   window last showed it, to find what changed. */
-static uint16_t picture_pixels[SANDBOX_HEIGHT][SANDBOX_WIDTH];
+   window last showed it, to find what changed. Its rows start on 4-byte
+   boundaries, so every sector is drawn two pixels per store. */
+alignas(uint32_t) static uint16_t picture_pixels[SANDBOX_HEIGHT][SANDBOX_WIDTH];
+static_assert(sizeof picture_pixels[0] % sizeof(uint32_t) == 0, "rows of whole pixel pairs");
 static uint16_t shown_pixels[SANDBOX_HEIGHT][SANDBOX_WIDTH];
 static SDL_Surface *picture = nullptr;
 static bool shown_current = false; /* false: show every sector next time */
 
-int display_scale_default(int desktop_width, int desktop_height) {
+int display_panel_scale_of(int scale) {
+  return scale < 2 ? 0 : (scale + 1) / 2;
+}
+
+int display_group_width(int scale) {
+  return SANDBOX_WIDTH * scale + DISPLAY_PANEL_WIDTH * display_panel_scale_of(scale);
+}
+
+int display_group_height(int scale) {
+  return std::max(SANDBOX_HEIGHT * scale, DISPLAY_PANEL_HEIGHT * display_panel_scale_of(scale));
+}
+
+int display_scale_fit(int width, int height) {
   int scale = DISPLAY_SCALE_MAX;
-  while (scale > 1 && (SANDBOX_WIDTH * scale * 100 > desktop_width * 85 ||
-                       SANDBOX_HEIGHT * scale * 100 > desktop_height * 85))
+  while (scale > 1 && (display_group_width(scale) > width || display_group_height(scale) > height))
     scale--;
   return scale;
 }
 
-SDL_Surface *display_window_open(int scale, uint8_t fullscreen_flag) {
-  SDL_Surface *window = SDL_SetVideoMode(SANDBOX_WIDTH * scale, SANDBOX_HEIGHT * scale, 16,
-                                         fullscreen_flag ? SDL_FULLSCREEN : 0);
-  if (!window)
-    return nullptr;
+int display_scale_default(int desktop_width, int desktop_height) {
+  int scale = DISPLAY_SCALE_MAX;
+  while (scale > 1 && (display_group_width(scale) * 100 > desktop_width * 85 ||
+                       display_group_height(scale) * 100 > desktop_height * 85))
+    scale--;
+  return scale;
+}
+
+/* The screen's size before the first mode was set (0 when SDL does not
+   say), and the window's size and scale to go back to from full screen. */
+static int desktop_width = 0, desktop_height = 0;
+static int window_width = 0, window_height = 0, window_scale = 1;
+static bool display_fullscreen = false;
+
+/* Places the box and the panel centred in the window at `scale` and hands
+   the renderer its picture. Null when the picture cannot be made. */
+static SDL_Surface *display_layout(SDL_Surface *window, int scale) {
   display_window = window;
   display_scale = scale;
+  display_panel_scale = display_panel_scale_of(scale);
+  display_box_x = std::max(0, (window->w - display_group_width(scale)) / 2);
+  display_box_y = std::max(0, (window->h - display_group_height(scale)) / 2);
+  display_panel_x = display_box_x + SANDBOX_WIDTH * scale;
+  display_panel_y = display_box_y;
+  display_layout_serial++;
   shown_current = false;
-  if (scale == 1 && window->format->BytesPerPixel == 2) {
+  if (scale == 1 && window->w == SANDBOX_WIDTH && window->h == SANDBOX_HEIGHT &&
+      window->format->BytesPerPixel == 2) {
     sandbox_display_init(window, SANDBOX_WIDTH, SANDBOX_HEIGHT);
     return window;
   }
@@ -217,7 +292,68 @@ SDL_Surface *display_window_open(int scale, uint8_t fullscreen_flag) {
       return nullptr;
   }
   sandbox_display_init(picture, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  /* the margins are black; the box and the panel are shown afresh */
+  SDL_FillRect(window, nullptr, 0);
+  SDL_UpdateRect(window, 0, 0, 0, 0);
   return window;
+}
+
+/* A window of width x height (never smaller than the box), resizable, or
+   the full screen; the box at `scale`. */
+static SDL_Surface *display_mode_set(int width, int height, bool fullscreen, int scale) {
+  width = std::max(width, SANDBOX_WIDTH);
+  height = std::max(height, SANDBOX_HEIGHT);
+  SDL_Surface *window =
+      SDL_SetVideoMode(width, height, 16, fullscreen ? SDL_FULLSCREEN : SDL_RESIZABLE);
+  if (!window)
+    return nullptr;
+  display_fullscreen = fullscreen;
+  if (!fullscreen) {
+    window_width = width;
+    window_height = height;
+    window_scale = scale;
+  }
+  return display_layout(window, scale);
+}
+
+SDL_Surface *display_window_open(int scale, uint8_t fullscreen_flag) {
+  static bool desktop_asked = false;
+  if (!desktop_asked) {
+    /* before any mode, SDL reports the desktop's */
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    if (info && info->current_w > 0 && info->current_h > 0) {
+      desktop_width = info->current_w;
+      desktop_height = info->current_h;
+    }
+    desktop_asked = true;
+  }
+  if (desktop_width > 0 && (display_group_width(scale) > desktop_width ||
+                            display_group_height(scale) > desktop_height)) {
+    const int fit = display_scale_fit(desktop_width, desktop_height);
+    fprintf(stderr, "tumblegrit: scale %d does not fit the %dx%d screen; using scale %d\n", scale,
+            desktop_width, desktop_height, fit);
+    scale = fit;
+  }
+  if (fullscreen_flag && desktop_width > 0) {
+    /* keep the window's own scale to go back to */
+    window_width = display_group_width(scale);
+    window_height = display_group_height(scale);
+    window_scale = scale;
+    return display_mode_set(desktop_width, desktop_height, true,
+                            display_scale_fit(desktop_width, desktop_height));
+  }
+  return display_mode_set(display_group_width(scale), display_group_height(scale),
+                          fullscreen_flag != 0, scale);
+}
+
+void display_window_resize(int width, int height) {
+  if (!display_window || display_fullscreen)
+    return;
+  width = std::max(width, SANDBOX_WIDTH);
+  height = std::max(height, SANDBOX_HEIGHT);
+  if (display_window->w == width && display_window->h == height)
+    return;
+  display_mode_set(width, height, false, display_scale_fit(width, height));
 }
 
 SDL_Surface *display_picture_plain(void) {
@@ -301,8 +437,9 @@ static void sector_show(const sandbox_sector_t *s, bool same_layout) {
   const int k = display_scale;
   const int bytes = display_window->format->BytesPerPixel;
   for (int y = s->y; y < s->y + s->height; y++) {
-    uint8_t *line = (uint8_t *)display_window->pixels + (size_t)y * k * display_window->pitch +
-                    (size_t)s->x * k * bytes;
+    uint8_t *line = (uint8_t *)display_window->pixels +
+                    (size_t)(display_box_y + y * k) * display_window->pitch +
+                    (size_t)(display_box_x + s->x * k) * bytes;
     const uint16_t *from = &shown_pixels[y][s->x];
     row_widen_any(line, from, s->width, k, bytes, same_layout);
     for (int i = 1; i < k; i++)
@@ -347,7 +484,8 @@ void display_present(void) {
     if (!sector_take_if_changed(s))
       continue;
     sector_show(s, same_layout);
-    const SDL_Rect part = {(Sint16)(s->x * display_scale), (Sint16)(s->y * display_scale),
+    const SDL_Rect part = {(Sint16)(display_box_x + s->x * display_scale),
+                           (Sint16)(display_box_y + s->y * display_scale),
                            (Uint16)(s->width * display_scale), (Uint16)(s->height * display_scale)};
     SDL_Rect *last = count ? &parts[count - 1] : nullptr;
     if (last && last->y == part.y && last->x + last->w == part.x && last->h == part.h)
@@ -362,6 +500,33 @@ void display_present(void) {
     SDL_UpdateRects(display_window, count, parts);
 }
 
+void display_panel_show(SDL_Surface *panel_ptr) {
+  if (!display_window || !display_panel_scale || screen == display_window)
+    return;
+  const int k = display_panel_scale;
+  const int bytes = display_window->format->BytesPerPixel;
+  const SDL_PixelFormat *from = panel_ptr->format, *to = display_window->format;
+  const bool same_layout = to->BytesPerPixel == 2 && to->Rmask == from->Rmask &&
+                           to->Gmask == from->Gmask && to->Bmask == from->Bmask;
+  if (SDL_MUSTLOCK(display_window) && SDL_LockSurface(display_window) < 0)
+    return;
+  for (int y = 0; y < DISPLAY_PANEL_HEIGHT; y++) {
+    uint8_t *line = (uint8_t *)display_window->pixels +
+                    (size_t)(display_panel_y + y * k) * display_window->pitch +
+                    (size_t)display_panel_x * bytes;
+    const uint16_t *row =
+        (const uint16_t *)((const uint8_t *)panel_ptr->pixels + y * panel_ptr->pitch);
+    row_widen_any(line, row, DISPLAY_PANEL_WIDTH, k, bytes, same_layout);
+    for (int i = 1; i < k; i++)
+      memcpy(line + (size_t)i * display_window->pitch, line,
+             (size_t)DISPLAY_PANEL_WIDTH * k * bytes);
+  }
+  if (SDL_MUSTLOCK(display_window))
+    SDL_UnlockSurface(display_window);
+  SDL_UpdateRect(display_window, display_panel_x, display_panel_y, DISPLAY_PANEL_WIDTH * k,
+                 DISPLAY_PANEL_HEIGHT * k);
+}
+
 /* ---- the pen's outline ---- */
 
 void display_outline_draw(int x, int y, int radius, uint16_t colour) {
@@ -374,6 +539,8 @@ void display_outline_draw(int x, int y, int radius, uint16_t colour) {
   };
   if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0)
     return;
+  /* drawn over: the renderer must draw every sector again */
+  memset(sandbox_sectors_drawn, 0, sizeof sandbox_sectors_drawn);
   for (int dy = -radius; dy <= radius; dy++) {
     const long long row = (long long)y + dy;
     if (row < 0 || row >= SANDBOX_HEIGHT)
@@ -399,9 +566,26 @@ void display_outline_draw(int x, int y, int radius, uint16_t colour) {
 void display_action_fullscreen_toggle_function(action_t *, SDL_Event *event_ptr) {
   if (event_trigger_state(event_ptr) != EVENT_TRIGGER_STATE_PRESSED)
     return;
-  /* SDL keeps the surface; where it cannot switch, nothing changes */
-  if (display_window && SDL_WM_ToggleFullScreen(display_window))
-    shown_current = false;
+  if (!display_window)
+    return;
+  /* full screen at the screen's size and the largest scale; back to the
+     window as it was (resized or not). Where a mode cannot be set, the one
+     before is set again. */
+  const bool was_fullscreen = display_fullscreen;
+  const int w = window_width, h = window_height, scale = window_scale;
+  SDL_Surface *done = nullptr;
+  if (was_fullscreen)
+    done = display_mode_set(w, h, false, display_scale_fit(w, h));
+  else if (desktop_width > 0)
+    done = display_mode_set(desktop_width, desktop_height, true,
+                            display_scale_fit(desktop_width, desktop_height));
+  else
+    done = display_window_open(scale, 1);
+  if (!done && was_fullscreen)
+    display_mode_set(desktop_width, desktop_height, true,
+                     display_scale_fit(desktop_width, desktop_height));
+  else if (!done)
+    display_mode_set(w, h, false, scale);
 }
 
 void display_actions_init(void) {

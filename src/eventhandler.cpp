@@ -5,6 +5,7 @@
 #include "display.h"
 #include "pen.h"
 #include "platform.h"
+#include "toolbar.h"
 
 action_t *map_key[EVENTHANDLER_KEYS];
 action_t *map_key_control[EVENTHANDLER_KEYS];
@@ -13,11 +14,20 @@ static uint8_t key_pressed_control[EVENTHANDLER_KEYS];
 action_t *map_joybutton[EVENTHANDLER_JOYBUTTONS];
 action_t *action_quit_ptr = nullptr;
 
-/* Events taken off SDL's queue and not yet handled. SDL's own queue holds
-   only 127 and drops what arrives beyond, so events are moved here as soon
-   as they can be; this one is larger than a frame's worth of any flood. */
-static SDL_Event pending[EVENTHANDLER_PENDING];
+/* Events taken in and not yet handled, in two buffers: the frame's batch is
+   handled from one while whatever arrives meanwhile is taken into the
+   other. SDL's own queue holds only 127 and drops what arrives beyond, so
+   events are moved here as they arrive; a buffer holds more than a frame's
+   worth of any flood, motions being merged and thinned. */
+static SDL_Event pending_buffers[2][EVENTHANDLER_PENDING];
+static SDL_Event *pending = pending_buffers[0];
 static int pending_count = 0;
+static int pending_motions = 0; /* of pending_count */
+/* Motions a kept motion stands for at most, doubled at each thinning, so
+   the stroke keeps an even density of points over the whole frame; and how
+   many the last kept motion stands for so far. */
+static int pending_stride = 1;
+static int pending_merged = 0;
 
 void eventhandler_init_default(void) {
   for (action_t *&entry : map_key)
@@ -30,6 +40,9 @@ void eventhandler_init_default(void) {
     entry = nullptr;
   action_quit_ptr = nullptr;
   pending_count = 0;
+  pending_motions = 0;
+  pending_stride = 1;
+  pending_merged = 0;
 }
 
 void eventhandler_key_map(int key, action_t *action_ptr) {
@@ -66,16 +79,76 @@ void eventhandler_joybutton_map_load(const eventhandler_map_entry_t *entries, in
     eventhandler_joybutton_map(entries[i].index, entries[i].action_ptr);
 }
 
+/* Drops every other motion of each run of motions, counting back from the
+   run's last, which stays: the stroke keeps its shape at half the points,
+   and a motion just before a key or button (where a press lands) is kept. */
+static void pending_motions_thin(void) {
+  int kept = 0, motions = 0;
+  for (int i = 0; i < pending_count;) {
+    int end = i + 1;
+    if (pending[i].type == SDL_MOUSEMOTION)
+      while (end < pending_count && pending[end].type == SDL_MOUSEMOTION)
+        end++;
+    for (int j = i; j < end; j++)
+      if ((end - 1 - j) % 2 == 0) {
+        motions += pending[j].type == SDL_MOUSEMOTION;
+        pending[kept++] = pending[j];
+      }
+    i = end;
+  }
+  pending_count = kept;
+  pending_motions = motions;
+}
+
+bool eventhandler_event_intake(const SDL_Event *event_ptr) {
+  const bool motion = event_ptr->type == SDL_MOUSEMOTION;
+  SDL_Event *last = pending_count > 0 ? &pending[pending_count - 1] : nullptr;
+  /* a window resized twice in a row is laid out once, at the last size */
+  if (event_ptr->type == SDL_VIDEORESIZE && last && last->type == SDL_VIDEORESIZE) {
+    *last = *event_ptr;
+    return true;
+  }
+  if (motion && last && last->type == SDL_MOUSEMOTION) {
+    /* both would put the pen on the same cell (counted from the box's
+       corner, as routing counts it): the first adds nothing */
+    if (display_cell_x(last->motion.x) == display_cell_x(event_ptr->motion.x) &&
+        display_cell_y(last->motion.y) == display_cell_y(event_ptr->motion.y)) {
+      *last = *event_ptr;
+      return true;
+    }
+    if (pending_merged < pending_stride) {
+      *last = *event_ptr;
+      pending_merged++;
+      return true;
+    }
+    if (pending_motions >= EVENTHANDLER_MOTIONS) {
+      pending_motions_thin();
+      pending_stride *= 2;
+    }
+  }
+  if (pending_count == EVENTHANDLER_PENDING)
+    return false;
+  pending[pending_count++] = *event_ptr;
+  pending_motions += motion;
+  pending_merged = 1;
+  return true;
+}
+
 void eventhandler_events_gather(void) {
   platform_events_pump();
-  pending_count +=
-      platform_events_take(&pending[pending_count], EVENTHANDLER_PENDING - pending_count);
+  /* what SDL queued itself: everything where no intake is set, else only
+     what came while the buffer was full */
+  SDL_Event event;
+  while (pending_count < EVENTHANDLER_PENDING && platform_events_take(&event, 1) == 1)
+    eventhandler_event_intake(&event);
 }
 
 static void event_route(SDL_Event *event_ptr) {
   switch (event_ptr->type) {
   case SDL_KEYDOWN:
   case SDL_KEYUP:
+    if (event_ptr->type == SDL_KEYDOWN)
+      toolbar_hint_frames = 0; /* the player has found the keys */
     /* SDL 1.2 key values are all below KEY_LAST */
     if (event_ptr->key.keysym.sym < EVENTHANDLER_KEYS) {
       const int sym = event_ptr->key.keysym.sym;
@@ -86,13 +159,16 @@ static void event_route(SDL_Event *event_ptr) {
     break;
   case SDL_MOUSEMOTION:
     /* the window shows each cell as a block of scale x scale pixels */
-    pen_warp(display_cell(event_ptr->motion.x), display_cell(event_ptr->motion.y));
+    pen_warp(display_cell_x(event_ptr->motion.x), display_cell_y(event_ptr->motion.y));
     break;
   case SDL_MOUSEBUTTONDOWN:
-    pen_draw_flag_set(1);
-    break;
   case SDL_MOUSEBUTTONUP:
-    pen_draw_flag_set(0);
+    /* the toolbar, then the pen: left paints, right erases, middle picks,
+       the wheel sizes */
+    toolbar_mouse_button(event_ptr);
+    break;
+  case SDL_VIDEORESIZE:
+    display_window_resize(event_ptr->resize.w, event_ptr->resize.h);
     break;
   case SDL_JOYBUTTONDOWN:
   case SDL_JOYBUTTONUP:
@@ -106,18 +182,24 @@ static void event_route(SDL_Event *event_ptr) {
   }
 }
 
-/* The frame's events are those gathered by the time it starts; what arrives
+/* The frame's events are those taken in by the time it starts; what arrives
    from outside while they are handled waits for the next frame, so a flood
    cannot hold a frame up. What the handlers push meanwhile (the keyboard's
    stand-ins for console buttons) is handled next, in this frame still; what
    that pushes in turn waits. */
 void eventhandler_process_events(void) {
   eventhandler_events_gather();
-  const int batch = pending_count;
-  for (int i = 0; i < batch; i++)
-    event_route(&pending[i]);
+  SDL_Event *const batch = pending;
+  const int batch_count = pending_count;
+  pending = pending == pending_buffers[0] ? pending_buffers[1] : pending_buffers[0];
   pending_count = 0;
-  const int pushed = platform_events_take(pending, EVENTHANDLER_PENDING);
+  pending_motions = 0;
+  pending_stride = 1;
+  pending_merged = 0;
+  for (int i = 0; i < batch_count; i++)
+    event_route(&batch[i]);
+  /* pushes go to SDL's queue, never through the intake */
+  const int pushed = platform_events_take(batch, EVENTHANDLER_PENDING);
   for (int i = 0; i < pushed; i++)
-    event_route(&pending[i]);
+    event_route(&batch[i]);
 }

@@ -2,10 +2,13 @@
 ** eventhandler — drains SDL's queue once a frame and routes every event.
 **
 ** Keys and joystick buttons are looked up by number in fixed tables of action
-** pointers (null means unbound); the mouse drives the pen directly; the
-** window's close request runs the quit slot. A frame handles the events that
-** had arrived when it began, then those its own handlers pushed; anything
-** later waits for the next frame, in order.
+** pointers (null means unbound); pointer motion drives the pen directly and
+** mouse buttons go to the toolbar (which hands the pen its strokes); a
+** resized window is laid out again; the window's close request runs the quit
+** slot. A frame handles the events that had arrived when it began, then those
+** its own handlers pushed; anything later waits for the next frame, in order.
+** Events are taken in as SDL receives them, mouse motions merged and thinned,
+** so that a flood of motions never crowds out a key or a button.
 **
 ** Invariants: the tables and the slot hold pointers to actions that live for
 ** the whole run and own nothing; every lookup is in range.
@@ -20,7 +23,9 @@
 
 constexpr int EVENTHANDLER_KEYS = KEY_LAST; /* 323 */
 constexpr int EVENTHANDLER_JOYBUTTONS = 256;
-constexpr int EVENTHANDLER_PENDING = 1024; /* events gathered between two frames */
+constexpr int EVENTHANDLER_PENDING = 1024; /* events taken in between two frames */
+/* Motions taken in between two frames before they are thinned to half. */
+constexpr int EVENTHANDLER_MOTIONS = EVENTHANDLER_PENDING / 4;
 static_assert(EVENTHANDLER_KEYS == 323, "SDL 1.2 key values");
 
 extern action_t *map_key[EVENTHANDLER_KEYS];
@@ -54,12 +59,25 @@ void eventhandler_key_map_load(const eventhandler_map_entry_t *entries, int coun
 void eventhandler_key_control_map_load(const eventhandler_map_entry_t *entries, int count);
 /* eventhandler_joybutton_map for `count` entries, first to last. */
 void eventhandler_joybutton_map_load(const eventhandler_map_entry_t *entries, int count);
-/* Takes what SDL has received so far off its queue (whose 127 places would
-   drop what comes beyond) and keeps it, in order, for the next
-   eventhandler_process_events; beyond 1024 kept events the rest stays
-   queued in SDL. Safe to call at any time between frames. */
+/* Keeps one event that has just arrived, in order, for the next
+   eventhandler_process_events: SDL's pump hands every event from outside to
+   it (platform_events_intake_set) before SDL's queue, whose 127 places
+   would drop what comes beyond. A mouse motion right after another motion
+   replaces it when both fall on the same cell; beyond EVENTHANDLER_MOTIONS
+   kept motions, every other motion of each run of motions is dropped (the
+   last of a run stays) and from then on a kept motion stands for twice as
+   many, so the pen still paints along the whole stroke, between kept points
+   spread evenly over it. A resize right after another resize replaces it
+   (only the last size is laid out). Keys, mouse buttons (the wheel's
+   included) and everything else are all kept. False, keeping nothing, only
+   when 1024 events are already kept: the caller then queues it after them. */
+bool eventhandler_event_intake(const SDL_Event *event_ptr);
+/* Has SDL take in what it has received so far (the intake keeps it), then
+   moves what SDL's queue holds (all of it where the platform has no intake)
+   through the intake, as long as there is room. Safe to call at any time
+   between frames. */
 void eventhandler_events_gather(void);
-/* Routes the events gathered by now (gathering once more first), then those
+/* Routes the events taken in by now (gathering once more first), then those
    their handlers pushed; unbound keys and buttons do nothing. Events that
    arrive meanwhile, and pushes made by handlers of pushed events, wait for
    the next call. */

@@ -39,14 +39,6 @@ void gp2x_keyboard_action_function(action_t *action_ptr, SDL_Event *event_ptr) {
 
 gp2x_keyboard_arrows_t gp2x_keyboard_arrows;
 
-/* The stick button of each direction, by (dy + 1, dx + 1); -1 for none. */
-static const int arrow_buttons[3][3] = {
-    /* dx:  -1  0  +1 */
-    {1, 0, 7},  /* dy -1: up-left, up, up-right */
-    {2, -1, 6}, /* dy  0: left, none, right */
-    {3, 4, 5},  /* dy +1: down-left, down, down-right */
-};
-
 /* The arrow of a key value, as a bit of gp2x_keyboard_arrows.held_bits. */
 static uint8_t arrow_bit(int sym) {
   switch (sym) {
@@ -76,7 +68,7 @@ void gp2x_keyboard_arrows_function(action_t *, SDL_Event *event_ptr) {
   const uint8_t held = gp2x_keyboard_arrows.held_bits;
   const int dx = !!(held & GP2X_KEYBOARD_ARROW_RIGHT) - !!(held & GP2X_KEYBOARD_ARROW_LEFT);
   const int dy = !!(held & GP2X_KEYBOARD_ARROW_DOWN) - !!(held & GP2X_KEYBOARD_ARROW_UP);
-  const int button = arrow_buttons[dy + 1][dx + 1];
+  const int button = gp2x_button_direction(dx, dy);
   if (button == gp2x_keyboard_arrows.button)
     return;
   if (gp2x_keyboard_arrows.button >= 0)
@@ -88,53 +80,41 @@ void gp2x_keyboard_arrows_function(action_t *, SDL_Event *event_ptr) {
 
 action_t gp2x_keyboard_arrows_action;
 
-/* Indexed by button: the keypad mirrors the stick's directions. */
-// clang-format off
-const int gp2x_keyboard_keys[GP2X_BUTTONS] = {
-  KEY_KP8,      /*  0 stick up */
-  KEY_KP7,      /*  1 stick up-left */
-  KEY_KP4,      /*  2 stick left */
-  KEY_KP1,      /*  3 stick down-left */
-  KEY_KP2,      /*  4 stick down */
-  KEY_KP3,      /*  5 stick down-right */
-  KEY_KP6,      /*  6 stick right */
-  KEY_KP9,      /*  7 stick up-right */
-  SDLK_RETURN,  /*  8 Start */
-  SDLK_SPACE,   /*  9 Select */
-  SDLK_e,       /* 10 shoulder */
-  SDLK_q,       /* 11 shoulder */
-  SDLK_a,       /* 12 face */
-  SDLK_d,       /* 13 face */
-  SDLK_w,       /* 14 face */
-  SDLK_s,       /* 15 face */
-  KEY_KP_PLUS,  /* 16 volume up */
-  KEY_KP_MINUS, /* 17 volume down */
-  KEY_KP5,      /* 18 stick press */
-};
-// clang-format on
-
-/* Keys a laptop has, standing in for buttons beside the table's own. */
-// clang-format off
-const gp2x_keyboard_extra_key_t gp2x_keyboard_extra_keys[GP2X_KEYBOARD_EXTRA_KEYS] = {
-/*  key           button */
-  { SDLK_EQUALS,  16 }, /* volume up: "+" without the shift */
-  { SDLK_PLUS,    16 }, /* volume up where "+" has a key of its own */
-  { SDLK_MINUS,   17 }, /* volume down */
-  { SDLK_p,       18 }, /* stick press: pause */
-};
-// clang-format on
+/* Row i is button i's, so that map_action[i] and its key match. */
+static_assert(
+    [] {
+      for (int i = 0; i < GP2X_BUTTONS; i++)
+        if (gp2x_keyboard_keys[i].button != i)
+          return false;
+      return true;
+    }(),
+    "gp2x_keyboard_keys out of button order");
+/* A key named twice would be bound to the later of its buttons only. */
+constexpr int KEYBOARD_ARROWS = (int)(sizeof gp2x_keyboard_arrow_keys / sizeof(int));
+constexpr int KEYBOARD_KEYS_ALL = GP2X_BUTTONS + GP2X_KEYBOARD_EXTRA_KEYS + KEYBOARD_ARROWS;
+/* The i-th key of the three tables one after another. */
+constexpr int keyboard_key_at(int i) {
+  if (i < GP2X_BUTTONS)
+    return gp2x_keyboard_keys[i].key;
+  i -= GP2X_BUTTONS;
+  if (i < GP2X_KEYBOARD_EXTRA_KEYS)
+    return gp2x_keyboard_extra_keys[i].key;
+  return gp2x_keyboard_arrow_keys[i - GP2X_KEYBOARD_EXTRA_KEYS];
+}
+static_assert(gp2x_binding_unique<gp2x_binding_repeat_find(KEYBOARD_KEYS_ALL, keyboard_key_at)>(),
+              "a key stands in twice (gp2x_keyboard_keys, then gp2x_keyboard_extra_keys, then "
+              "the arrows, counted as one table)");
 
 void gp2x_keyboard_init_default(void) {
   for (int i = 0; i < GP2X_BUTTONS; i++) {
     gp2x_keyboard_action_init(&map_action[i], i);
-    eventhandler_key_map(gp2x_keyboard_keys[i], &map_action[i].action);
+    eventhandler_key_map(gp2x_keyboard_keys[i].key, &map_action[i].action);
   }
-  for (const gp2x_keyboard_extra_key_t &extra : gp2x_keyboard_extra_keys)
+  for (const gp2x_keyboard_key_t &extra : gp2x_keyboard_extra_keys)
     eventhandler_key_map(extra.key, &map_action[extra.button].action);
   gp2x_keyboard_arrows.held_bits = 0;
-  gp2x_keyboard_arrows.button = -1;
+  gp2x_keyboard_arrows.button = GP2X_BUTTON_NONE;
   action_init(&gp2x_keyboard_arrows_action, gp2x_keyboard_arrows_function);
-  static const int arrows[] = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT};
-  for (int sym : arrows)
+  for (int sym : gp2x_keyboard_arrow_keys)
     eventhandler_key_map(sym, &gp2x_keyboard_arrows_action);
 }

@@ -1,9 +1,10 @@
 /*
 ** gp2xstick — the stick steers the pen.
 **
-** The console reports its eight stick directions as joystick buttons 0..7.
-** One action keeps the set of held directions; once a frame the pen moves by
-** the first held direction in priority order and the mouse pointer follows.
+** The console reports its eight stick directions as buttons of their own
+** (the direction buttons of gp2xbuttons.h). One action keeps the set of held
+** directions; once a frame the pen moves by the first held direction in
+** priority order and the mouse pointer follows.
 **
 ** Invariant: stick_direction holds only the eight direction bits, set by a
 ** press of a direction button and cleared by its release.
@@ -36,8 +37,8 @@ constexpr action_t *stick_action_motion_ptr = &stick_action_motion;
 
 /* Sets up the motion action's callback. */
 void stick_actions_init(void);
-/* The start state: speed 3, nothing held, no velocity; binds buttons 0..7 to
-   the motion action. */
+/* The start state: speed 3, nothing held, no velocity; binds the eight
+   direction buttons to the motion action. */
 void stick_init_default(void);
 /* Sets a direction's bit on its button's press, clears it on the release;
    other buttons and trigger states change nothing. */

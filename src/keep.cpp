@@ -17,6 +17,7 @@
 
 #include "display.h"
 #include "eventhandler.h"
+#include "gp2xbuttons.h"
 #include "history.h"
 
 action_plain_t keep_action_save;
@@ -293,9 +294,9 @@ void keep_chords_map(void) {
     action_t *chorded;
     uint8_t hold_bit;
   } chords[KEEP_CHORD_BUTTONS] = {
-      {KEEP_BUTTON_A, nullptr, KEEP_CHORD_A},      {KEEP_BUTTON_X, nullptr, KEEP_CHORD_X},
-      {KEEP_BUTTON_L, history_action_undo_ptr, 0}, {KEEP_BUTTON_R, history_action_redo_ptr, 0},
-      {KEEP_BUTTON_Y, keep_action_save_ptr, 0},    {KEEP_BUTTON_B, keep_action_open_ptr, 0},
+      {GP2X_BUTTON_A, nullptr, KEEP_CHORD_A},      {GP2X_BUTTON_X, nullptr, KEEP_CHORD_X},
+      {GP2X_BUTTON_L, history_action_undo_ptr, 0}, {GP2X_BUTTON_R, history_action_redo_ptr, 0},
+      {GP2X_BUTTON_Y, keep_action_save_ptr, 0},    {GP2X_BUTTON_B, keep_action_open_ptr, 0},
   };
   keep_chord_held_bits = 0;
   for (int i = 0; i < KEEP_CHORD_BUTTONS; i++) {

@@ -71,9 +71,7 @@ void keep_actions_init(void);
    was (one steps back, the other forward) and are never both held while
    painting. With both held, the shoulders undo (L) and redo (R), Y saves to
    the slot and B opens it, in place of what they do alone; a button's release
-   goes where its press went. The numbers are the console's buttons. */
-constexpr int KEEP_BUTTON_L = 10, KEEP_BUTTON_R = 11, KEEP_BUTTON_A = 12, KEEP_BUTTON_B = 13,
-              KEEP_BUTTON_X = 14, KEEP_BUTTON_Y = 15;
+   goes where its press went. */
 constexpr int KEEP_CHORD_BUTTONS = 6;
 
 struct keep_chord_action_t {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <cerrno>
+#include <cstdarg>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "emitter.h"
 #include "eventhandler.h"
 #include "fpscounter.h"
+#include "gp2xbuttons.h"
 #include "gp2xkeyboard.h"
 #include "gp2xstick.h"
 #include "history.h"
@@ -24,6 +26,7 @@
 #include "pen.h"
 #include "platform.h"
 #include "sandbox.h"
+#include "toolbar.h"
 
 uint8_t done_flag = 0;
 action_t action_quit;
@@ -40,9 +43,6 @@ main_pace_t main_pace = {0, 0, 0};
 #endif
 const char main_version[] = TUMBLEGRIT_VERSION;
 
-static const char MENU_DIRECTORY[] = "/usr/gp2x";
-static const char MENU_PROGRAM[] = "/usr/gp2x/gp2xmenu";
-
 /* Quits on every event, press and release alike. */
 void action_quit_function(action_t *, SDL_Event *) {
   done_flag = 1;
@@ -56,20 +56,25 @@ static const char MAIN_USAGE[] =
     "and watch them fall, flow, dissolve and burn.\n"
     "\n"
     "  --scale N      show each cell as N x N pixels, 1 to 8 (default: the largest\n"
-    "                 that fits the desktop)\n"
+    "                 that fits the desktop; a scale larger than the screen is\n"
+    "                 lowered to the largest that fits, with a note)\n"
     "  --fps N        at most N frames a second, 1 to 1000; 0 runs as fast as the\n"
     "                 machine allows (default 60)\n"
     "  --fullscreen   start in full screen (F11 switches while playing)\n"
     "  --seed N       start the random sequence from N instead of the clock, so a\n"
     "                 game can be replayed\n"
+    "  --quiet        print no frame rate and particle count lines\n"
     "  --resume       start from the box on screen when the game last ended\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
-    "Keys: mouse or keypad/arrows move the pen, a mouse button or d paints,\n"
-    "w/a next/previous element, e/q bigger/smaller pen, s switches the selected\n"
-    "emitter, +/- its flow, Space clears, p pauses, n steps, F11 full screen,\n"
-    "Return quits. Ctrl+S saves the box as a picture in ~/.local/share/tumblegrit\n"
+    "Keys: mouse or keypad/arrows move the pen, the left button or d paints,\n"
+    "the right button erases, the middle one picks the element under it, the\n"
+    "wheel sizes the pen; 1..9 and 0 choose wall..fire and nothing, w/a\n"
+    "next/previous element, e/q bigger/smaller pen, s switches the selected\n"
+    "emitter, +/- its flow, Space clears, p pauses, n steps, F1 or ? help,\n"
+    "F11 full screen, Return quits. The toolbar beside the box does the same\n"
+    "by clicks. Ctrl+S saves the box as a picture in ~/.local/share/tumblegrit\n"
     "($XDG_DATA_HOME/tumblegrit), Ctrl+O opens the last one saved, Ctrl+Z undoes,\n"
     "Ctrl+Y or Ctrl+Shift+Z redoes. FILE.png opens a box saved before or any\n"
     "picture.\n";
@@ -101,6 +106,7 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
     OPTION_FULLSCREEN,
     OPTION_SEED,
     OPTION_VERSION,
+    OPTION_QUIET,
     OPTION_RESUME
   };
   static const struct option options[] = {
@@ -110,6 +116,7 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
       {"fps", required_argument, nullptr, OPTION_FPS},
       {"fullscreen", no_argument, nullptr, OPTION_FULLSCREEN},
       {"seed", required_argument, nullptr, OPTION_SEED},
+      {"quiet", no_argument, nullptr, OPTION_QUIET},
       {"resume", no_argument, nullptr, OPTION_RESUME},
       {nullptr, 0, nullptr, 0},
   };
@@ -144,6 +151,9 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
       break;
     case OPTION_FULLSCREEN:
       options_dst->fullscreen_flag = 1;
+      break;
+    case OPTION_QUIET:
+      options_dst->quiet_flag = 1;
       break;
     case OPTION_SEED:
       if (!option_number(optarg, 0, 4294967295LL, &value))
@@ -204,6 +214,8 @@ void init(void) {
   SDL_WM_SetCaption("Tumblegrit", NULL);
   SDL_JoystickOpen(0); /* the console's buttons; absent on a desktop */
   init_modules(main_options.seed_flag ? main_options.seed : (unsigned int)time(NULL));
+  /* events from now on are taken in as SDL receives them */
+  platform_events_intake_set(eventhandler_event_intake);
 }
 
 int main_clock_microseconds(void) {
@@ -214,7 +226,7 @@ int main_clock_microseconds(void) {
 
 void init_modules(unsigned int seed) {
   done_flag = 0;
-  main_statistics_flag = 1;
+  main_statistics_flag = !main_options.quiet_flag;
   main_paused_flag = 0;
   main_step_flag = 0;
   prob_seed(seed);
@@ -230,6 +242,7 @@ void init_modules(unsigned int seed) {
   action_plain_init(&main_action_pause_toggle, main_pause_toggle, EVENT_TRIGGER_STATE_PRESSED);
   action_plain_init(&main_action_step, main_step, EVENT_TRIGGER_STATE_PRESSED);
   display_actions_init();
+  toolbar_init_default(main_action_pause_toggle_ptr, main_action_step_ptr);
   /* taken late so the first frame's duration leaves out the set-up */
   fps_counter_init(main_clock_microseconds());
   eventhandler_quit_map(&action_quit);
@@ -279,19 +292,39 @@ int main_pace_wait(main_pace_t *pace_ptr, int now) {
 
 /* ---- the caption ---- */
 
+/* Appends formatted text at *used in dst (size bytes, at least 1): what does
+   not fit is cut, the text stays terminated and *used never passes size - 1,
+   so later appends add nothing rather than write past the end. */
+[[gnu::format(printf, 4, 5)]] static void caption_append(char *dst, size_t size, size_t *used,
+                                                         const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int n = vsnprintf(dst + *used, size - *used, format, args);
+  va_end(args);
+  if (n > 0)
+    *used = *used + (size_t)n < size ? *used + (size_t)n : size - 1;
+}
+
+size_t main_caption_format(char *caption_dst, size_t size) {
+  size_t used = 0;
+  caption_dst[0] = '\0';
+  caption_append(caption_dst, size, &used, "Tumblegrit" MAIN_CAPTION_SEPARATOR "%s, radius %d",
+                 sandbox_element_name(pen.paint_element), pen.radius);
+  if (const emitter_t *e = emitter_selected_get())
+    caption_append(caption_dst, size, &used, MAIN_CAPTION_SEPARATOR "%s emitter %s, flow %.2f",
+                   sandbox_element_name(e->element), e->enabled_flag ? "on" : "off",
+                   (double)e->flow);
+  if (main_paused_flag)
+    caption_append(caption_dst, size, &used, MAIN_CAPTION_SEPARATOR "paused");
+  if (const char *notice = keep_notice())
+    caption_append(caption_dst, size, &used, MAIN_CAPTION_SEPARATOR "%s", notice);
+  return used;
+}
+
 void main_caption_update(void) {
   static char shown[320]; /* room for a saved file's path */
   char caption[sizeof shown];
-  int n = snprintf(caption, sizeof caption, "Tumblegrit \u2014 %s, radius %d",
-                   sandbox_element_name(pen.paint_element), pen.radius);
-  if (const emitter_t *e = emitter_selected_get())
-    n +=
-        snprintf(caption + n, sizeof caption - (size_t)n, " \u2014 %s emitter %s, flow %.2f",
-                 sandbox_element_name(e->element), e->enabled_flag ? "on" : "off", (double)e->flow);
-  if (main_paused_flag && n < (int)sizeof caption)
-    n += snprintf(caption + n, sizeof caption - (size_t)n, " \u2014 paused");
-  if (const char *notice = keep_notice(); notice && n < (int)sizeof caption)
-    snprintf(caption + n, sizeof caption - (size_t)n, " \u2014 %s", notice);
+  main_caption_format(caption, sizeof caption);
   if (strcmp(caption, shown) == 0)
     return;
   strcpy(shown, caption);
@@ -318,10 +351,12 @@ void main_frame(int frame) {
   main_caption_update();
   /* the pen's outline over the picture, never in the grid: the next frame's
      drawing covers it again */
-  const uint16_t outline = pen.paint_element == element_nothing_ptr
+  const sandbox_element_t *brush = pen_brush_element(pen); /* nothing while erasing */
+  const uint16_t outline = brush == element_nothing_ptr
                                ? display_color(192, 192, 192) /* the eraser */
-                               : pen.paint_element->color;
+                               : brush->color;
   display_outline_draw(pen.x, pen.y, pen.radius, outline);
+  toolbar_draw(main_paused_flag);
   platform_present();
   fps_counter_frame_timestamp_push(main_clock_microseconds());
   /* statistics that cannot be shown (a reader gone, a full disk) end, not
@@ -352,44 +387,91 @@ int main_loop(void) {
 
 void cleanup(void) {
   SDL_Quit();
-  signal(SIGPIPE, SIG_DFL); /* the menu program must not inherit the game's choice */
-  if (chdir(MENU_DIRECTORY) != 0) {
-    /* no menu directory: the exec below fails as well and main returns */
-  }
-  execl(MENU_PROGRAM, MENU_PROGRAM, (char *)NULL);
+  platform_menu_hand_over();
 }
 
+/* The console's buttons beside the stick's directions (the stick binds its
+   own), with their actions. */
+static constexpr eventhandler_map_entry_t controls_buttons[] = {
+    {GP2X_BUTTON_B, pen_action_draw_ptr},
+    {GP2X_BUTTON_START, &action_quit},              /* unbound again where the platform says */
+    {GP2X_BUTTON_SELECT, history_action_clear_ptr}, /* the clear, kept for undo */
+    {GP2X_BUTTON_X, pen_action_paint_element_cycle_forward_ptr},
+    {GP2X_BUTTON_A, pen_action_paint_element_cycle_backward_ptr},
+    {GP2X_BUTTON_L, pen_action_size_increase_ptr},
+    {GP2X_BUTTON_R, pen_action_size_decrease_ptr},
+    {GP2X_BUTTON_Y, emitter_selected_action_enabled_toggle_ptr},
+    {GP2X_BUTTON_VOLUME_UP, emitter_selected_action_flow_increase_ptr},
+    {GP2X_BUTTON_VOLUME_DOWN, emitter_selected_action_flow_decrease_ptr},
+    {GP2X_BUTTON_STICK_PRESS, main_action_pause_toggle_ptr},
+};
+constexpr int CONTROLS_BUTTONS = (int)(sizeof controls_buttons / sizeof controls_buttons[0]);
+static constexpr int controls_buttons_repeat = gp2x_binding_repeat_find(
+    CONTROLS_BUTTONS, [](int i) { return (int)controls_buttons[i].index; });
+static_assert(gp2x_binding_unique<controls_buttons_repeat>(), "a button twice in controls_buttons");
+static_assert(
+    [] {
+      for (const eventhandler_map_entry_t &entry : controls_buttons)
+        if (gp2x_button_is_direction(entry.index))
+          return false;
+      return true;
+    }(),
+    "controls_buttons binds a stick direction, which the stick binds");
+
+/* Keys of the desktop alone, with no console button behind them. */
+static constexpr eventhandler_map_entry_t controls_keys[] = {
+    {KEY_F11, display_action_fullscreen_toggle_ptr},
+    {SDLK_n, main_action_step_ptr},
+    {KEY_F1, toolbar_action_help_toggle_ptr},
+    {SDLK_SLASH, toolbar_action_help_toggle_ptr}, /* ? is its shifted key */
+    {SDLK_QUESTION, toolbar_action_help_toggle_ptr},
+    {SDLK_ESCAPE, toolbar_action_help_close_ptr},
+    {SDLK_1, pen_action_paint_element_choose_ptr(1)},
+    {SDLK_2, pen_action_paint_element_choose_ptr(2)},
+    {SDLK_3, pen_action_paint_element_choose_ptr(3)},
+    {SDLK_4, pen_action_paint_element_choose_ptr(4)},
+    {SDLK_5, pen_action_paint_element_choose_ptr(5)},
+    {SDLK_6, pen_action_paint_element_choose_ptr(6)},
+    {SDLK_7, pen_action_paint_element_choose_ptr(7)},
+    {SDLK_8, pen_action_paint_element_choose_ptr(8)},
+    {SDLK_9, pen_action_paint_element_choose_ptr(9)},
+    {SDLK_0, pen_action_paint_element_choose_ptr(0)},
+};
+constexpr int CONTROLS_KEYS = (int)(sizeof controls_keys / sizeof controls_keys[0]);
+static constexpr int controls_keys_repeat =
+    gp2x_binding_repeat_find(CONTROLS_KEYS, [](int i) { return (int)controls_keys[i].index; });
+static_assert(gp2x_binding_unique<controls_keys_repeat>(), "a key twice in controls_keys");
+static_assert(
+    [] {
+      for (const eventhandler_map_entry_t &entry : controls_keys)
+        if (gp2x_keyboard_key_used(entry.index))
+          return false;
+      return true;
+    }(),
+    "controls_keys takes a key that stands in for a console button");
+
+/* With Ctrl held; never the plain key's button as well. */
+static constexpr eventhandler_map_entry_t controls_control_keys[] = {
+    {SDLK_s, keep_action_save_ptr},
+    {SDLK_o, keep_action_open_ptr},
+    {SDLK_z, keep_action_undo_key_ptr},
+    {SDLK_y, history_action_redo_ptr},
+};
+constexpr int CONTROLS_CONTROL_KEYS =
+    (int)(sizeof controls_control_keys / sizeof controls_control_keys[0]);
+static constexpr int controls_control_keys_repeat = gp2x_binding_repeat_find(
+    CONTROLS_CONTROL_KEYS, [](int i) { return (int)controls_control_keys[i].index; });
+static_assert(gp2x_binding_unique<controls_control_keys_repeat>(),
+              "a key twice in controls_control_keys");
+
 void controls_map(void) {
-  const eventhandler_map_entry_t buttons[] = {
-      {13, pen_action_draw_ptr},
-      {8, platform_quit_bound() ? action_quit_ptr : nullptr},
-      {9, history_action_clear_ptr}, /* the clear, kept for undo */
-      {14, pen_action_paint_element_cycle_forward_ptr},
-      {12, pen_action_paint_element_cycle_backward_ptr},
-      {10, pen_action_size_increase_ptr},
-      {11, pen_action_size_decrease_ptr},
-      {15, emitter_selected_action_enabled_toggle_ptr},
-      {16, emitter_selected_action_flow_increase_ptr},
-      {17, emitter_selected_action_flow_decrease_ptr},
-      {18, main_action_pause_toggle_ptr},
-  };
-  eventhandler_joybutton_map_load(buttons, (int)(sizeof buttons / sizeof buttons[0]));
+  eventhandler_joybutton_map_load(controls_buttons, CONTROLS_BUTTONS);
+  /* a page has no menu to go back to: there Start does nothing */
+  if (!platform_quit_bound())
+    eventhandler_joybutton_map(GP2X_BUTTON_START, nullptr);
   keep_chords_map(); /* undo, redo, the save slot: A and X held with L, R, Y, B */
   stick_init_default();
   gp2x_keyboard_init_default();
-  /* keys of the desktop alone, with no console button behind them */
-  const eventhandler_map_entry_t keys[] = {
-      {KEY_F11, display_action_fullscreen_toggle_ptr},
-      {SDLK_n, main_action_step_ptr},
-  };
-  eventhandler_key_map_load(keys, (int)(sizeof keys / sizeof keys[0]));
-  /* with Ctrl held; never the plain key's button as well */
-  const eventhandler_map_entry_t control_keys[] = {
-      {SDLK_s, keep_action_save_ptr},
-      {SDLK_o, keep_action_open_ptr},
-      {SDLK_z, keep_action_undo_key_ptr},
-      {SDLK_y, history_action_redo_ptr},
-  };
-  eventhandler_key_control_map_load(control_keys,
-                                    (int)(sizeof control_keys / sizeof control_keys[0]));
+  eventhandler_key_map_load(controls_keys, CONTROLS_KEYS);
+  eventhandler_key_control_map_load(controls_control_keys, CONTROLS_CONTROL_KEYS);
 }

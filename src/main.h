@@ -1,7 +1,7 @@
 /*
 ** main — the command line, start-up, the frame loop with its pacing, pause
-** and step, the window's caption, the quit action and the hand-over to the
-** console's menu program at exit.
+** and step, the window's caption, the quit action, the default bindings, and
+** the shutdown before the platform's hand-over to the console's menu.
 **
 ** Invariant: a frame that has begun runs to its end; done_flag, once set by
 ** the quit action, ends the loop before the next frame. While paused no
@@ -26,11 +26,12 @@ struct main_options_t {
   uint8_t fullscreen_flag; /* start in full screen */
   uint8_t seed_flag;       /* seed given, in place of the clock */
   unsigned int seed;
+  uint8_t quiet_flag;  /* no statistics lines */
   const char *file;    /* a box to open at the start, or null */
   uint8_t resume_flag; /* start from the box kept at the last exit */
 };
 
-constexpr main_options_t MAIN_OPTIONS_DEFAULT = {0, MAIN_FPS_DEFAULT, 0, 0, 0, nullptr, 0};
+constexpr main_options_t MAIN_OPTIONS_DEFAULT = {0, MAIN_FPS_DEFAULT, 0, 0, 0, 0, nullptr, 0};
 
 extern main_options_t main_options;
 
@@ -100,9 +101,20 @@ void init_modules(unsigned int seed);
    was painted is recounted before the drawing. The benchmark runs frames
    of exactly this. */
 void main_frame_simulate(void);
-/* Sets the window's caption to what the player changes but cannot see
-   otherwise (paint element, radius, the selected emitter, pause), only
-   when it differs from the last one set. */
+/* Between the caption's parts. Plain ASCII, as all of the caption: both SDLs
+   write WM_NAME as a Latin-1 STRING through the C locale the game runs in;
+   SDL 1.2 drops what ASCII lacks from it and sdl12-compat stores such bytes
+   unconverted, and neither then updates the UTF-8 _NET_WM_NAME. ASCII
+   reaches both properties intact on both SDLs, whatever the locale. */
+#define MAIN_CAPTION_SEPARATOR " - "
+/* Writes what the player changes but cannot see otherwise (paint element,
+   radius, the selected emitter, pause) as the caption, for example
+   "Tumblegrit - sand, radius 4 - sand emitter on, flow 0.30 - paused",
+   into caption_dst (size bytes, at least 1): cut to fit, always
+   terminated. Returns the length written. */
+size_t main_caption_format(char *caption_dst, size_t size);
+/* Sets the window's caption (main_caption_format) only when it differs
+   from the last one set. */
 void main_caption_update(void);
 /* One frame, shown in the window; frame counts from 1. */
 void main_frame(int frame);
@@ -111,11 +123,15 @@ void main_frame(int frame);
    frames run. In the browser the frames go on after it has handed them to
    the page, and it does not return. */
 int main_loop(void);
-/* Shuts SDL down and execs the menu program; returns only if that fails. */
+/* Shuts SDL down and hands over to the console's menu program
+   (platform_menu_hand_over); returns only if that fails. */
 void cleanup(void);
-/* The default bindings: console buttons 8..18, the stick, the keyboard's
-   stand-ins, full screen (F11), the step (n), and with Ctrl: save (S), open
-   the latest (O), undo (Z), redo (Y, Shift+Z). */
+/* The default bindings: the console's buttons beside the stick's
+   directions, the stick, the keyboard's stand-ins, full screen (F11), the
+   step (n), the elements by number (1 wall ... 9 fire, 0 nothing) and the
+   help (F1, ?; Escape closes it); with Ctrl: save (S), open the latest
+   (O), undo (Z), redo (Y, Shift+Z). A button or key named twice in these
+   tables, or a desktop key that a stand-in uses, stops the build. */
 void controls_map(void);
 
 #endif

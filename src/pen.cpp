@@ -15,6 +15,7 @@ action_plain_t pen_action_size_increase;
 action_plain_t pen_action_size_decrease;
 action_plain_t pen_action_paint_element_cycle_forward;
 action_plain_t pen_action_paint_element_cycle_backward;
+pen_element_action_t pen_action_paint_element_choose[ELEMENTS_MAX];
 
 void pen_init_default(void) {
   pen.x = 0;
@@ -23,6 +24,7 @@ void pen_init_default(void) {
   pen.paint_element = element_wall_ptr;
   pen.draw_flag = 0;
   pen.pressed_flag = 0;
+  pen.erase_flag = 0;
   pen_actions_init();
 }
 
@@ -34,6 +36,20 @@ void pen_actions_init(void) {
                     EVENT_TRIGGER_STATE_PRESSED);
   action_plain_init(&pen_action_paint_element_cycle_backward, pen_paint_element_cycle_backward,
                     EVENT_TRIGGER_STATE_PRESSED);
+  for (int i = 0; i < (int)ELEMENTS_MAX; i++) {
+    action_init(&pen_action_paint_element_choose[i].action, pen_element_action_function);
+    pen_action_paint_element_choose[i].element = i;
+  }
+}
+
+void pen_element_action_function(action_t *action_ptr, SDL_Event *event_ptr) {
+  if (event_trigger_state(event_ptr) != EVENT_TRIGGER_STATE_PRESSED)
+    return;
+  pen_paint_element_set(&elements[((pen_element_action_t *)action_ptr)->element]);
+}
+
+void pen_erase_flag_set(uint8_t flag) {
+  pen.erase_flag = flag;
 }
 
 void pen_radius_halve(void) {
@@ -108,9 +124,11 @@ void pen_move(int dx, int dy) {
 void pen_draw(void) {
   /* pressed and released again before this frame painted: a click */
   if (pen.pressed_flag && !pen.draw_flag)
-    draw_particles(pen.x, pen.y, pen.radius, pen.paint_element);
+    draw_particles(pen.x, pen.y, pen.radius, pen_brush_element(pen));
   pen.pressed_flag = 0;
   pen_go(pen.x, pen.y);
+  if (!pen.draw_flag)
+    pen.erase_flag = 0;
 }
 
 /*
@@ -227,11 +245,11 @@ static disc_t line_discs[LINE_DISCS_MAX];
    field to touch it are dropped before painting. */
 void draw_line(int x0, int y0, int x1, int y1) {
   if (x0 == x1 && y0 == y1) {
-    draw_particles(x0, y0, pen.radius, pen.paint_element);
+    draw_particles(x0, y0, pen.radius, pen_brush_element(pen));
     return;
   }
   const int radius = pen.radius;
-  const sandbox_element_t *element_ptr = pen.paint_element;
+  const sandbox_element_t *element_ptr = pen_brush_element(pen);
   const int n = std::max(std::abs(x0 - x1), std::abs(y0 - y1));
   const float step = 1.0f / (float)n;
   const float fx0 = (float)x0, fy0 = (float)y0, fx1 = (float)x1, fy1 = (float)y1;

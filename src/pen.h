@@ -12,6 +12,7 @@
 #ifndef TUMBLEGRIT_PEN_H
 #define TUMBLEGRIT_PEN_H
 
+#include <cassert>
 #include <cstdint>
 
 #include "action.h"
@@ -26,6 +27,18 @@ struct pen_t {
   sandbox_element_t *paint_element; /* always an entry of elements */
   uint8_t draw_flag;
   uint8_t pressed_flag; /* a press since the last pen_draw: a click paints */
+  uint8_t erase_flag;   /* the brush paints nothing in place of the element */
+};
+
+/* What the brush paints: nothing while erasing, else the paint element. */
+inline sandbox_element_t *pen_brush_element(const pen_t &p) {
+  return p.erase_flag ? element_nothing_ptr : p.paint_element;
+}
+
+/* Chooses one element as the paint element, on a press (the number keys). */
+struct pen_element_action_t {
+  action_t action;
+  int element; /* index into elements */
 };
 
 extern pen_t pen;
@@ -35,6 +48,9 @@ extern action_plain_t pen_action_size_increase;
 extern action_plain_t pen_action_size_decrease;
 extern action_plain_t pen_action_paint_element_cycle_forward;
 extern action_plain_t pen_action_paint_element_cycle_backward;
+
+/* Entry i chooses element i: 0 nothing, 1 wall, ... 9 fire. */
+extern pen_element_action_t pen_action_paint_element_choose[ELEMENTS_MAX];
 
 constexpr action_t *pen_action_draw_ptr = &pen_action_draw;
 constexpr action_t *pen_action_size_increase_ptr = &pen_action_size_increase.action;
@@ -47,8 +63,21 @@ constexpr action_t *pen_action_paint_element_cycle_backward_ptr =
 /* The start state: at (0, 0), radius 2, painting wall, not drawing; then
    the five actions. */
 void pen_init_default(void);
-/* Sets up the draw action and the four plain actions (on a press). */
+/* Sets up the draw action, the four plain actions (on a press) and the
+   ten element choices. */
 void pen_actions_init(void);
+/* The action choosing element i (0..ELEMENTS_MAX-1, asserted; in a constant
+   table an element out of range stops the build). */
+constexpr action_t *pen_action_paint_element_choose_ptr(int element) {
+  assert(element >= 0 && element < (int)ELEMENTS_MAX);
+  return &pen_action_paint_element_choose[element].action;
+}
+/* On a press, makes the action's element the paint element. */
+void pen_element_action_function(action_t *action_ptr, SDL_Event *event_ptr);
+/* While set, the brush erases (right mouse button). A click's disc painted
+   by the next pen_draw still erases; pen_draw ends erasing once the pen no
+   longer draws. */
+void pen_erase_flag_set(uint8_t flag);
 
 /* Halves the radius, never below 1. */
 void pen_radius_halve(void);

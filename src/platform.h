@@ -9,7 +9,9 @@
 ** main calls everything here but the event intake, which the event handler
 ** calls. The implementations stand beside main: they use the display, the
 ** box and the counters, and never call back into main or the input modules
-** other than through the functions handed to platform_run.
+** other than through the functions handed to platform_run; the browser's
+** also lets the page's own toolbar (HTML buttons) press the toolbar's
+** controls, between frames, and shows it the tools' state.
 **
 ** Invariant: whatever the platform, the game sees SDL 1.2 events (key values
 ** as keys.h numbers them; the console's buttons as joystick 0's buttons) and
@@ -22,9 +24,12 @@
 #include <cstdint>
 
 /* Brings up SDL's video and joystick. On the desktop: the driver that
-   SDL_VIDEODRIVER names, or else the first that shows a window or a screen
-   (a text-mode driver only when named); with none, the process ends with a
-   failure status. */
+   SDL_VIDEODRIVER names, or else the X display that DISPLAY names, tried
+   again for up to three seconds (an X server may reset after SDL's probe
+   and refuse the game for a moment), or else the first driver that shows a
+   window or a screen (a text-mode driver only when named); with none, or
+   with the X display still refusing, the process ends with a failure
+   status. */
 void platform_video_init(void);
 
 /* The window's scale when none is asked for: on the desktop the largest that
@@ -50,6 +55,14 @@ void platform_events_pump(void);
    for a key that has none. */
 int platform_events_take(SDL_Event *to, int room);
 
+/* From now on every event SDL receives from outside goes to `intake` as it
+   arrives, inside the pump, before SDL's queue; what intake keeps (returns
+   true for) never enters that queue, which therefore cannot overflow
+   however many events one pump brings. Null: SDL's queue alone. In the
+   browser nothing changes: the page's events wait in a queue without a
+   limit, and the take hands them out. */
+void platform_events_intake_set(bool (*intake)(const SDL_Event *event_ptr));
+
 /* Shows one statistics line's figures: frames a second and particles. On
    the desktop they are printed on standard output; false when that failed
    (a reader gone, a full disk), and the caller shows no more. */
@@ -59,6 +72,13 @@ bool platform_statistics_show(int fps, int particles);
    over to the console's menu). A page has nothing to hand over to and is
    left by closing it, so there the quit button is not bound. */
 bool platform_quit_bound(void);
+
+/* Hands the machine back to the console's menu program at exit, SDL being
+   shut down already: on the desktop the process becomes "/usr/gp2x/gp2xmenu"
+   (started in "/usr/gp2x", with SIGPIPE as the game found it). Returns only
+   when that fails, where there is no such program (a desktop). A page has
+   no menu: there it does nothing. */
+void platform_menu_hand_over(void);
 
 /* Runs `frame` over and over until it returns a negative number; a return
    of n >= 0 asks for n microseconds before the next frame. The desktop waits

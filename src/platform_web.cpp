@@ -15,11 +15,16 @@
 #include <SDL.h>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <emscripten.h>
 
 #include "display.h"
+#include "emitter.h"
+#include "gp2xbuttons.h"
 #include "keys.h"
+#include "pen.h"
 #include "sandbox.h"
+#include "toolbar.h"
 
 /* ---- the picture ---- */
 
@@ -53,6 +58,25 @@ EM_JS(void, page_frame_work, (double milliseconds), {
     Module.onFrameWork(milliseconds);
 });
 
+/* What the page's toolbar shows: the paint element, the radius, pause, and
+   each emitter's flag (bit i for emitter i) and flow. */
+EM_JS(void, page_state_show, (int element, int radius, int paused, int enabled, double flow0,
+                              double flow1, double flow2, double flow3), {
+  if (Module.onState)
+    Module.onState(element, radius, paused, enabled, [flow0, flow1, flow2, flow3]);
+});
+
+/* An element the page's toolbar offers: its index, name and colour (0xRRGGBB),
+   and the element each emitter pours (index, emitter). */
+EM_JS(void, page_element_show, (int index, const char *name, int rgb), {
+  if (Module.onElement)
+    Module.onElement(index, UTF8ToString(name), rgb);
+});
+EM_JS(void, page_emitter_show, (int emitter, int element), {
+  if (Module.onEmitter)
+    Module.onEmitter(emitter, element);
+});
+
 /* The game has ended (the page was closed while it ran). */
 EM_JS(void, page_stopped, (void), {
   if (Module.onStop)
@@ -83,10 +107,84 @@ SDL_Surface *platform_window_open(int, uint8_t) {
   return canvas;
 }
 
+/* ---- the page's toolbar ---- */
+
+/* The state the page's toolbar shows, sent when it changes. */
+static void page_state_update(void) {
+  static int shown[6 + EMITTERS_COUNT] = {-1};
+  int now[6 + EMITTERS_COUNT] = {(int)(pen.paint_element - elements), pen.radius,
+                                 toolbar_paused_flag, 0};
+  for (int i = 0; i < EMITTERS_COUNT; i++) {
+    now[3] |= emitter_placements[i].emitter_ptr->enabled_flag << i;
+    memcpy(&now[6 + i], &emitter_placements[i].emitter_ptr->flow, sizeof(float));
+  }
+  if (memcmp(now, shown, sizeof now) == 0)
+    return;
+  memcpy(shown, now, sizeof now);
+  page_state_show(now[0], now[1], now[2], now[3], emitter_placements[0].emitter_ptr->flow,
+                  emitter_placements[1].emitter_ptr->flow, emitter_placements[2].emitter_ptr->flow,
+                  emitter_placements[3].emitter_ptr->flow);
+}
+
+/* A press of the toolbar's control of this kind and arg, as a click. */
+static void page_control(toolbar_kind_t kind, int arg) {
+  const int index = toolbar_control_find(kind, arg);
+  if (index < 0)
+    return;
+  SDL_Event click = {};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.state = SDL_PRESSED;
+  toolbar_control_press(index, &click);
+}
+
+/* What the page's buttons call, between frames. */
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void page_element(int element) {
+  if (element >= 0 && element < (int)ELEMENTS_MAX)
+    page_control(TOOLBAR_ELEMENT, element);
+}
+EMSCRIPTEN_KEEPALIVE void page_radius(int larger) {
+  page_control(larger ? TOOLBAR_RADIUS_UP : TOOLBAR_RADIUS_DOWN, 0);
+}
+EMSCRIPTEN_KEEPALIVE void page_emitter_toggle(int emitter) {
+  page_control(TOOLBAR_EMITTER, emitter);
+}
+EMSCRIPTEN_KEEPALIVE void page_emitter_flow(int emitter, int more) {
+  page_control(more ? TOOLBAR_EMITTER_MORE : TOOLBAR_EMITTER_LESS, emitter);
+}
+EMSCRIPTEN_KEEPALIVE void page_pause(void) {
+  page_control(TOOLBAR_PAUSE, 0);
+}
+EMSCRIPTEN_KEEPALIVE void page_step(void) {
+  page_control(TOOLBAR_STEP, 0);
+}
+EMSCRIPTEN_KEEPALIVE void page_clear(void) {
+  page_control(TOOLBAR_CLEAR, 0);
+}
+}
+
+/* The elements and emitters, once, for the page to build its toolbar. */
+static void page_toolbar_offer(void) {
+  for (int i = 0; i < (int)ELEMENTS_MAX; i++) {
+    const uint16_t c = elements[i].color; /* the picture's 5-6-5 */
+    const int r = (c >> 11) << 3, g = ((c >> 5) & 0x3f) << 2, b = (c & 0x1f) << 3;
+    page_element_show(i, sandbox_element_name(&elements[i]), r << 16 | g << 8 | b);
+  }
+  for (int i = 0; i < EMITTERS_COUNT; i++)
+    page_emitter_show(i, (int)(emitter_placements[i].element_ptr - elements));
+}
+
 /* RGB565 to the canvas's bytes R, G, B, A; each channel's top bits are
    repeated into its low bits, so white stays 255. Unlocking the canvas puts
    the pixels onto it. */
 void platform_present(void) {
+  static bool offered = false;
+  if (!offered) {
+    page_toolbar_offer();
+    offered = true;
+  }
+  page_state_update();
   if (!canvas || SDL_LockSurface(canvas) < 0)
     return;
   uint32_t *out = (uint32_t *)canvas->pixels;
@@ -110,7 +208,7 @@ struct platform_key_t {
   int game;
 };
 
-static const platform_key_t platform_keys[] = {
+static constexpr platform_key_t platform_keys[] = {
     {SDLK_KP_0, KEY_KP0},
     {SDLK_KP_1, KEY_KP1},
     {SDLK_KP_2, KEY_KP2},
@@ -126,6 +224,7 @@ static const platform_key_t platform_keys[] = {
     {SDLK_KP_MULTIPLY, KEY_KP_MULTIPLY},
     {SDLK_KP_MINUS, KEY_KP_MINUS},
     {SDLK_KP_PLUS, KEY_KP_PLUS},
+    {SDLK_KP_ENTER, KEY_KP_ENTER}, /* arrives as Return (same key code): Start either way */
     {SDLK_KP_EQUALS, KEY_KP_EQUALS},
     {SDLK_UP, KEY_UP},
     {SDLK_DOWN, KEY_DOWN},
@@ -156,6 +255,10 @@ static const platform_key_t platform_keys[] = {
     {189, '-'},
     {186, ';'},
 };
+static constexpr int platform_keys_repeat =
+    gp2x_binding_repeat_find((int)(sizeof platform_keys / sizeof platform_keys[0]),
+                             [](int i) { return (int)platform_keys[i].browser; });
+static_assert(gp2x_binding_unique<platform_keys_repeat>(), "a browser key twice in platform_keys");
 
 /* The game's value of a browser key value: a character's own code, a
    named key's keys.h value, or KEY_LAST for the rest (Shift, Num Lock, ...),
@@ -169,22 +272,6 @@ static int platform_key(int32_t browser) {
 
 /* ---- the gamepad ---- */
 
-/* The console's buttons (joystick 0 of the game) that a pad presses. */
-enum : int {
-  CONSOLE_START = 8,
-  CONSOLE_SELECT = 9,
-  CONSOLE_L = 10,
-  CONSOLE_R = 11,
-  CONSOLE_A = 12,
-  CONSOLE_B = 13,
-  CONSOLE_X = 14,
-  CONSOLE_Y = 15,
-  CONSOLE_VOLUME_UP = 16,
-  CONSOLE_VOLUME_DOWN = 17,
-  CONSOLE_STICK_PRESS = 18,
-  CONSOLE_BUTTONS = 19,
-};
-
 /* A standard gamepad's buttons (the Gamepad API's standard layout) by what
    they do: the bottom face button paints, right and left step the element
    forwards and back, top switches the emitter; the right shoulder makes the
@@ -192,36 +279,32 @@ enum : int {
    lowers it; Back clears; Start and the stick press pause. */
 struct platform_pad_button_t {
   int pad;
-  int console;
+  gp2x_button_t console;
 };
 
-static const platform_pad_button_t platform_pad_buttons[] = {
-    {0, CONSOLE_B},            /* A / cross: paint */
-    {1, CONSOLE_X},            /* B / circle: next element */
-    {2, CONSOLE_A},            /* X / square: previous element */
-    {3, CONSOLE_Y},            /* Y / triangle: the selected emitter on or off */
-    {4, CONSOLE_R},            /* left shoulder: smaller pen */
-    {5, CONSOLE_L},            /* right shoulder: bigger pen */
-    {6, CONSOLE_VOLUME_DOWN},  /* left trigger: less flow */
-    {7, CONSOLE_VOLUME_UP},    /* right trigger: more flow */
-    {8, CONSOLE_SELECT},       /* Back: clear */
-    {9, CONSOLE_STICK_PRESS},  /* Start: pause */
-    {10, CONSOLE_STICK_PRESS}, /* left stick press: pause */
+static constexpr platform_pad_button_t platform_pad_buttons[] = {
+    {0, GP2X_BUTTON_B},            /* A / cross: paint */
+    {1, GP2X_BUTTON_X},            /* B / circle: next element */
+    {2, GP2X_BUTTON_A},            /* X / square: previous element */
+    {3, GP2X_BUTTON_Y},            /* Y / triangle: the selected emitter on or off */
+    {4, GP2X_BUTTON_R},            /* left shoulder: smaller pen */
+    {5, GP2X_BUTTON_L},            /* right shoulder: bigger pen */
+    {6, GP2X_BUTTON_VOLUME_DOWN},  /* left trigger: less flow */
+    {7, GP2X_BUTTON_VOLUME_UP},    /* right trigger: more flow */
+    {8, GP2X_BUTTON_SELECT},       /* Back: clear */
+    {9, GP2X_BUTTON_STICK_PRESS},  /* Start: pause */
+    {10, GP2X_BUTTON_STICK_PRESS}, /* left stick press: pause */
 };
+static constexpr int platform_pad_buttons_repeat =
+    gp2x_binding_repeat_find((int)(sizeof platform_pad_buttons / sizeof platform_pad_buttons[0]),
+                             [](int i) { return platform_pad_buttons[i].pad; });
+static_assert(gp2x_binding_unique<platform_pad_buttons_repeat>(),
+              "a pad button twice in platform_pad_buttons");
 constexpr int PAD_UP = 12, PAD_DOWN = 13, PAD_LEFT = 14, PAD_RIGHT = 15; /* the d-pad */
 constexpr int PAD_STICK_THRESHOLD = 16384; /* half way, of SDL's -32768..32767 */
 
-/* The console's direction button of a step (dx, dy), clockwise from up at 0;
-   -1 at rest. */
-static const int platform_direction_buttons[3][3] = {
-    /* dx:  -1  0  +1 */
-    {1, 0, 7},  /* dy -1 */
-    {2, -1, 6}, /* dy  0 */
-    {3, 4, 5},  /* dy +1 */
-};
-
 static SDL_Joystick *pad = nullptr;
-static uint8_t console_pressed[CONSOLE_BUTTONS];
+static uint8_t console_pressed[GP2X_BUTTONS];
 
 /* Console button events waiting to be taken, ahead of SDL's queue. */
 constexpr int PAD_EVENTS = 64;
@@ -250,10 +333,10 @@ static void console_button_set(int button, bool pressed) {
 static void pad_poll(void) {
   if (!pad && !(pad = SDL_JoystickOpen(0)))
     return;
-  bool pressed[CONSOLE_BUTTONS] = {};
+  bool pressed[GP2X_BUTTONS] = {};
   for (const platform_pad_button_t &b : platform_pad_buttons)
     pressed[b.console] = pressed[b.console] || SDL_JoystickGetButton(pad, b.pad);
-  for (int button = CONSOLE_START; button < CONSOLE_BUTTONS; button++)
+  for (int button = GP2X_BUTTON_DIRECTIONS; button < GP2X_BUTTONS; button++)
     console_button_set(button, pressed[button]);
   int dx = SDL_JoystickGetButton(pad, PAD_RIGHT) - SDL_JoystickGetButton(pad, PAD_LEFT);
   int dy = SDL_JoystickGetButton(pad, PAD_DOWN) - SDL_JoystickGetButton(pad, PAD_UP);
@@ -264,8 +347,8 @@ static void pad_poll(void) {
   }
   /* one direction at a time, like the console's stick: the old one is
      released before the new one is pressed */
-  const int held = platform_direction_buttons[dy + 1][dx + 1];
-  for (int direction = 0; direction < 8; direction++)
+  const int held = gp2x_button_direction(dx, dy);
+  for (int direction = 0; direction < GP2X_BUTTON_DIRECTIONS; direction++)
     if (direction != held)
       console_button_set(direction, false);
   if (held >= 0)
@@ -296,6 +379,10 @@ int platform_events_take(SDL_Event *to, int room) {
   return taken;
 }
 
+void platform_events_intake_set(bool (*)(const SDL_Event *)) {
+  /* the page's events wait in SDL's queue, which has no limit here */
+}
+
 /* ---- the rest ---- */
 
 /* The page's status line shows them instead of standard output. */
@@ -313,6 +400,10 @@ bool platform_statistics_show(int fps, int particles) {
 bool platform_quit_bound(void) {
   return false;
 }
+
+/* A page has no menu to go back to; the frames end only with the page,
+   and the hand-over is never reached. */
+void platform_menu_hand_over(void) {}
 
 /* The browser calls run_tick at its display's rate (requestAnimationFrame);
    a frame runs when the wait it asked for has passed, so a 120 Hz display

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-constexpr int PROB_GENERATOR_END = PROB_GENERATOR_WORDS + PROB_GENERATOR_LINE;
+constexpr int PROB_GENERATOR_END = PROB_GENERATOR_FRONT + PROB_GENERATOR_LINE;
 
 /* The C library's seeding: the words follow r[i] = 16807 * r[i-1] mod
    2147483647 (Schrage's method, so nothing overflows; the seed word itself is
@@ -33,38 +33,48 @@ static constexpr prob_generator_t prob_generator_seeded(unsigned int seed) {
   for (int i = PROB_GENERATOR_WORDS; i < PROB_GENERATOR_WORDS + discarded; i++)
     line[i] = line[i - PROB_GENERATOR_WORDS] + line[i - PROB_GENERATOR_SEPARATION];
   for (int i = 0; i < PROB_GENERATOR_WORDS; i++)
-    g.words[PROB_GENERATOR_LINE + i] = line[discarded + i];
+    g.words[PROB_GENERATOR_END - PROB_GENERATOR_WORDS + i] = line[discarded + i];
   g.next = PROB_GENERATOR_END;
   return g;
 }
 
-/* Makes the next line of generator g: its last 31 words move to the front,
-   and each new word is the sum of the words 31 and 3 places before it. Three
-   words are made a round, so the three before are always at hand; on ARM
-   each round is one multiple load, three adds and one multiple store. */
-static void prob_generator_refill(prob_generator_t &g) {
-  static_assert(PROB_GENERATOR_LINE % PROB_GENERATOR_SEPARATION == 0, "whole rounds");
+/* Makes the next line of generator g behind the last `carried` words of the
+   line before (0..PROB_RESERVE_MAX - 1), which stay to be drawn first: those
+   and the last 31, the lags, move to the front, and each new word is the sum
+   of the words 31 and 3 places before it. Three words are made a round, so
+   the three before are always at hand; on ARM two rounds are a pass of two
+   multiple loads, six adds and one multiple store. */
+static void prob_generator_refill(prob_generator_t &g, int carried) {
+  static_assert(PROB_GENERATOR_LINE % (2 * PROB_GENERATOR_SEPARATION) == 0, "whole passes");
   static_assert(PROB_GENERATOR_SEPARATION == 3, "a round makes three words");
-  memcpy(g.words, &g.words[PROB_GENERATOR_LINE], PROB_GENERATOR_WORDS * sizeof(uint32_t));
-  const uint32_t *lag = g.words;
-  uint32_t *out = &g.words[PROB_GENERATOR_WORDS];
+  const int moved = carried > PROB_GENERATOR_WORDS ? carried : PROB_GENERATOR_WORDS;
+  memcpy(&g.words[PROB_GENERATOR_FRONT - moved], &g.words[PROB_GENERATOR_END - moved],
+         (size_t)moved * sizeof(uint32_t));
+  const uint32_t *lag = &g.words[PROB_GENERATOR_FRONT - PROB_GENERATOR_WORDS];
+  uint32_t *out = &g.words[PROB_GENERATOR_FRONT];
   uint32_t *const end = &g.words[PROB_GENERATOR_END];
 #if defined(__arm__) && !defined(__thumb__)
-  /* the multiple store takes its registers in ascending order */
-  register uint32_t a asm("r4") = out[-3];
-  register uint32_t b asm("r5") = out[-2];
-  register uint32_t c asm("r6") = out[-1];
+  /* the multiple store takes its registers in ascending order: the first
+     round's words in r4-r6, the second's in r7-r9, which also hold the three
+     words before the next pass */
+  register uint32_t d asm("r7") = out[-3];
+  register uint32_t e asm("r8") = out[-2];
+  register uint32_t f asm("r9") = out[-1];
   asm volatile("1:\n\t"
-               "ldmia %[lag]!, {r7, r8, r9}\n\t"
-               "add %[a], %[a], r7\n\t"
-               "add %[b], %[b], r8\n\t"
-               "add %[c], %[c], r9\n\t"
-               "stmia %[out]!, {%[a], %[b], %[c]}\n\t"
+               "ldmia %[lag]!, {r4, r5, r6}\n\t"
+               "add r4, r4, %[d]\n\t"
+               "add r5, r5, %[e]\n\t"
+               "add r6, r6, %[f]\n\t"
+               "ldmia %[lag]!, {%[d], %[e], %[f]}\n\t"
+               "add %[d], %[d], r4\n\t"
+               "add %[e], %[e], r5\n\t"
+               "add %[f], %[f], r6\n\t"
+               "stmia %[out]!, {r4, r5, r6, %[d], %[e], %[f]}\n\t"
                "cmp %[out], %[end]\n\t"
                "bne 1b"
-               : [a] "+r"(a), [b] "+r"(b), [c] "+r"(c), [lag] "+r"(lag), [out] "+r"(out)
+               : [d] "+r"(d), [e] "+r"(e), [f] "+r"(f), [lag] "+r"(lag), [out] "+r"(out)
                : [end] "r"(end)
-               : "r7", "r8", "r9", "cc", "memory");
+               : "r4", "r5", "r6", "cc", "memory");
 #else
   uint32_t a = out[-3], b = out[-2], c = out[-1];
   for (; out != end; out += 3, lag += 3) {
@@ -73,7 +83,7 @@ static void prob_generator_refill(prob_generator_t &g) {
     out[2] = c += lag[2];
   }
 #endif
-  g.next = PROB_GENERATOR_WORDS;
+  g.next = PROB_GENERATOR_FRONT - carried;
 }
 
 /* Before any prob_seed() the sequence is that of seed 1, as with rand()
@@ -85,9 +95,20 @@ prob_generator_t prob_generator = prob_generator_seeded(1);
 static void prob_generator_produce(void) {
   prob_generator_t &g = prob_generator;
   if (g.next == PROB_GENERATOR_END)
-    prob_generator_refill(g);
+    prob_generator_refill(g, 0);
   prob_stream.next = &g.words[g.next];
   g.next = PROB_GENERATOR_END;
+}
+
+const uint32_t *prob_reserve_more(const uint32_t *next) {
+  if (prob_producer != prob_generator_produce)
+    return nullptr;
+  /* the stream's words left are the line's last ones */
+  prob_generator_t &g = prob_generator;
+  prob_generator_refill(g, (int)prob_stream_room(prob_stream_t{next}));
+  next = &g.words[g.next];
+  g.next = PROB_GENERATOR_END;
+  return next;
 }
 
 prob_stream_t prob_stream = {&prob_generator.words[PROB_GENERATOR_END]};
@@ -122,7 +143,7 @@ int prob_rand_source(void) {
     return prob_rand();
   prob_generator_t &g = prob_generator;
   if (g.next == PROB_GENERATOR_END)
-    prob_generator_refill(g);
+    prob_generator_refill(g, 0);
   return (int)(g.words[g.next++] >> 1);
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "utils.h"
 
@@ -17,7 +18,9 @@ vect_t diagonal_directions[4];
 /* ---- element table ---- */
 
 /* What an element is, as the table states it; sandbox_init copies each row
-   into `elements`, mapping the colour to the screen's pixel format. */
+   into `elements`, mapping the colour to the screen's pixel format. Whether
+   an element reacts is not stated here: it does exactly when reaction_rows
+   give it a reaction. */
 struct element_rgb_t {
   uint8_t r, g, b;
 };
@@ -25,13 +28,12 @@ struct element_rgb_t {
 struct element_row_t {
   element_index_t index; /* must equal the row's position */
   const char *name;
-  element_rgb_t colour;
-  int32_t weight;
-  prob_t resistance; /* chance to refuse being pushed aside */
-  uint8_t active;    /* reacts with its neighbours */
-  uint8_t mobile;    /* can change places at all */
-  uint8_t fall;      /* 1 falls, 0 rises */
-  uint8_t floating;  /* never starts a move of its own */
+  element_rgb_t colour; /* its own: no two elements look alike on screen */
+  int32_t weight;       /* above 0; a row that leaves it out holds 0 */
+  prob_t resistance;    /* chance to refuse being pushed aside */
+  uint8_t mobile;       /* can change places at all */
+  uint8_t fall;         /* 1 falls, 0 rises */
+  uint8_t floating;     /* never starts a move of its own */
 };
 
 /* Salt water weighs and resists exactly as water does. */
@@ -40,29 +42,39 @@ constexpr prob_t WATER_RESISTANCE = prob_cons(3, 4);
 
 // clang-format off
 static constexpr element_row_t element_rows[] = {
-/*  index               name          colour             weight        resistance        act mob fall float */
-  { ELEMENT_NOTHING,    "nothing",    {   0,   0,   0 }, 50,           0,                0,  1,  0,   1 },
-  { ELEMENT_WALL,       "wall",       { 100, 100, 100 }, 255,          PROB_CERTAIN,     0,  0,  0,   1 },
-  { ELEMENT_SAND,       "sand",       { 255, 230, 127 }, 80,           PROB_CERTAIN,     0,  1,  1,   0 },
-  { ELEMENT_WATER,      "water",      {   0,  50, 255 }, WATER_WEIGHT, WATER_RESISTANCE, 0,  1,  1,   0 },
-  { ELEMENT_OIL,        "oil",        { 130,  70,   0 }, 60,           prob_cons(7, 8),  0,  1,  1,   0 },
-  { ELEMENT_SALT,       "salt",       { 255, 255, 255 }, 80,           PROB_CERTAIN,     1,  1,  1,   0 },
-  { ELEMENT_SALT_WATER, "salt water", {   0,  25, 160 }, WATER_WEIGHT, WATER_RESISTANCE, 1,  1,  1,   0 },
-  { ELEMENT_STEAM,      "steam",      {  85,  85, 255 }, 40,           0,                1,  1,  0,   0 },
-  { ELEMENT_PLANT,      "plant",      {  32, 204,  32 }, 255,          PROB_CERTAIN,     1,  0,  0,   1 },
-  { ELEMENT_FIRE,       "fire",       { 247,  63,  63 }, 30,           0,                1,  1,  0,   0 },
+/*  index               name          colour             weight        resistance        mob fall float */
+  { ELEMENT_NOTHING,    "nothing",    {   0,   0,   0 }, 50,           0,                1,  0,   1 },
+  { ELEMENT_WALL,       "wall",       { 100, 100, 100 }, 255,          PROB_CERTAIN,     0,  0,   1 },
+  { ELEMENT_SAND,       "sand",       { 255, 230, 127 }, 80,           PROB_CERTAIN,     1,  1,   0 },
+  { ELEMENT_WATER,      "water",      {   0,  50, 255 }, WATER_WEIGHT, WATER_RESISTANCE, 1,  1,   0 },
+  { ELEMENT_OIL,        "oil",        { 130,  70,   0 }, 60,           prob_cons(7, 8),  1,  1,   0 },
+  { ELEMENT_SALT,       "salt",       { 255, 255, 255 }, 80,           PROB_CERTAIN,     1,  1,   0 },
+  { ELEMENT_SALT_WATER, "salt water", {   0,  25, 160 }, WATER_WEIGHT, WATER_RESISTANCE, 1,  1,   0 },
+  { ELEMENT_STEAM,      "steam",      {  85,  85, 255 }, 40,           0,                1,  0,   0 },
+  { ELEMENT_PLANT,      "plant",      {  32, 204,  32 }, 255,          PROB_CERTAIN,     0,  0,   1 },
+  { ELEMENT_FIRE,       "fire",       { 247,  63,  63 }, 30,           0,                1,  0,   0 },
 };
 // clang-format on
 
 /* One reaction: when `acting` meets `neighbour` and the chance comes true,
    the acting cell becomes `self` and the neighbour `other`, the two swapped
-   on a coin flip when random_order is set. Every pair not listed is empty. */
+   on a coin flip when random_order is set. Every pair that no row covers is
+   empty. */
 struct reaction_row_t {
   element_index_t acting, neighbour;
   prob_t probability;
   element_index_t self, other;
   uint8_t random_order;
 };
+
+/* Stand-ins a reaction row may hold where an element goes; neither is an
+   element, and elements_init resolves both. ELEMENT_ANY as the neighbour:
+   the row holds against every element that has no row of its own with the
+   same acting element (a row for the pair beats the wildcard). ELEMENT_KEEP
+   as a result: that cell keeps the element it has, though a reaction that
+   happens still rewrites and marks it. */
+constexpr element_index_t ELEMENT_ANY = (element_index_t)ELEMENTS_MAX;
+constexpr element_index_t ELEMENT_KEEP = (element_index_t)(ELEMENTS_MAX + 1);
 
 // clang-format off
 static constexpr reaction_row_t reaction_rows[] = {
@@ -71,45 +83,233 @@ static constexpr reaction_row_t reaction_rows[] = {
   { ELEMENT_SALT_WATER, ELEMENT_WATER,      prob_cons(1, 25),        ELEMENT_WATER,      ELEMENT_SALT_WATER, 0 },
   { ELEMENT_SALT_WATER, ELEMENT_SALT_WATER, prob_cons(1, 100000),    ELEMENT_SALT,       ELEMENT_WATER,      1 },
   /* steam condenses on any contact; the neighbour keeps its element */
-  { ELEMENT_STEAM,      ELEMENT_NOTHING,    prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_NOTHING,    0 },
-  { ELEMENT_STEAM,      ELEMENT_WALL,       prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_WALL,       0 },
-  { ELEMENT_STEAM,      ELEMENT_SAND,       prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_SAND,       0 },
-  { ELEMENT_STEAM,      ELEMENT_WATER,      prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_WATER,      0 },
-  { ELEMENT_STEAM,      ELEMENT_OIL,        prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_OIL,        0 },
-  { ELEMENT_STEAM,      ELEMENT_SALT,       prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_SALT,       0 },
-  { ELEMENT_STEAM,      ELEMENT_SALT_WATER, prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_SALT_WATER, 0 },
-  { ELEMENT_STEAM,      ELEMENT_STEAM,      prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_STEAM,      0 },
-  { ELEMENT_STEAM,      ELEMENT_PLANT,      prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_PLANT,      0 },
-  { ELEMENT_STEAM,      ELEMENT_FIRE,       prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_FIRE,       0 },
+  { ELEMENT_STEAM,      ELEMENT_ANY,        prob_cons(1, 4000),      ELEMENT_WATER,      ELEMENT_KEEP,       0 },
   { ELEMENT_PLANT,      ELEMENT_WATER,      prob_cons(1, 5),         ELEMENT_PLANT,      ELEMENT_PLANT,      0 },
   /* fire burns oil and plants, boils water away, and otherwise goes out */
-  { ELEMENT_FIRE,       ELEMENT_NOTHING,    prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_NOTHING,    0 },
-  { ELEMENT_FIRE,       ELEMENT_WALL,       prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_WALL,       0 },
-  { ELEMENT_FIRE,       ELEMENT_SAND,       prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_SAND,       0 },
+  { ELEMENT_FIRE,       ELEMENT_ANY,        prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_KEEP,       0 },
   { ELEMENT_FIRE,       ELEMENT_WATER,      prob_cons(9, 10),        ELEMENT_NOTHING,    ELEMENT_STEAM,      0 },
   { ELEMENT_FIRE,       ELEMENT_OIL,        prob_cons(3, 4),         ELEMENT_FIRE,       ELEMENT_FIRE,       0 },
-  { ELEMENT_FIRE,       ELEMENT_SALT,       prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_SALT,       0 },
   { ELEMENT_FIRE,       ELEMENT_SALT_WATER, prob_cons(9, 10),        ELEMENT_SALT,       ELEMENT_STEAM,      1 },
-  { ELEMENT_FIRE,       ELEMENT_STEAM,      prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_STEAM,      0 },
   { ELEMENT_FIRE,       ELEMENT_PLANT,      PROB_CERTAIN,            ELEMENT_FIRE,       ELEMENT_FIRE,       0 },
-  { ELEMENT_FIRE,       ELEMENT_FIRE,       prob_cons(1, 100),       ELEMENT_NOTHING,    ELEMENT_FIRE,       0 },
 };
 // clang-format on
 
-constexpr bool element_rows_in_order(void) {
-  for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
-    if (element_rows[i].index != i)
-      return false;
-  return true;
+constexpr int ELEMENT_ROWS = (int)(sizeof element_rows / sizeof element_rows[0]);
+constexpr int REACTION_ROWS = (int)(sizeof reaction_rows / sizeof reaction_rows[0]);
+
+/* An element added to the list but not to the rows is named in the message. */
+template <element_index_t first_without_row> struct element_without_row {
+  static_assert(first_without_row >= ELEMENTS_MAX, "element_rows: an element without a row");
+};
+template struct element_without_row<(element_index_t)ELEMENT_ROWS>;
+static_assert(ELEMENT_ROWS <= (int)ELEMENTS_MAX, "element_rows: more rows than elements");
+
+/*
+** The table checks itself as it compiles. Each check finds the first row at
+** fault (row -1: none) and instantiates a template with it, whose
+** static_assert then fails with the row named in the compiler's message: its
+** position in its table (from 0; of two rows that clash, the later) and its
+** elements, as in
+**   In instantiation of 'struct reaction_pair_listed_twice<10, ELEMENT_FIRE, ELEMENT_WATER>'
+**   error: static assertion failed: reaction_rows: two rows for one (acting, neighbour) pair
+** A row that leaves out its weight or colour holds 0 or black: a weight must
+** be above 0, and a colour must differ on a 16-bit screen from every other
+** element's (nothing's is black).
+*/
+struct table_fault_t {
+  int row;
+  element_index_t element, other;
+};
+
+constexpr table_fault_t TABLE_FAULT_NONE = {-1, ELEMENT_NOTHING, ELEMENT_NOTHING};
+
+template <int row, element_index_t element> struct element_row_out_of_order {
+  static_assert(row < 0, "element_rows: a row stands where another element's belongs");
+};
+template <int row, element_index_t element> struct element_row_without_name {
+  static_assert(row < 0, "element_rows: a row without a name");
+};
+template <int row, element_index_t element, element_index_t earlier> struct element_name_taken {
+  static_assert(row < 0, "element_rows: two elements with one name");
+};
+template <int row, element_index_t element> struct element_row_without_weight {
+  static_assert(row < 0, "element_rows: a row without a weight (it must be above 0)");
+};
+template <int row, element_index_t element, element_index_t earlier> struct element_colour_taken {
+  static_assert(row < 0, "element_rows: two elements look alike on a 16-bit screen (a row "
+                         "without a colour is black, nothing's colour)");
+};
+template <int row, element_index_t element> struct element_row_value_out_of_range {
+  static_assert(row < 0, "element_rows: a resistance above PROB_CERTAIN or a flag not 0 or 1");
+};
+template <int row, element_index_t acting, element_index_t neighbour>
+struct reaction_row_names_no_element {
+  static_assert(row < 0, "reaction_rows: acting and results must be elements (a result may be "
+                         "ELEMENT_KEEP), the neighbour an element or ELEMENT_ANY");
+};
+template <int row, element_index_t neighbour> struct reaction_row_for_nothing {
+  static_assert(row < 0, "reaction_rows: nothing must never act, the scan passes over empty cells "
+                         "without looking them up");
+};
+template <int row, element_index_t acting, element_index_t neighbour>
+struct reaction_row_never_happens {
+  static_assert(row < 0, "reaction_rows: a chance of 0 (the row would never happen) or above "
+                         "PROB_CERTAIN");
+};
+template <int row, element_index_t acting, element_index_t neighbour>
+struct reaction_pair_listed_twice {
+  static_assert(row < 0, "reaction_rows: two rows for one (acting, neighbour) pair");
+};
+template <int row, element_index_t acting> struct reaction_wildcard_listed_twice {
+  static_assert(row < 0, "reaction_rows: two ELEMENT_ANY rows for one acting element");
+};
+
+constexpr bool table_names_equal(const char *a, const char *b) {
+  while (*a && *a == *b)
+    a++, b++;
+  return *a == *b;
 }
 
-static_assert(sizeof element_rows / sizeof element_rows[0] == ELEMENTS_MAX, "one row per element");
-static_assert(element_rows_in_order(), "rows in element order");
-/* The scan passes over the word 0 without looking it up, which is sound only
-   while nothing neither reacts nor starts a move. */
-static_assert(!element_rows[ELEMENT_NOTHING].active &&
-                  (element_rows[ELEMENT_NOTHING].floating || !element_rows[ELEMENT_NOTHING].mobile),
-              "nothing neither acts nor moves");
+/* The colour in the 5-6-5 layout of a 16-bit screen. */
+constexpr uint16_t element_rgb_565(element_rgb_t c) {
+  return (uint16_t)(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
+}
+
+constexpr table_fault_t element_rows_out_of_order(void) {
+  for (int i = 0; i < ELEMENT_ROWS; i++)
+    if (element_rows[i].index != (uint32_t)i)
+      return {i, element_rows[i].index, ELEMENT_NOTHING};
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t element_rows_without_name(void) {
+  for (int i = 0; i < ELEMENT_ROWS; i++)
+    if (!element_rows[i].name || !element_rows[i].name[0])
+      return {i, element_rows[i].index, ELEMENT_NOTHING};
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t element_names_taken(void) {
+  for (int i = 0; i < ELEMENT_ROWS; i++)
+    for (int j = 0; j < i; j++)
+      if (element_rows[i].name && element_rows[j].name &&
+          table_names_equal(element_rows[i].name, element_rows[j].name))
+        return {i, element_rows[i].index, element_rows[j].index};
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t element_rows_without_weight(void) {
+  for (int i = 0; i < ELEMENT_ROWS; i++)
+    if (element_rows[i].weight <= 0)
+      return {i, element_rows[i].index, ELEMENT_NOTHING};
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t element_colours_taken(void) {
+  for (int i = 0; i < ELEMENT_ROWS; i++)
+    for (int j = 0; j < i; j++)
+      if (element_rgb_565(element_rows[i].colour) == element_rgb_565(element_rows[j].colour))
+        return {i, element_rows[i].index, element_rows[j].index};
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t element_rows_out_of_range(void) {
+  for (int i = 0; i < ELEMENT_ROWS; i++) {
+    const element_row_t &e = element_rows[i];
+    if (e.resistance > PROB_CERTAIN || e.mobile > 1 || e.fall > 1 || e.floating > 1)
+      return {i, e.index, ELEMENT_NOTHING};
+  }
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t reaction_rows_naming_no_element(void) {
+  for (int r = 0; r < REACTION_ROWS; r++) {
+    const reaction_row_t &row = reaction_rows[r];
+    if (row.acting >= ELEMENTS_MAX ||
+        (row.neighbour >= ELEMENTS_MAX && row.neighbour != ELEMENT_ANY) ||
+        (row.self >= ELEMENTS_MAX && row.self != ELEMENT_KEEP) ||
+        (row.other >= ELEMENTS_MAX && row.other != ELEMENT_KEEP))
+      return {r, row.acting, row.neighbour};
+  }
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t reaction_rows_for_nothing(void) {
+  for (int r = 0; r < REACTION_ROWS; r++)
+    if (reaction_rows[r].acting == ELEMENT_NOTHING)
+      return {r, reaction_rows[r].neighbour, ELEMENT_NOTHING};
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t reaction_rows_never_happening(void) {
+  for (int r = 0; r < REACTION_ROWS; r++)
+    if (reaction_rows[r].probability == 0 || reaction_rows[r].probability > PROB_CERTAIN)
+      return {r, reaction_rows[r].acting, reaction_rows[r].neighbour};
+  return TABLE_FAULT_NONE;
+}
+
+/* A row whose (acting, neighbour) pair an earlier row has already: two rows
+   for one pair, or two wildcard rows for one acting element. */
+constexpr table_fault_t reaction_rows_repeated(bool wildcard) {
+  for (int r = 0; r < REACTION_ROWS; r++)
+    for (int s = 0; s < r; s++)
+      if (reaction_rows[r].acting == reaction_rows[s].acting &&
+          reaction_rows[r].neighbour == reaction_rows[s].neighbour &&
+          (reaction_rows[r].neighbour == ELEMENT_ANY) == wildcard)
+        return {r, reaction_rows[r].acting, reaction_rows[r].neighbour};
+  return TABLE_FAULT_NONE;
+}
+
+constexpr table_fault_t fault_out_of_order = element_rows_out_of_order();
+template struct element_row_out_of_order<fault_out_of_order.row, fault_out_of_order.element>;
+constexpr table_fault_t fault_nameless = element_rows_without_name();
+template struct element_row_without_name<fault_nameless.row, fault_nameless.element>;
+constexpr table_fault_t fault_name_taken = element_names_taken();
+template struct element_name_taken<fault_name_taken.row, fault_name_taken.element,
+                                   fault_name_taken.other>;
+constexpr table_fault_t fault_weightless = element_rows_without_weight();
+template struct element_row_without_weight<fault_weightless.row, fault_weightless.element>;
+constexpr table_fault_t fault_colour_taken = element_colours_taken();
+template struct element_colour_taken<fault_colour_taken.row, fault_colour_taken.element,
+                                     fault_colour_taken.other>;
+constexpr table_fault_t fault_out_of_range = element_rows_out_of_range();
+template struct element_row_value_out_of_range<fault_out_of_range.row, fault_out_of_range.element>;
+constexpr table_fault_t fault_no_element = reaction_rows_naming_no_element();
+template struct reaction_row_names_no_element<fault_no_element.row, fault_no_element.element,
+                                              fault_no_element.other>;
+constexpr table_fault_t fault_for_nothing = reaction_rows_for_nothing();
+template struct reaction_row_for_nothing<fault_for_nothing.row, fault_for_nothing.element>;
+constexpr table_fault_t fault_never = reaction_rows_never_happening();
+template struct reaction_row_never_happens<fault_never.row, fault_never.element, fault_never.other>;
+constexpr table_fault_t fault_pair_twice = reaction_rows_repeated(false);
+template struct reaction_pair_listed_twice<fault_pair_twice.row, fault_pair_twice.element,
+                                           fault_pair_twice.other>;
+constexpr table_fault_t fault_wildcard_twice = reaction_rows_repeated(true);
+template struct reaction_wildcard_listed_twice<fault_wildcard_twice.row,
+                                               fault_wildcard_twice.element>;
+
+/* The row of reaction_rows that holds for acting element a against
+   neighbour n, or -1 for none: the pair's own row, else a wildcard row. */
+constexpr int reaction_row_find(uint32_t a, uint32_t n) {
+  int any = -1;
+  for (int r = 0; r < REACTION_ROWS; r++) {
+    if (reaction_rows[r].acting != a)
+      continue;
+    if (reaction_rows[r].neighbour == n)
+      return r;
+    if (reaction_rows[r].neighbour == ELEMENT_ANY)
+      any = r;
+  }
+  return any;
+}
+
+/* An element acts, in the pass's reaction step, exactly when it has a reaction. */
+constexpr bool element_acts(uint32_t e) {
+  for (int r = 0; r < REACTION_ROWS; r++)
+    if (reaction_rows[r].acting == e)
+      return true;
+  return false;
+}
 
 /*
 ** Tables derived from the rows, so that the per-cell code decides with one
@@ -118,7 +318,8 @@ static_assert(!element_rows[ELEMENT_NOTHING].active &&
 ** element p travelling down (d = 1) or up (d = 0), or SWAP_NEVER when the
 ** move is refused without a draw (an immobile element on either side, the
 ** wrong weight order, or a certain resistance); swap_never is the row of a
-** mover that has already moved, refused by every target.
+** mover that has already moved, refused by every target. reaction[a][n] is
+** the row of reaction_rows that holds for the pair, -1 for none.
 */
 enum : uint8_t { BEHAVIOUR_ACTS = 1, BEHAVIOUR_MOVES = 2, BEHAVIOUR_FALLS = 4 };
 constexpr prob_t SWAP_NEVER = 0xffffffffu;
@@ -127,16 +328,21 @@ struct element_derived_t {
   uint8_t behaviour[ELEMENTS_MAX];
   prob_t swap[2][ELEMENTS_MAX][ELEMENTS_MAX];
   prob_t swap_never[ELEMENTS_MAX];
+  int8_t reaction[ELEMENTS_MAX][ELEMENTS_MAX];
 };
+
+static_assert(REACTION_ROWS < 128, "a reaction row's position fits derived.reaction");
 
 constexpr element_derived_t element_derived_build(void) {
   element_derived_t d{};
   for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
     const element_row_t &e = element_rows[i];
     d.behaviour[i] =
-        (uint8_t)((e.active ? BEHAVIOUR_ACTS : 0) |
+        (uint8_t)((element_acts(i) ? BEHAVIOUR_ACTS : 0) |
                   (e.mobile && !e.floating ? BEHAVIOUR_MOVES : 0) | (e.fall ? BEHAVIOUR_FALLS : 0));
     d.swap_never[i] = SWAP_NEVER;
+    for (uint32_t n = 0; n < ELEMENTS_MAX; n++)
+      d.reaction[i][n] = (int8_t)reaction_row_find(i, n);
   }
   for (int down = 0; down < 2; down++) {
     const int direction = down ? 1 : -1;
@@ -182,12 +388,39 @@ constexpr std::array<element_mover_t, ELEMENTS_MAX> element_movers_build(void) {
 
 static constexpr std::array<element_mover_t, ELEMENTS_MAX> movers = element_movers_build();
 
+static_assert(sizeof elements / sizeof elements[0] == ELEMENTS_MAX, "a record per element");
 static_assert(sizeof derived.behaviour == ELEMENTS_MAX, "a behaviour per element");
 static_assert(sizeof derived.swap[0] / sizeof derived.swap[0][0] == ELEMENTS_MAX &&
                   sizeof derived.swap[0][0] / sizeof(prob_t) == ELEMENTS_MAX,
               "a swap entry per pair of elements");
+static_assert(sizeof derived.swap_never / sizeof(prob_t) == ELEMENTS_MAX,
+              "a refusal per target element");
+static_assert(sizeof derived.reaction / sizeof derived.reaction[0] == ELEMENTS_MAX &&
+                  sizeof derived.reaction[0] == ELEMENTS_MAX,
+              "a reaction entry per pair of elements");
+static_assert(movers.size() == ELEMENTS_MAX, "a mover per element");
 static_assert(swap_never_refuses_all(), "a particle that has moved moves no more");
+/* The scan passes over the word 0 without looking it up, which is sound only
+   while nothing neither reacts nor starts a move. */
 static_assert(derived.behaviour[ELEMENT_NOTHING] == 0, "nothing neither acts nor moves");
+
+/* The scan's boxed shortcut (cell_boxed) relies on this: a particle whose
+   five targets all hold its own word is refused by each without a draw. It
+   holds because the weight test is strict, so equal weights never trade. */
+template <element_index_t element> struct element_displaces_its_own_kind {
+  static_assert(element == ELEMENT_ANY, "an element displaces its own kind: the scan's boxed "
+                                        "shortcut would skip draws the move makes");
+};
+
+constexpr element_index_t element_displacing_its_own_kind(void) {
+  for (int down = 0; down < 2; down++)
+    for (uint32_t e = 0; e < ELEMENTS_MAX; e++)
+      if (derived.swap[down][e][e] != SWAP_NEVER)
+        return (element_index_t)e;
+  return ELEMENT_ANY;
+}
+
+template struct element_displaces_its_own_kind<element_displacing_its_own_kind()>;
 
 uint16_t sandbox_element_rgb565(uint32_t index) {
   assert(index < ELEMENTS_MAX);
@@ -203,7 +436,7 @@ static uint16_t element_color_map(element_rgb_t c) {
   const SDL_Surface *video = SDL_GetVideoSurface();
   if (video && video->format->BytesPerPixel == 2)
     return (uint16_t)SDL_MapRGB(video->format, c.r, c.g, c.b);
-  return (uint16_t)(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
+  return element_rgb_565(c);
 }
 
 static void elements_init(void) {
@@ -213,17 +446,21 @@ static void elements_init(void) {
     e->color = element_color_map(row.colour);
     e->weight = row.weight;
     e->resistance = row.resistance;
-    e->active_flag = row.active;
+    e->active_flag = (derived.behaviour[row.index] & BEHAVIOUR_ACTS) != 0;
     e->mobile_flag = row.mobile;
     e->fall_flag = row.fall;
     e->float_flag = row.floating;
-  }
-  for (const reaction_row_t &row : reaction_rows) {
-    element_transform_t *t = &elements[row.acting].transforms[row.neighbour];
-    t->probability = row.probability;
-    t->self_result = &elements[row.self];
-    t->neighbour_result = &elements[row.other];
-    t->random_order_flag = row.random_order;
+    for (uint32_t n = 0; n < ELEMENTS_MAX; n++) {
+      const int r = derived.reaction[row.index][n];
+      if (r < 0)
+        continue;
+      const reaction_row_t &reaction = reaction_rows[r];
+      element_transform_t *t = &e->transforms[n];
+      t->probability = reaction.probability;
+      t->self_result = &elements[reaction.self == ELEMENT_KEEP ? row.index : reaction.self];
+      t->neighbour_result = &elements[reaction.other == ELEMENT_KEEP ? n : reaction.other];
+      t->random_order_flag = reaction.random_order;
+    }
   }
 }
 
@@ -353,6 +590,114 @@ void sandbox_sectors_init(void) {
   sector_ptr->dirty_flag = 0;
 }
 
+/* Two pixels as one 32-bit word, the left one at the lower address. */
+static inline uint32_t picture_pixel_pair(uint32_t left, uint32_t right) {
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+  return left | right << 16;
+#else
+  return left << 16 | right;
+#endif
+}
+
+/* A 32-bit store into the picture, whose rows the registration found
+   4-byte aligned; memcpy keeps it free of aliasing whatever the picture's
+   declared type, and the alignment makes it one store. */
+static inline void picture_pair_store(uint16_t *pixel, uint32_t pair) {
+  memcpy(__builtin_assume_aligned(pixel, 4), &pair, sizeof pair);
+}
+
+uint16_t *sandbox_picture_pixels = nullptr;
+int sandbox_picture_pitch = 0;
+uint8_t sandbox_sectors_drawn[SANDBOX_SECTORS_COUNT];
+
+void sandbox_picture_set(uint16_t *pixels, int pitch) {
+  sandbox_picture_pixels = pixels;
+  sandbox_picture_pitch = pixels ? pitch : 0;
+  memset(sandbox_sectors_drawn, 0, sizeof sandbox_sectors_drawn);
+}
+
+/* One row of a block for sector_recount_drawing, `width` cells (even) from
+   `row`. Two cells at a time: both words loaded once, their indices checked
+   together, the marks cleared, both counted and both pixels stored at once.
+   In a block that was mostly nothing (sparse), a pair of unmarked nothings
+   is counted and drawn without a lookup, and a row of them at once. */
+template <bool sparse>
+[[gnu::always_inline]] static inline void
+row_recount_drawing(particle_t *row, uint16_t *pixels, int width, int *counts,
+                    const uint32_t *colours, uint32_t empty) {
+  if (sparse && sandbox_cells_empty(row, width)) {
+    counts[0] += width;
+    for (int x = 0; x < width; x += 2)
+      picture_pair_store(&pixels[x], empty);
+    return;
+  }
+#pragma GCC unroll 8
+  for (int x = 0; x < width; x += 2) {
+    const particle_t wl = row[x], wr = row[x + 1];
+    if (sparse && (wl | wr) == 0) {
+      counts[0] += 2;
+      picture_pair_store(&pixels[x], empty);
+      continue;
+    }
+    const uint32_t left = wl & PARTICLE_TYPE_MASK, right = wr & PARTICLE_TYPE_MASK;
+    if (left >= ELEMENTS_MAX || right >= ELEMENTS_MAX)
+      (void)particle_element_get(left >= ELEMENTS_MAX ? wl : wr); /* asserts */
+    row[x] = left;
+    row[x + 1] = right;
+    counts[left]++;
+    counts[right]++;
+    picture_pair_store(&pixels[x], picture_pixel_pair(colours[left], colours[right]));
+  }
+}
+
+/* The rows of a block for sector_recount_drawing; with the field's block
+   width known, each row is one straight run of code. */
+template <bool sparse>
+[[gnu::always_inline]] static inline void
+block_recount_drawing(particle_t *row, uint8_t *line, int width, int height, int pitch, int *counts,
+                      const uint32_t *colours, uint32_t empty) {
+  for (int y = 0; y < height; y++, row += SANDBOX_PITCH, line += pitch) {
+    if (width == SANDBOX_SECTOR_SIZE)
+      row_recount_drawing<sparse>(row, (uint16_t *)line, SANDBOX_SECTOR_SIZE, counts, colours,
+                                  empty);
+    else
+      row_recount_drawing<sparse>(row, (uint16_t *)line, width, counts, colours, empty);
+  }
+}
+
+/* The recount of the update pass with a picture set: the same sweep clears
+   the marks, counts, and draws the block two pixels a store, each cell's
+   word loaded and checked once. `colours` are the elements' colours by
+   index. The block must start on an even column and be of even width. */
+[[gnu::noinline]] static void sector_recount_drawing(sandbox_sector_t *sector_ptr,
+                                                     const uint32_t *colours) {
+  const uint32_t reference =
+      element_index_checked(sandbox_particle_get(sector_ptr->x, sector_ptr->y));
+  const int x0 = sector_ptr->x, y0 = sector_ptr->y;
+  const int width = sector_ptr->width, height = sector_ptr->height;
+  const int pitch = sandbox_picture_pitch;
+  uint8_t *line = (uint8_t *)sandbox_picture_pixels + (size_t)y0 * pitch + (size_t)x0 * 2;
+  particle_t *row = &sandbox[sandbox_index(x0, y0)];
+  int counts[ELEMENTS_MAX] = {0};
+  const uint32_t empty = picture_pixel_pair(colours[0], colours[0]);
+  if (sector_ptr->dominant_element == element_nothing_ptr)
+    block_recount_drawing<true>(row, line, width, height, pitch, counts, colours, empty);
+  else
+    block_recount_drawing<false>(row, line, width, height, pitch, counts, colours, empty);
+  uint8_t inert = 1;
+  uint32_t dominant = 0; /* ties go to the higher index */
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
+    if (counts[i] > 0 && (elements[i].active_flag || !elements[i].float_flag))
+      inert = 0;
+    if (counts[i] >= counts[dominant])
+      dominant = i;
+  }
+  sector_ptr->homogeneous_flag = counts[reference] == width * height;
+  sector_ptr->inert_flag = inert;
+  sector_ptr->dominant_element = &elements[dominant];
+  sector_ptr->dirty_flag = 0;
+}
+
 void sandbox_sector_update(sandbox_sector_t *sector_ptr) {
   if (sector_ptr->dirty_flag)
     sector_recount(sector_ptr, false);
@@ -392,8 +737,11 @@ void sandbox_actions_init(void) {
   sandbox_action_clear.function = sandbox_action_clear_function;
 }
 
+static void scan_reactions_init(void);
+
 void sandbox_init(void) {
   elements_init();
+  scan_reactions_init();
   neighbourhood_directions_init();
   sandbox_clear();
   sandbox_edges_clear();
@@ -405,15 +753,79 @@ void sandbox_init(void) {
 
 /*
 ** The movement, the reactions and the per-cell visit draw from a stream given
-** to them: the shared one for the single operations below, a copy held in
-** registers for the length of the update pass (prob_rand).
+** to them: the shared one for the single operations below, which test for a
+** dry stream at every draw and check the element index of every word they
+** read; or, in the scan of the update pass, a stream whose words have been
+** reserved for a whole block row (prob_reserve), drawn without tests.
+**
+** The scan does not check the element index of the words it reads either:
+** every write of a cell checks or is a table index, so a grid word's index is
+** valid by construction, and a word planted past the writes (a test's) is
+** still caught by the recount that ends the pass. What the scan looks up by
+** index it finds in tables padded to 16 entries and reads the index masked
+** to 4 bits, so even such a word is looked up inside them, doing nothing
+** worse than the element its low bits name until the recount stops the
+** program.
 */
+constexpr uint32_t SCAN_INDEXES = 16;
+constexpr particle_t SCAN_INDEX_MASK = SCAN_INDEXES - 1;
+static_assert(ELEMENTS_MAX <= SCAN_INDEXES, "every element index survives the mask");
+
+/* Whether visits drawing from `stream_t` check every word's index. */
+template <typename stream_t>
+constexpr bool visit_checks = !std::is_same_v<stream_t, prob_reserved_t>;
+
+/* The index of a word read by a visit: checked with the usual report, or
+   in the scan masked into the padded tables. */
+template <typename stream_t>
+[[gnu::always_inline]] static inline uint32_t visit_index(particle_t w) {
+  if constexpr (visit_checks<stream_t>)
+    return element_index_checked(w);
+  else
+    return w & SCAN_INDEX_MASK;
+}
+
+/* The behaviour and swap tables padded to 16 entries: an index of 10 or
+   more neither acts nor moves, and refuses every mover. */
+struct scan_derived_t {
+  uint8_t behaviour[SCAN_INDEXES];
+  prob_t swap[2][SCAN_INDEXES][SCAN_INDEXES];
+  prob_t swap_never[SCAN_INDEXES];
+};
+
+constexpr scan_derived_t scan_derived_build(void) {
+  scan_derived_t d{};
+  for (uint32_t p = 0; p < SCAN_INDEXES; p++) {
+    d.behaviour[p] = p < ELEMENTS_MAX ? derived.behaviour[p] : 0;
+    d.swap_never[p] = SWAP_NEVER;
+    for (int down = 0; down < 2; down++)
+      for (uint32_t t = 0; t < SCAN_INDEXES; t++)
+        d.swap[down][p][t] =
+            p < ELEMENTS_MAX && t < ELEMENTS_MAX ? derived.swap[down][p][t] : SWAP_NEVER;
+  }
+  return d;
+}
+
+static constexpr scan_derived_t scan = scan_derived_build();
+
+constexpr std::array<element_mover_t, SCAN_INDEXES> scan_movers_build(void) {
+  std::array<element_mover_t, SCAN_INDEXES> m{};
+  for (uint32_t p = 0; p < SCAN_INDEXES; p++) {
+    const int down = p < ELEMENTS_MAX ? movers[p].ahead > 0 : 1;
+    const int ahead = down ? 1 : -1;
+    m[p] = {scan.swap[down][p], ahead * SANDBOX_PITCH, ahead};
+  }
+  return m;
+}
+
+static constexpr std::array<element_mover_t, SCAN_INDEXES> scan_movers = scan_movers_build();
 
 /* The swap test with the mover's row of the swap table already chosen; only the
    last step, a resistance that is neither 0-never nor certain, draws. */
-[[gnu::always_inline]] static inline bool swap_row_test(prob_stream_t &draws, const prob_t *row,
+template <typename stream_t>
+[[gnu::always_inline]] static inline bool swap_row_test(stream_t &draws, const prob_t *row,
                                                         particle_t target) {
-  const uint32_t t = element_index_checked(target);
+  const uint32_t t = visit_index<stream_t>(target);
   if (target & PARTICLE_MOVED_BIT)
     return false;
   const prob_t resistance = row[t];
@@ -424,8 +836,8 @@ void sandbox_init(void) {
 /* The mover's row: a particle that has moved already is refused everywhere. */
 static inline const prob_t *swap_row_get(particle_t particle, uint32_t p, int direction) {
   if (particle & PARTICLE_MOVED_BIT)
-    return derived.swap_never;
-  return derived.swap[direction > 0][p];
+    return scan.swap_never;
+  return scan.swap[direction > 0][p];
 }
 
 bool particle_swap_test(particle_t particle, particle_t target, int direction) {
@@ -434,8 +846,8 @@ bool particle_swap_test(particle_t particle, particle_t target, int direction) {
 }
 
 /* The diagonal and sideways tries of pull_offset, side s first. */
-template <int s>
-[[gnu::always_inline]] static inline vect_t pull_sides(prob_stream_t &draws, const particle_t *cell,
+template <int s, typename stream_t>
+[[gnu::always_inline]] static inline vect_t pull_sides(stream_t &draws, const particle_t *cell,
                                                        const particle_t *front, const prob_t *row,
                                                        int ahead) {
   if (swap_row_test(draws, row, front[s]))
@@ -453,10 +865,12 @@ template <int s>
 
 /* The move of a particle that did not rest, from `cell` in the direction of
    travel `ahead` (+1 or -1 rows, `front` cells) with the swap row `row`, as
-   an offset to the cell it trades places with; (0, 0) when it stays. */
-[[gnu::always_inline]] static inline vect_t pull_offset(prob_stream_t &draws,
-                                                        const particle_t *cell, const prob_t *row,
-                                                        int ahead, int front_cells) {
+   an offset to the cell it trades places with; (0, 0) when it stays. At most
+   eight draws. */
+template <typename stream_t>
+[[gnu::always_inline]] static inline vect_t pull_offset(stream_t &draws, const particle_t *cell,
+                                                        const prob_t *row, int ahead,
+                                                        int front_cells) {
   const particle_t *front = cell + front_cells;
   if (swap_row_test(draws, row, front[0]) && prob_boolean(draws, SANDBOX_PROB_STRAIGHT))
     return vect_t{0, ahead};
@@ -472,7 +886,7 @@ vect_t pull_get(int x, int y) {
   const particle_t *cell = &sandbox[sandbox_index(x, y)];
   const particle_t particle = *cell;
   const uint32_t p = element_index_checked(particle);
-  const int ahead = movers[p].ahead;
+  const int ahead = scan_movers[p].ahead;
   const vect_t offset = pull_offset(prob_stream, cell, swap_row_get(particle, p, ahead), ahead,
                                     ahead * SANDBOX_PITCH);
   return vect_t{x + offset.x, y + offset.y};
@@ -494,7 +908,8 @@ void neighbourhood_directions_init(void) {
   memcpy(diagonal_directions, diagonal, sizeof diagonal);
 }
 
-[[gnu::always_inline]] static inline void directions_exchange(prob_stream_t &draws, vect_t *table) {
+template <typename stream_t>
+[[gnu::always_inline]] static inline void directions_exchange(stream_t &draws, vect_t *table) {
   const int i = prob_rand(draws) & 3;
   const int j = prob_rand(draws) & 3;
   const vect_t t = table[i];
@@ -502,45 +917,96 @@ void neighbourhood_directions_init(void) {
   table[j] = t;
 }
 
+/* A reaction entry as a visit applies it: the results as element indices,
+   and whether it has both. */
+struct reaction_t {
+  prob_t probability;
+  uint8_t self, other;
+  uint8_t random_order;
+  uint8_t applies; /* both results are set */
+};
+
+static inline reaction_t reaction_of(const element_transform_t &t) {
+  reaction_t r = {t.probability, 0, 0, t.random_order_flag, 0};
+  if (t.self_result && t.neighbour_result) {
+    r.self = (uint8_t)particle_cons(t.self_result);
+    r.other = (uint8_t)particle_cons(t.neighbour_result);
+    r.applies = 1;
+  }
+  return r;
+}
+
+/* The scan's copy of every element's entries, padded to 16 by 16 with empty
+   entries; made from `elements` by sandbox_init, after which neither
+   changes. */
+static reaction_t scan_reactions[SCAN_INDEXES][SCAN_INDEXES];
+
+static void scan_reactions_init(void) {
+  for (uint32_t a = 0; a < SCAN_INDEXES; a++)
+    for (uint32_t n = 0; n < SCAN_INDEXES; n++)
+      scan_reactions[a][n] = a < ELEMENTS_MAX && n < ELEMENTS_MAX
+                                 ? reaction_of(elements[a].transforms[n])
+                                 : reaction_t{0, 0, 0, 0, 0};
+}
+
+/* The entries of an acting word's element against a neighbour word: a
+   checked visit reads `elements` itself, looking both words up with the
+   check; the scan reads its copy. */
+struct reactions_checked_t {
+  const element_transform_t *entries;
+  reaction_t get(particle_t n) const { return reaction_of(entries[element_index_checked(n)]); }
+};
+
+struct reactions_scan_t {
+  const reaction_t *row;
+  reaction_t get(particle_t n) const { return row[n & SCAN_INDEX_MASK]; }
+};
+
+static inline reactions_checked_t reactions_of(const prob_stream_t &, particle_t a) {
+  return {elements[element_index_checked(a)].transforms};
+}
+
+static inline reactions_scan_t reactions_of(const prob_reserved_t &, particle_t a) {
+  return {scan_reactions[a & SCAN_INDEX_MASK]};
+}
+
 /* The writes of a reaction that happens, rare enough to stay out of line:
    both cells get their results with the transformed mark, keep their moved
    marks, and mark their sectors. */
 [[gnu::noinline]] static void transform_write(int x, int y, int dx, int dy, particle_t a,
-                                              particle_t n, const sandbox_element_t *self_result,
-                                              const sandbox_element_t *neighbour_result) {
-  sandbox_particle_set(
-      x, y, particle_cons(self_result) | PARTICLE_TRANSFORMED_BIT | (a & PARTICLE_MOVED_BIT));
-  sandbox_particle_set(x + dx, y + dy,
-                       particle_cons(neighbour_result) | PARTICLE_TRANSFORMED_BIT |
-                           (n & PARTICLE_MOVED_BIT));
+                                              particle_t n, uint32_t self, uint32_t other) {
+  sandbox_particle_set(x, y, self | PARTICLE_TRANSFORMED_BIT | (a & PARTICLE_MOVED_BIT));
+  sandbox_particle_set(x + dx, y + dy, other | PARTICLE_TRANSFORMED_BIT | (n & PARTICLE_MOVED_BIT));
 }
 
 /* One reaction attempt of the acting cell, holding the word `a` whose
    entries are `entries`, against the neighbour at offset (dx, dy); the cells
    are reached by pointer, coordinates only matter for the marking writes of a
-   reaction that happens. True when the cells were rewritten. */
-[[gnu::always_inline]] static inline bool transform_pair(prob_stream_t &draws, int x, int y,
-                                                         particle_t *cell, particle_t a,
-                                                         const element_transform_t *entries, int dx,
-                                                         int dy) {
+   reaction that happens. True when the cells were rewritten. At most two
+   draws. */
+template <typename stream_t, typename reactions_t>
+[[gnu::always_inline]] static inline bool
+transform_pair(stream_t &draws, int x, int y, particle_t *cell, particle_t a,
+               const reactions_t &entries, int dx, int dy) {
   const particle_t n = cell[dx + dy * SANDBOX_PITCH];
-  const element_transform_t *t = &entries[element_index_checked(n)];
-  if (!prob_boolean(draws, t->probability))
+  const reaction_t t = entries.get(n);
+  if (!prob_boolean(draws, t.probability))
     return false;
-  if (!t->self_result || !t->neighbour_result)
+  if (!t.applies)
     return false;
-  const bool swapped = t->random_order_flag && random_boolean(draws);
-  transform_write(x, y, dx, dy, a, n, swapped ? t->neighbour_result : t->self_result,
-                  swapped ? t->self_result : t->neighbour_result);
+  const bool swapped = t.random_order && random_boolean(draws);
+  transform_write(x, y, dx, dy, a, n, swapped ? t.other : t.self, swapped ? t.self : t.other);
   return true;
 }
 
-/* The reaction visit. The acting word is checked once and read again only
-   after a reaction has rewritten it: nothing else writes the cell meanwhile. */
-[[gnu::always_inline]] static inline void transform_visit(prob_stream_t &draws, int x, int y,
+/* The reaction visit, at most 13 draws. The acting word is checked once and
+   read again only after a reaction has rewritten it: nothing else writes the
+   cell meanwhile, and a reaction writes table indices. */
+template <typename stream_t>
+[[gnu::always_inline]] static inline void transform_visit(stream_t &draws, int x, int y,
                                                           particle_t *cell) {
   particle_t a = *cell;
-  const element_transform_t *entries = elements[element_index_checked(a)].transforms;
+  auto entries = reactions_of(draws, a);
   vect_t *table = random_boolean(draws) ? normal_directions : diagonal_directions;
   directions_exchange(draws, table);
   directions_exchange(draws, table);
@@ -548,12 +1014,18 @@ void neighbourhood_directions_init(void) {
   for (int k = 0; k < 4; k++)
     if (transform_pair(draws, x, y, cell, a, entries, table[k].x, table[k].y)) {
       a = *cell;
-      entries = elements[a & PARTICLE_TYPE_MASK].transforms;
+      entries = reactions_of(draws, a);
     }
 }
 
 /* The reaction visit out of line, for the scan: one copy serves all its
    loops, and the stream goes in and comes back in a register. */
+[[gnu::noinline]] static prob_reserved_t transform_visit_apart(prob_reserved_t draws, int x, int y,
+                                                               particle_t *cell) {
+  transform_visit(draws, x, y, cell);
+  return draws;
+}
+
 [[gnu::noinline]] static prob_stream_t transform_visit_apart(prob_stream_t draws, int x, int y,
                                                              particle_t *cell) {
   transform_visit(draws, x, y, cell);
@@ -567,11 +1039,16 @@ void neighbourhood_transform(int x, int y) {
 void particles_transform(int x, int y, int nx, int ny) {
   particle_t *cell = &sandbox[sandbox_index(x, y)];
   const particle_t a = *cell;
-  transform_pair(prob_stream, x, y, cell, a, elements[element_index_checked(a)].transforms, nx - x,
-                 ny - y);
+  transform_pair(prob_stream, x, y, cell, a, reactions_of(prob_stream, a), nx - x, ny - y);
 }
 
 /* ---- update pass ---- */
+
+/* The most draws one cell's visit makes: a reaction visit, then a move;
+   and the most a block row of the field makes. */
+constexpr int VISIT_DRAWS_MAX = 13 + 9;
+constexpr int BLOCK_ROW_DRAWS_MAX = SANDBOX_SECTOR_SIZE * VISIT_DRAWS_MAX;
+static_assert(BLOCK_ROW_DRAWS_MAX <= PROB_RESERVE_MAX, "a block row's draws can be reserved");
 
 /* The sector of a field cell, for callers that know (x, y) lies in the field. */
 static inline sandbox_sector_t *sector_at(int x, int y) {
@@ -587,8 +1064,9 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
 
 /* Whether the particle in `cell`, which does not act, has not moved and
    travels towards `front`, is boxed in by its own kind word for word: then
-   all five targets refuse it without a draw, and whatever the side coin and
-   the draw before the sideways moves say, it stays. */
+   all five targets refuse it without a draw (no element displaces its own
+   kind, checked with the table), and whatever the side coin and the draw
+   before the sideways moves say, it stays. */
 [[gnu::always_inline]] static inline bool cell_boxed(const particle_t *cell,
                                                      const particle_t *front) {
   const particle_t w = cell[0];
@@ -596,23 +1074,29 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
 }
 
 /* The move of a boxed particle: its rest draw, and when it does not rest the
-   side coin and the draw before the sideways moves, unseen. */
-[[gnu::always_inline]] static inline void boxed_stay(prob_stream_t &draws) {
+   side coin and the draw before the sideways moves, unseen: exactly the
+   draws pull_offset makes when every target refuses without one (a test
+   counts both). */
+static_assert(SANDBOX_PROB_STAY != PROB_CERTAIN,
+              "boxed_stay skips a draw before the sideways moves");
+template <typename stream_t> [[gnu::always_inline]] static inline void boxed_stay(stream_t &draws) {
   if (!prob_boolean(draws, SANDBOX_PROB_REST))
     prob_skip(draws, 2);
 }
 
-/* The visit of field cell (x, y) in sector `own`. True when the cell held a
-   boxed particle that does not act (cell_boxed): the visit wrote nothing. */
-[[gnu::always_inline]] static inline bool cell_update(prob_stream_t &draws, int x, int y,
+/* The visit of field cell (x, y) in sector `own`, at most VISIT_DRAWS_MAX
+   draws. True when the cell held a boxed particle that does not act
+   (cell_boxed): the visit wrote nothing. */
+template <typename stream_t>
+[[gnu::always_inline]] static inline bool cell_update(stream_t &draws, int x, int y,
                                                       particle_t *cell, sandbox_sector_t *own) {
   const particle_t w = *cell;
-  uint32_t p = element_index_checked(w);
-  const uint8_t behaviour = derived.behaviour[p];
+  uint32_t p = visit_index<stream_t>(w);
+  const uint8_t behaviour = scan.behaviour[p];
   /* the move is decided on the word read before the reaction */
   if (!(w & PARTICLE_MOVED_BIT) &&
       (behaviour & (BEHAVIOUR_ACTS | BEHAVIOUR_MOVES)) == BEHAVIOUR_MOVES) {
-    if (cell_boxed(cell, cell + movers[p].front)) {
+    if (cell_boxed(cell, cell + scan_movers[p].front)) {
       boxed_stay(draws);
       return true;
     }
@@ -620,11 +1104,11 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
     if ((behaviour & BEHAVIOUR_ACTS) && !(w & PARTICLE_TRANSFORMED_BIT)) {
       draws = transform_visit_apart(draws, x, y, cell);
       /* a reaction writes only table indices and keeps the moved mark */
-      p = *cell & PARTICLE_TYPE_MASK;
+      p = *cell & SCAN_INDEX_MASK;
     }
     if (!(behaviour & BEHAVIOUR_MOVES) || (w & PARTICLE_MOVED_BIT))
       return false;
-    if (cell_boxed(cell, cell + movers[p].front)) {
+    if (cell_boxed(cell, cell + scan_movers[p].front)) {
       boxed_stay(draws);
       return false;
     }
@@ -632,7 +1116,7 @@ static inline bool sector_wants_visit(const sandbox_sector_t *sector_ptr) {
   if (prob_boolean(draws, SANDBOX_PROB_REST))
     return false;
   /* the mover has not moved (w had no mark, and a reaction keeps it so) */
-  const element_mover_t &mover = movers[p];
+  const element_mover_t &mover = scan_movers[p];
   const vect_t offset = pull_offset(draws, cell, mover.row, mover.ahead, mover.front);
   if (offset.x == 0 && offset.y == 0)
     return false;
@@ -653,17 +1137,18 @@ void neighbourhood_update(int x, int y) {
   cell_update(prob_stream, x, y, &sandbox[sandbox_index(x, y)], sector_at(x, y));
 }
 
-/* The scan's visit of one block row, cell by cell in the row's direction
-   (step 1 left to right, -1 right to left). An unmarked nothing, the
-   commonest word, neither reacts nor moves, so it is passed over without
-   looking up its element; in a block that is mostly nothing (sparse: so its
-   summary said last) four of them at a time, elsewhere testing for them would
-   cost more than it saves. After a boxed particle the scan stays in a tight
-   loop while the next cell holds the same word and is boxed too: a boxed
-   visit writes nothing, so what was seen of the cells around still holds, and
-   only the two cells newly in reach need reading. */
+/* The scan's visit of one block row with draws reserved for it, cell by cell
+   in the row's direction (step 1 left to right, -1 right to left). An
+   unmarked nothing, the commonest word, neither reacts nor moves, so it is
+   passed over without looking up its element; in a block that is mostly
+   nothing (sparse: so its summary said last) four of them at a time,
+   elsewhere testing for them would cost more than it saves. After a boxed
+   particle the scan stays in a tight loop while the next cell holds the same
+   word and is boxed too: a boxed visit writes nothing, so what was seen of
+   the cells around still holds, and only the two cells newly in reach need
+   reading. */
 template <int step, bool sparse>
-[[gnu::always_inline]] static inline void block_row_scan(prob_stream_t &draws, int y,
+[[gnu::always_inline]] static inline void block_row_scan(prob_reserved_t &draws, int y,
                                                          particle_t *row, sandbox_sector_t *s) {
   const int first = step > 0 ? s->x : s->x + s->width - 1;
   const int end = step > 0 ? s->x + s->width : s->x - 1;
@@ -678,12 +1163,26 @@ template <int step, bool sparse>
     const particle_t w = row[i];
     if (w == 0 || !cell_update(draws, i, y, &row[i], s))
       continue;
-    const particle_t *front = row + movers[w & PARTICLE_TYPE_MASK].front;
+    const particle_t *front = row + scan_movers[w & SCAN_INDEX_MASK].front;
     while (i + step != end && row[i + 2 * step] == w && front[i + 2 * step] == w) {
       i += step;
       boxed_stay(draws);
     }
   }
+}
+
+/* The same visits with a test at every draw, for a block row whose draws
+   could not be reserved (a test's producer behind the seam, or a block of
+   another width than the field's): cell by cell, passing over unmarked
+   nothing. */
+template <int step>
+[[gnu::noinline]] static void block_row_visit(prob_stream_t &draws, int y, particle_t *row,
+                                              sandbox_sector_t *s) {
+  const int first = step > 0 ? s->x : s->x + s->width - 1;
+  const int end = step > 0 ? s->x + s->width : s->x - 1;
+  for (int i = first; i != end; i += step)
+    if (row[i] != 0)
+      cell_update(draws, i, y, &row[i], s);
 }
 
 /* One row of the scan: each block that may hold something to do is visited
@@ -697,10 +1196,16 @@ template <int step>
     sandbox_sector_t *s = &along[c];
     if (!sector_wants_visit(s))
       continue;
+    if (s->width != SANDBOX_SECTOR_SIZE || !prob_reserve(draws, BLOCK_ROW_DRAWS_MAX)) {
+      block_row_visit<step>(draws, y, row, s);
+      continue;
+    }
+    prob_reserved_t reserved = {draws.next};
     if (s->dominant_element == element_nothing_ptr)
-      block_row_scan<step, true>(draws, y, row, s);
+      block_row_scan<step, true>(reserved, y, row, s);
     else
-      block_row_scan<step, false>(draws, y, row, s);
+      block_row_scan<step, false>(reserved, y, row, s);
+    draws.next = reserved.next;
   }
 }
 
@@ -719,7 +1224,26 @@ void sandbox_update(void) {
      but marks are only ever set by writes, which dirty their sector, and a
      sector nobody wrote recounts to the summary it already has. So only the
      dirty sectors are swept, clearing marks and recounting at once. */
-  for (int i = 0; i < SANDBOX_SECTORS_COUNT; i++)
-    if (sandbox_sectors[i].dirty_flag)
-      sector_recount(&sandbox_sectors[i], true);
+  if (!sandbox_picture_pixels) {
+    for (int i = 0; i < SANDBOX_SECTORS_COUNT; i++)
+      if (sandbox_sectors[i].dirty_flag)
+        sector_recount(&sandbox_sectors[i], true);
+    return;
+  }
+  /* With a picture, the sweep draws each block it recounts as well; the
+     colours are read afresh, as particle_color_get would */
+  uint32_t colours[ELEMENTS_MAX];
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
+    colours[i] = elements[i].color;
+  for (int i = 0; i < SANDBOX_SECTORS_COUNT; i++) {
+    sandbox_sector_t *s = &sandbox_sectors[i];
+    if (!s->dirty_flag)
+      continue;
+    if ((s->x & 1) || (s->width & 1)) {
+      sector_recount(s, true);
+      continue;
+    }
+    sector_recount_drawing(s, colours);
+    sandbox_sectors_drawn[i] = 1;
+  }
 }

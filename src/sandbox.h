@@ -49,8 +49,9 @@ enum element_index_t : uint32_t {
   ELEMENT_FIRE,
 };
 
+/* The last element's index plus one: an element added at the end of the
+   list takes fire's place here, and sandbox.cpp's checks ask for its row. */
 constexpr uint32_t ELEMENTS_MAX = ELEMENT_FIRE + 1;
-static_assert(ELEMENTS_MAX == 10, "ten elements");
 
 struct sandbox_element_t;
 
@@ -66,7 +67,7 @@ struct sandbox_element_t {
   uint16_t color;
   int32_t weight;
   prob_t resistance;   /* chance to refuse being pushed aside */
-  uint8_t active_flag; /* reacts with its neighbours */
+  uint8_t active_flag; /* reacts with its neighbours: has a reaction entry */
   uint8_t mobile_flag; /* can change places at all */
   uint8_t fall_flag;   /* 1 falls, 0 rises */
   uint8_t float_flag;  /* never starts a move of its own */
@@ -314,6 +315,24 @@ void sandbox_actions_init(void);
    field and border, every sector clean, the reaction direction tables in
    their first order and the clear action set up. */
 void sandbox_init(void);
+
+/* ---- the picture the update pass draws into ---- */
+
+/*
+** The renderer's 16-bit picture of the field (one pixel a cell, rows `pitch`
+** bytes apart, 4-byte aligned, writable without a lock), when the renderer
+** has registered one. The recount at the end of sandbox_update, which reads
+** every cell of a block it recounts anyway, then draws that block into it
+** in the same sweep, each pixel its cell's colour, and marks the sector in
+** sandbox_sectors_drawn; the renderer takes those marks and draws only the
+** other sectors. The picture must outlive its registration.
+*/
+extern uint16_t *sandbox_picture_pixels; /* null: none registered */
+extern int sandbox_picture_pitch;
+extern uint8_t sandbox_sectors_drawn[SANDBOX_SECTORS_COUNT];
+
+/* Registers the picture (null: none) and clears every drawn mark. */
+void sandbox_picture_set(uint16_t *pixels, int pitch);
 
 /* ---- movement ---- */
 

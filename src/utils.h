@@ -42,8 +42,8 @@ inline long long disc_half_width(long long r2, long long d) {
 }
 
 /* The lowest bit of one draw from the shared sequence, or from a copy of its
-   stream (prob_rand). */
-inline int random_boolean(prob_stream_t &stream) {
+   stream, reserved or not (prob_rand). */
+template <typename stream_t> inline int random_boolean(stream_t &stream) {
   return prob_rand(stream) & 1;
 }
 

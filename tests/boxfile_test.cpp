@@ -13,6 +13,7 @@
 #include "boxfile.h"
 #include "emitter.h"
 #include "eventhandler.h"
+#include "gp2xbuttons.h"
 #include "history.h"
 #include "keep.h"
 #include "pen.h"
@@ -517,47 +518,47 @@ TEST_F(KeepKeys, ConsoleCombinationsUndoRedoSaveAndOpen) {
   const uint64_t empty = scene_grid_hash();
   const sandbox_element_t *element = pen.paint_element;
   /* a stroke with B */
-  button(KEEP_BUTTON_B, true);
+  button(GP2X_BUTTON_B, true);
   pen_draw();
-  button(KEEP_BUTTON_B, false);
+  button(GP2X_BUTTON_B, false);
   const uint64_t painted = scene_grid_hash();
   ASSERT_NE(painted, empty);
   const int radius = pen.radius;
 
-  button(KEEP_BUTTON_A, true);
-  button(KEEP_BUTTON_X, true);
+  button(GP2X_BUTTON_A, true);
+  button(GP2X_BUTTON_X, true);
   EXPECT_EQ(pen.paint_element, element);
-  button(KEEP_BUTTON_L, true); /* undo, not the radius */
-  button(KEEP_BUTTON_L, false);
+  button(GP2X_BUTTON_L, true); /* undo, not the radius */
+  button(GP2X_BUTTON_L, false);
   EXPECT_EQ(scene_grid_hash(), empty);
   EXPECT_EQ(pen.radius, radius);
-  button(KEEP_BUTTON_R, true); /* redo */
-  button(KEEP_BUTTON_R, false);
+  button(GP2X_BUTTON_R, true); /* redo */
+  button(GP2X_BUTTON_R, false);
   EXPECT_EQ(scene_grid_hash(), painted);
-  button(KEEP_BUTTON_Y, true); /* save */
-  button(KEEP_BUTTON_Y, false);
+  button(GP2X_BUTTON_Y, true); /* save */
+  button(GP2X_BUTTON_Y, false);
   EXPECT_EQ(saved_files(), 1);
   sandbox_clear();
-  button(KEEP_BUTTON_B, true); /* open, and no stroke */
+  button(GP2X_BUTTON_B, true); /* open, and no stroke */
   EXPECT_EQ(pen.draw_flag, 0);
-  button(KEEP_BUTTON_B, false);
+  button(GP2X_BUTTON_B, false);
   EXPECT_EQ(scene_grid_hash(), painted);
-  button(KEEP_BUTTON_X, false);
-  button(KEEP_BUTTON_A, false);
+  button(GP2X_BUTTON_X, false);
+  button(GP2X_BUTTON_A, false);
   EXPECT_EQ(pen.paint_element, element);
 
   /* alone again: L doubles the radius */
-  button(KEEP_BUTTON_L, true);
-  button(KEEP_BUTTON_L, false);
+  button(GP2X_BUTTON_L, true);
+  button(GP2X_BUTTON_L, false);
   EXPECT_EQ(pen.radius, radius * 2);
   /* a stroke begun before the combination ends with B's release */
-  button(KEEP_BUTTON_B, true);
-  button(KEEP_BUTTON_A, true);
-  button(KEEP_BUTTON_X, true);
-  button(KEEP_BUTTON_B, false);
+  button(GP2X_BUTTON_B, true);
+  button(GP2X_BUTTON_A, true);
+  button(GP2X_BUTTON_X, true);
+  button(GP2X_BUTTON_B, false);
   EXPECT_EQ(pen.draw_flag, 0);
-  button(KEEP_BUTTON_A, false);
-  button(KEEP_BUTTON_X, false);
+  button(GP2X_BUTTON_A, false);
+  button(GP2X_BUTTON_X, false);
 }
 
 /* A file named on the command line that cannot be opened: refused like a bad

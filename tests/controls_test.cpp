@@ -4,11 +4,13 @@
 #include <string>
 
 #include "display.h"
+#include "gp2xbuttons.h"
 #include "gp2xkeyboard.h"
+#include "gp2xstick.h"
 #include "history.h"
 #include "keep.h"
-#include "gp2xstick.h"
 #include "input_support.h"
+#include "toolbar.h"
 
 using namespace input_test;
 
@@ -23,7 +25,7 @@ struct state_snapshot_t {
   float flows[4];
   uint8_t enabled[4];
   uint32_t stick;
-  uint8_t done;
+  uint8_t done, paused;
   uint64_t grid;
 };
 
@@ -42,6 +44,7 @@ state_snapshot_t snapshot(void) {
   }
   s.stick = stick_direction;
   s.done = done_flag;
+  s.paused = main_paused_flag;
   s.grid = scene_grid_hash();
   return s;
 }
@@ -58,77 +61,104 @@ void expect_same_state(const state_snapshot_t &a, const state_snapshot_t &b) {
   }
   EXPECT_EQ(a.stick, b.stick);
   EXPECT_EQ(a.done, b.done);
+  EXPECT_EQ(a.paused, b.paused);
   EXPECT_EQ(a.grid, b.grid);
 }
 
 } // namespace
 
 TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
-  action_t *const buttons[19] = {
-      stick_action_motion_ptr,
-      stick_action_motion_ptr,
-      stick_action_motion_ptr,
-      stick_action_motion_ptr,
-      stick_action_motion_ptr,
-      stick_action_motion_ptr,
-      stick_action_motion_ptr,
-      stick_action_motion_ptr,
-      &action_quit,
-      history_action_clear_ptr,
-      pen_action_size_increase_ptr,
-      pen_action_size_decrease_ptr,
-      pen_action_paint_element_cycle_backward_ptr,
-      pen_action_draw_ptr,
-      pen_action_paint_element_cycle_forward_ptr,
-      emitter_selected_action_enabled_toggle_ptr,
-      emitter_selected_action_flow_increase_ptr,
-      emitter_selected_action_flow_decrease_ptr,
-      main_action_pause_toggle_ptr,
+  const struct {
+    gp2x_button_t button;
+    action_t *action;
+  } buttons[] = {
+      {GP2X_BUTTON_UP, stick_action_motion_ptr},
+      {GP2X_BUTTON_UP_LEFT, stick_action_motion_ptr},
+      {GP2X_BUTTON_LEFT, stick_action_motion_ptr},
+      {GP2X_BUTTON_DOWN_LEFT, stick_action_motion_ptr},
+      {GP2X_BUTTON_DOWN, stick_action_motion_ptr},
+      {GP2X_BUTTON_DOWN_RIGHT, stick_action_motion_ptr},
+      {GP2X_BUTTON_RIGHT, stick_action_motion_ptr},
+      {GP2X_BUTTON_UP_RIGHT, stick_action_motion_ptr},
+      {GP2X_BUTTON_START, &action_quit},
+      {GP2X_BUTTON_SELECT, history_action_clear_ptr},
+      {GP2X_BUTTON_L, pen_action_size_increase_ptr},
+      {GP2X_BUTTON_R, pen_action_size_decrease_ptr},
+      {GP2X_BUTTON_A, pen_action_paint_element_cycle_backward_ptr},
+      {GP2X_BUTTON_B, pen_action_draw_ptr},
+      {GP2X_BUTTON_X, pen_action_paint_element_cycle_forward_ptr},
+      {GP2X_BUTTON_Y, emitter_selected_action_enabled_toggle_ptr},
+      {GP2X_BUTTON_VOLUME_UP, emitter_selected_action_flow_increase_ptr},
+      {GP2X_BUTTON_VOLUME_DOWN, emitter_selected_action_flow_decrease_ptr},
+      {GP2X_BUTTON_STICK_PRESS, main_action_pause_toggle_ptr},
   };
-  /* buttons 10 to 15 reach theirs through the console's combinations */
+  action_t *expected[EVENTHANDLER_JOYBUTTONS] = {};
+  for (const auto &b : buttons)
+    expected[b.button] = b.action;
+  /* L, R, A, B, X and Y reach theirs through the console's combinations */
+  const auto chorded = [](int button) {
+    return button == GP2X_BUTTON_L || button == GP2X_BUTTON_R || button == GP2X_BUTTON_A ||
+           button == GP2X_BUTTON_B || button == GP2X_BUTTON_X || button == GP2X_BUTTON_Y;
+  };
   for (int button = 0; button < EVENTHANDLER_JOYBUTTONS; button++) {
     action_t *bound = map_joybutton[button];
     const bool chord = bound && bound->function == keep_chord_action_function;
-    EXPECT_EQ(chord, button >= 10 && button <= 15) << "button " << button;
+    EXPECT_EQ(chord, chorded(button)) << "button " << button;
     if (chord)
       bound = ((keep_chord_action_t *)bound)->plain;
-    EXPECT_EQ(bound, button < 19 ? buttons[button] : nullptr) << "button " << button;
+    EXPECT_EQ(bound, expected[button]) << "button " << button;
   }
 
-  /* the console's stand-ins, the laptop's, the arrows, and two desktop keys */
+  /* the console's stand-ins, the laptop's, the arrows, and the desktop's own
+     keys: full screen, step, help, the elements by number */
   const struct {
     int key;
     action_t *action;
   } keys[] = {
-      {264, &map_action[0].action},
-      {263, &map_action[1].action},
-      {260, &map_action[2].action},
-      {257, &map_action[3].action},
-      {258, &map_action[4].action},
-      {259, &map_action[5].action},
-      {262, &map_action[6].action},
-      {265, &map_action[7].action},
-      {13, &map_action[8].action},
-      {32, &map_action[9].action},
-      {101, &map_action[10].action},
-      {113, &map_action[11].action},
-      {97, &map_action[12].action},
-      {100, &map_action[13].action},
-      {119, &map_action[14].action},
-      {115, &map_action[15].action},
-      {270, &map_action[16].action},
-      {269, &map_action[17].action},
-      {261, &map_action[18].action},
-      {SDLK_EQUALS, &map_action[16].action},
-      {SDLK_PLUS, &map_action[16].action},
-      {SDLK_MINUS, &map_action[17].action},
-      {SDLK_p, &map_action[18].action},
+      {264, &map_action[GP2X_BUTTON_UP].action},
+      {263, &map_action[GP2X_BUTTON_UP_LEFT].action},
+      {260, &map_action[GP2X_BUTTON_LEFT].action},
+      {257, &map_action[GP2X_BUTTON_DOWN_LEFT].action},
+      {258, &map_action[GP2X_BUTTON_DOWN].action},
+      {259, &map_action[GP2X_BUTTON_DOWN_RIGHT].action},
+      {262, &map_action[GP2X_BUTTON_RIGHT].action},
+      {265, &map_action[GP2X_BUTTON_UP_RIGHT].action},
+      {13, &map_action[GP2X_BUTTON_START].action},
+      {32, &map_action[GP2X_BUTTON_SELECT].action},
+      {101, &map_action[GP2X_BUTTON_L].action},
+      {113, &map_action[GP2X_BUTTON_R].action},
+      {97, &map_action[GP2X_BUTTON_A].action},
+      {100, &map_action[GP2X_BUTTON_B].action},
+      {119, &map_action[GP2X_BUTTON_X].action},
+      {115, &map_action[GP2X_BUTTON_Y].action},
+      {270, &map_action[GP2X_BUTTON_VOLUME_UP].action},
+      {269, &map_action[GP2X_BUTTON_VOLUME_DOWN].action},
+      {261, &map_action[GP2X_BUTTON_STICK_PRESS].action},
+      {SDLK_KP_ENTER, &map_action[GP2X_BUTTON_START].action},
+      {SDLK_EQUALS, &map_action[GP2X_BUTTON_VOLUME_UP].action},
+      {SDLK_PLUS, &map_action[GP2X_BUTTON_VOLUME_UP].action},
+      {SDLK_MINUS, &map_action[GP2X_BUTTON_VOLUME_DOWN].action},
+      {SDLK_p, &map_action[GP2X_BUTTON_STICK_PRESS].action},
       {SDLK_UP, &gp2x_keyboard_arrows_action},
       {SDLK_DOWN, &gp2x_keyboard_arrows_action},
       {SDLK_LEFT, &gp2x_keyboard_arrows_action},
       {SDLK_RIGHT, &gp2x_keyboard_arrows_action},
       {SDLK_F11, display_action_fullscreen_toggle_ptr},
       {SDLK_n, main_action_step_ptr},
+      {SDLK_F1, toolbar_action_help_toggle_ptr},
+      {SDLK_SLASH, toolbar_action_help_toggle_ptr},
+      {SDLK_QUESTION, toolbar_action_help_toggle_ptr},
+      {SDLK_ESCAPE, toolbar_action_help_close_ptr},
+      {SDLK_0, &pen_action_paint_element_choose[0].action},
+      {SDLK_1, &pen_action_paint_element_choose[1].action},
+      {SDLK_2, &pen_action_paint_element_choose[2].action},
+      {SDLK_3, &pen_action_paint_element_choose[3].action},
+      {SDLK_4, &pen_action_paint_element_choose[4].action},
+      {SDLK_5, &pen_action_paint_element_choose[5].action},
+      {SDLK_6, &pen_action_paint_element_choose[6].action},
+      {SDLK_7, &pen_action_paint_element_choose[7].action},
+      {SDLK_8, &pen_action_paint_element_choose[8].action},
+      {SDLK_9, &pen_action_paint_element_choose[9].action},
   };
   int bound = 0;
   for (int key = 0; key < EVENTHANDLER_KEYS; key++)
@@ -167,64 +197,75 @@ TEST_F(Controls, EachControlActsWithinTheDispatchOfItsPress) {
     std::function<void(void)> after_press;
     std::function<void(void)> after_release;
   } cases[] = {
-      {"stick up", 0, SDLK_KP8, [] {}, [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_UP); },
+      {"stick up", GP2X_BUTTON_UP, SDLK_KP8, [] {},
+       [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_UP); },
        [] { EXPECT_EQ(stick_direction, 0u); }},
-      {"stick up-left", 1, SDLK_KP7, [] {},
+      {"stick up-left", GP2X_BUTTON_UP_LEFT, SDLK_KP7, [] {},
        [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_UP_LEFT); },
        [] { EXPECT_EQ(stick_direction, 0u); }},
-      {"stick left", 2, SDLK_KP4, [] {}, [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_LEFT); },
+      {"stick left", GP2X_BUTTON_LEFT, SDLK_KP4, [] {},
+       [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_LEFT); },
        [] { EXPECT_EQ(stick_direction, 0u); }},
-      {"stick down-left", 3, SDLK_KP1, [] {},
+      {"stick down-left", GP2X_BUTTON_DOWN_LEFT, SDLK_KP1, [] {},
        [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_DOWN_LEFT); },
        [] { EXPECT_EQ(stick_direction, 0u); }},
-      {"stick down", 4, SDLK_KP2, [] {}, [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_DOWN); },
+      {"stick down", GP2X_BUTTON_DOWN, SDLK_KP2, [] {},
+       [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_DOWN); },
        [] { EXPECT_EQ(stick_direction, 0u); }},
-      {"stick down-right", 5, SDLK_KP3, [] {},
+      {"stick down-right", GP2X_BUTTON_DOWN_RIGHT, SDLK_KP3, [] {},
        [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_DOWN_RIGHT); },
        [] { EXPECT_EQ(stick_direction, 0u); }},
-      {"stick right", 6, SDLK_KP6, [] {}, [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_RIGHT); },
+      {"stick right", GP2X_BUTTON_RIGHT, SDLK_KP6, [] {},
+       [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_RIGHT); },
        [] { EXPECT_EQ(stick_direction, 0u); }},
-      {"stick up-right", 7, SDLK_KP9, [] {},
+      {"stick up-right", GP2X_BUTTON_UP_RIGHT, SDLK_KP9, [] {},
        [] { EXPECT_EQ(stick_direction, STICK_DIRECTION_UP_RIGHT); },
        [] { EXPECT_EQ(stick_direction, 0u); }},
-      {"start quits on the press", 8, SDLK_RETURN, [] {}, [] { EXPECT_EQ(done_flag, 1); },
-       [] { EXPECT_EQ(done_flag, 1); }},
-      {"select clears the box", 9, SDLK_SPACE,
+      {"start quits on the press", GP2X_BUTTON_START, SDLK_RETURN, [] {},
+       [] { EXPECT_EQ(done_flag, 1); }, [] { EXPECT_EQ(done_flag, 1); }},
+      {"select clears the box", GP2X_BUTTON_SELECT, SDLK_SPACE,
        [] { draw_particles(100, 100, 5, element_sand_ptr); },
        [] { EXPECT_TRUE(painted_cells().empty()); }, [] { EXPECT_TRUE(painted_cells().empty()); }},
-      {"shoulder doubles the radius", 10, SDLK_e, [] {}, [] { EXPECT_EQ(pen.radius, 4); },
-       [] { EXPECT_EQ(pen.radius, 4); }},
-      {"shoulder halves the radius", 11, SDLK_q, [] {}, [] { EXPECT_EQ(pen.radius, 1); },
+      {"shoulder doubles the radius", GP2X_BUTTON_L, SDLK_e, [] {},
+       [] { EXPECT_EQ(pen.radius, 4); }, [] { EXPECT_EQ(pen.radius, 4); }},
+      {"shoulder halves the radius", GP2X_BUTTON_R, SDLK_q, [] {}, [] { EXPECT_EQ(pen.radius, 1); },
        [] { EXPECT_EQ(pen.radius, 1); }},
-      {"face button: previous element", 12, SDLK_a, [] {},
+      {"face button: previous element", GP2X_BUTTON_A, SDLK_a, [] {},
        [] { EXPECT_EQ(pen.paint_element, element_nothing_ptr); },
        [] { EXPECT_EQ(pen.paint_element, element_nothing_ptr); }},
-      {"face button: draw while held", 13, SDLK_d, [] {}, [] { EXPECT_EQ(pen.draw_flag, 1); },
-       [] { EXPECT_EQ(pen.draw_flag, 0); }},
-      {"face button: next element", 14, SDLK_w, [] {},
+      {"face button: draw while held", GP2X_BUTTON_B, SDLK_d, [] {},
+       [] { EXPECT_EQ(pen.draw_flag, 1); }, [] { EXPECT_EQ(pen.draw_flag, 0); }},
+      {"face button: next element", GP2X_BUTTON_X, SDLK_w, [] {},
        [] { EXPECT_EQ(pen.paint_element, element_sand_ptr); },
        [] { EXPECT_EQ(pen.paint_element, element_sand_ptr); }},
-      {"face button: toggle the selected emitter", 15, SDLK_s,
+      {"face button: toggle the selected emitter", GP2X_BUTTON_Y, SDLK_s,
        [] { pen.paint_element = element_oil_ptr; },
        [] {
          EXPECT_EQ(emitter_oil.enabled_flag, 0);
          EXPECT_EQ(emitter_sand.enabled_flag, 1);
        },
        [] { EXPECT_EQ(emitter_oil.enabled_flag, 0); }},
-      {"volume up raises the selected flow", 16, SDLK_KP_PLUS,
+      {"volume up raises the selected flow", GP2X_BUTTON_VOLUME_UP, SDLK_KP_PLUS,
        [] { pen.paint_element = element_water_ptr; },
        [] {
          EXPECT_EQ(emitter_water.flow, 0.3f + 0.05f);
          EXPECT_EQ(emitter_salt.flow, 0.3f);
        },
        [] { EXPECT_EQ(emitter_water.flow, 0.3f + 0.05f); }},
-      {"volume down lowers the selected flow", 17, SDLK_KP_MINUS,
+      {"volume down lowers the selected flow", GP2X_BUTTON_VOLUME_DOWN, SDLK_KP_MINUS,
        [] { pen.paint_element = element_salt_ptr; },
        [] {
          EXPECT_EQ(emitter_salt.flow, 0.3f + -0.05f);
          EXPECT_EQ(emitter_water.flow, 0.3f);
        },
        [] { EXPECT_EQ(emitter_salt.flow, 0.3f + -0.05f); }},
+      {"stick press pauses on the press", GP2X_BUTTON_STICK_PRESS, SDLK_KP5, [] {},
+       [] { EXPECT_EQ(main_paused_flag, 1); }, [] { EXPECT_EQ(main_paused_flag, 1); }},
+      {"stick press resumes on the press", GP2X_BUTTON_STICK_PRESS, SDLK_p,
+       [] { main_paused_flag = 1; }, [] { EXPECT_EQ(main_paused_flag, 0); },
+       [] { EXPECT_EQ(main_paused_flag, 0); }},
+      {"keypad Enter is Start's too", GP2X_BUTTON_START, SDLK_KP_ENTER, [] {},
+       [] { EXPECT_EQ(done_flag, 1); }, [] { EXPECT_EQ(done_flag, 1); }},
   };
   for (const auto &c : cases) {
     for (bool via_key : {false, true}) {
@@ -248,15 +289,35 @@ TEST_F(Controls, EachControlActsWithinTheDispatchOfItsPress) {
   }
 }
 
-TEST_F(Controls, StickPressButtonAndUnboundKeysDoNothing) {
+/* The stick press pauses and nothing else: the pen, the emitters and the
+   box stay as they were, by button or by key. */
+TEST_F(Controls, StickPressOnlyPauses) {
+  for (bool via_key : {false, true}) {
+    SCOPED_TRACE(via_key ? "by key" : "by button");
+    SetUp();
+    pen_warp(100, 100);
+    draw_particles(50, 50, 3, element_water_ptr);
+    state_snapshot_t expected = snapshot();
+    expected.paused = 1;
+    if (via_key) {
+      push_key(SDLK_KP5, true);
+      push_key(SDLK_KP5, false);
+    } else {
+      push_joybutton(GP2X_BUTTON_STICK_PRESS, true);
+      push_joybutton(GP2X_BUTTON_STICK_PRESS, false);
+    }
+    dispatch();
+    stick_pen_move();
+    pen_draw();
+    expect_same_state(expected, snapshot());
+  }
+}
+
+TEST_F(Controls, UnboundKeysAndButtonsDoNothing) {
   pen_warp(100, 100);
   draw_particles(50, 50, 3, element_water_ptr);
   const state_snapshot_t before = snapshot();
-  push_joybutton(18, true);
-  push_joybutton(18, false);
-  push_key(SDLK_KP5, true);
-  push_key(SDLK_KP5, false);
-  for (int key : {SDLK_x, SDLK_z, SDLK_F1, SDLK_KP0, SDLK_KP_ENTER, SDLK_ESCAPE, SDLK_UP}) {
+  for (int key : {SDLK_x, SDLK_z, SDLK_F1, SDLK_KP0, SDLK_KP_PERIOD, SDLK_ESCAPE, SDLK_TAB}) {
     push_key(key, true);
     push_key(key, false);
   }
@@ -275,7 +336,7 @@ TEST_F(Controls, EmitterControlsDoNothingForElementsWithoutAnEmitter) {
     SCOPED_TRACE(::testing::Message() << "pen paints element " << element);
     pen.paint_element = &elements[element];
     const state_snapshot_t before = snapshot();
-    for (int button : {15, 16, 17}) {
+    for (int button : {GP2X_BUTTON_Y, GP2X_BUTTON_VOLUME_UP, GP2X_BUTTON_VOLUME_DOWN}) {
       push_joybutton(button, true);
       push_joybutton(button, false);
     }
@@ -304,8 +365,8 @@ TEST_F(Controls, HoldingDrawAndMovingTheStickPaintsAlongThePath) {
       push_key(SDLK_d, true);
       push_key(SDLK_KP6, true);
     } else {
-      push_joybutton(13, true);
-      push_joybutton(6, true);
+      push_joybutton(GP2X_BUTTON_B, true);
+      push_joybutton(GP2X_BUTTON_RIGHT, true);
     }
     for (int frame = 0; frame < 2; frame++) {
       dispatch();
@@ -321,7 +382,7 @@ TEST_F(Controls, HoldingDrawAndMovingTheStickPaintsAlongThePath) {
 
 /* Start ends the loop on its press: the frame it arrives in is the last. */
 TEST_F(Controls, StartEndsTheLoopAfterTheFrameOfItsPress) {
-  push_joybutton(8, true);
+  push_joybutton(GP2X_BUTTON_START, true);
   EXPECT_EQ(main_loop(), 1);
   EXPECT_EQ(done_flag, 1);
 }
@@ -378,7 +439,7 @@ protected:
 TEST_F(MainFrame, PenDiscIsPaintedBeforeTheEmittersDraw) {
   pen.radius = 0;
   pen_warp(64, 5);
-  push_joybutton(13, true); /* draw, dispatched by the frame itself */
+  push_joybutton(GP2X_BUTTON_B, true); /* draw, dispatched by the frame itself */
   run_watched_frame();
   EXPECT_EQ(frame_watch::pen_cell[0], particle_cons(element_wall_ptr));
 }
@@ -388,8 +449,8 @@ TEST_F(MainFrame, PenDiscIsPaintedBeforeTheEmittersDraw) {
 TEST_F(MainFrame, StickMovesThePenBeforeItsDisc) {
   pen.radius = 0;
   pen_warp(61, 5);
-  push_joybutton(13, true);
-  push_joybutton(6, true);
+  push_joybutton(GP2X_BUTTON_B, true);
+  push_joybutton(GP2X_BUTTON_RIGHT, true);
   run_watched_frame();
   EXPECT_EQ(pen.x, 64);
   EXPECT_EQ(frame_watch::pen_cell[0], particle_cons(element_wall_ptr));

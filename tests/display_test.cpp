@@ -120,6 +120,36 @@ TEST_F(DisplayTest, DirtyUniformSectorIsDrawnCellByCell) {
   EXPECT_DEATH(sandbox_display_update(), "index < ELEMENTS_MAX");
 }
 
+TEST_F(DisplayTest, BlocksTheUpdatePassRecountsItDrawsAndTheRendererLeaves) {
+  // The recount at the end of the pass reads every cell of the blocks it
+  // recounts and draws them into the picture; the renderer then reads no cell
+  // of those blocks (a word hidden there is neither shown nor checked) and
+  // still draws every other block. Anything drawn over the picture after that
+  // (the pen's outline) is gone after the next frame's drawing.
+  fill_rect(0, 0, 319, 31, WALL);
+  fill_rect(100, 100, 140, 120, SAND);
+  put(200, 200, FIRE);
+  sandbox_update();
+  const sandbox_sector_t *sand = sandbox_sector_containing_particle_get(120, 110);
+  ASSERT_FALSE(sand->dirty_flag);
+  const uint16_t shown = pixel_at(screen, 120, 110);
+  EXPECT_EQ(shown, particle_color_get(sandbox_particle_get(120, 110)));
+  const particle_t kept = sandbox[sandbox_index(120, 110)];
+  sandbox[sandbox_index(120, 110)] = ELEMENTS_MAX; // behind the sectors' back
+  sandbox_display_update();
+  EXPECT_EQ(pixel_at(screen, 120, 110), shown);
+  sandbox[sandbox_index(120, 110)] = kept;
+  EXPECT_TRUE(every_pixel_shows_its_cell(screen));
+
+  display_outline_draw(120, 110, 30, 0x1234);
+  sandbox_display_update();
+  EXPECT_TRUE(every_pixel_shows_its_cell(screen)) << "the outline is gone";
+  sandbox_update();
+  display_outline_draw(120, 110, 30, 0x1234);
+  sandbox_display_update();
+  EXPECT_TRUE(every_pixel_shows_its_cell(screen)) << "the outline is gone after a pass";
+}
+
 TEST_F(DisplayTest, DrawsThroughTheSurfacePitch) {
   // A surface wider than the field, in the screen's own format: pixel rows
   // are further apart than 320 pixels, and the extra columns stay untouched.
@@ -190,6 +220,12 @@ TEST_F(DisplayTest, ScreenHelpersWriteAtThePixelAddress) {
   EXPECT_EQ(pixel_at(screen, 10, 7), halves[0]);
   EXPECT_EQ(pixel_at(screen, 11, 7), halves[1]);
   EXPECT_EQ(pixel_at(screen, 12, 7), 0x1234);
+  // at an odd column too, where the pair does not start a 4-byte word
+  screen_raw_set_pixels(21, 7, two);
+  EXPECT_EQ(pixel_at(screen, 20, 7), 0x1234);
+  EXPECT_EQ(pixel_at(screen, 21, 7), halves[0]);
+  EXPECT_EQ(pixel_at(screen, 22, 7), halves[1]);
+  EXPECT_EQ(pixel_at(screen, 23, 7), 0x1234);
 
   screen_rectangle_fill(100, 50, 3, 2, 0x0f0f);
   EXPECT_EQ(pixel_at(screen, 100, 50), 0x0f0f);
@@ -202,15 +238,41 @@ TEST_F(DisplayTest, ScreenHelpersWriteAtThePixelAddress) {
 
 // ---- the window: its scale, what it shows, the pen's outline ----
 
+// The box's own picture takes every sector two pixels per store: its rows
+// start on 4-byte boundaries wherever the linker puts it.
+TEST(DisplayPictureTest, RowsStartOnFourByteBoundaries) {
+  const SDL_Surface *picture = display_picture_plain();
+  EXPECT_EQ((uintptr_t)picture->pixels % 4, 0u);
+  EXPECT_EQ(picture->pitch % 4, 0);
+  EXPECT_EQ(picture->format->BytesPerPixel, 2);
+}
+
+/* The box and the toolbar's panel beside it (from scale 2 on) fit. */
 TEST(DisplayScaleTest, DefaultScaleFitsEightyFivePercentOfTheDesktop) {
   const struct {
     int width, height, scale;
   } cases[] = {
-      {320, 240, 1},   {640, 480, 1},   {800, 600, 2},   {1280, 720, 2},  {1366, 768, 2},
+      {320, 240, 1},   {640, 480, 1},   {800, 600, 1},   {1280, 720, 2},  {1366, 768, 2},
       {1920, 1080, 3}, {2560, 1440, 5}, {3840, 2160, 7}, {7680, 4320, 8}, {0, 0, 1},
   };
   for (const auto &c : cases)
     EXPECT_EQ(display_scale_default(c.width, c.height), c.scale) << c.width << "x" << c.height;
+}
+
+/* Full screen and a resized window take the largest whole scale whose box
+   and panel fit: 1280x960 on 1920x1080. */
+TEST(DisplayScaleTest, TheLargestScaleThatFitsWithThePanel) {
+  const struct {
+    int width, height, scale;
+  } cases[] = {
+      {320, 240, 1},  {799, 480, 1},  {800, 480, 2},   {1920, 1080, 4}, {1366, 768, 3},
+      {1600, 960, 4}, {1599, 960, 3}, {3840, 2160, 8}, {100, 100, 1},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(display_scale_fit(c.width, c.height), c.scale) << c.width << "x" << c.height;
+  EXPECT_EQ(display_group_width(4), 1280 + 2 * DISPLAY_PANEL_WIDTH);
+  EXPECT_EQ(display_group_height(4), 960);
+  EXPECT_EQ(display_group_width(1), 320) << "no panel beside the box at scale 1";
 }
 
 /* A window at scale k, put back to the tests' usual one afterwards. */
@@ -218,8 +280,11 @@ class ScaledWindowTest : public SceneFixture {
 protected:
   void open(int scale) {
     ASSERT_NE(display_window_open(scale, 0), nullptr) << SDL_GetError();
-    ASSERT_EQ(display_window->w, SANDBOX_WIDTH * scale);
-    ASSERT_EQ(display_window->h, SANDBOX_HEIGHT * scale);
+    /* the box at the window's corner, the toolbar's panel beside it */
+    ASSERT_EQ(display_window->w, display_group_width(scale));
+    ASSERT_EQ(display_window->h, display_group_height(scale));
+    ASSERT_EQ(display_box_x, 0);
+    ASSERT_EQ(display_box_y, 0);
   }
   void TearDown() override {
     display_window_open(1, 0);

@@ -1,6 +1,7 @@
 // The particle word, the element table, the property accessors and the walk
-// over the table. The whole table is checked against the expected properties
-// and reactions below: every entry not listed must stay empty.
+// over the table. The table is tested for what it means (who reacts with
+// whom and how, what tells the elements apart), not copied back, so that an
+// element added to it fails here only where a decision about it is missing.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "display.h"
 #include "probability.h"
@@ -20,59 +20,12 @@ namespace {
 
 using namespace scene;
 
-const char *const element_names[ELEMENTS_MAX] = {"nothing", "wall",       "sand",  "water", "oil",
-                                                 "salt",    "salt water", "steam", "plant", "fire"};
+const char *name_of(uint32_t element) {
+  return sandbox_element_name(&elements[element]);
+}
 
-struct ElementRow {
-  Uint8 r, g, b;
-  int32_t weight;
-  prob_t resistance;
-  uint8_t active, mobile, fall, floating;
-};
-
-const ElementRow expected_elements[ELEMENTS_MAX] = {
-    /* nothing    */ {0, 0, 0, 50, 0, 0, 1, 0, 1},
-    /* wall       */ {100, 100, 100, 255, 2147483647u, 0, 0, 0, 1},
-    /* sand       */ {255, 230, 127, 80, 2147483647u, 0, 1, 1, 0},
-    /* water      */ {0, 50, 255, 70, 1610612735u, 0, 1, 1, 0},
-    /* oil        */ {130, 70, 0, 60, 1879048191u, 0, 1, 1, 0},
-    /* salt       */ {255, 255, 255, 80, 2147483647u, 1, 1, 1, 0},
-    /* salt water */ {0, 25, 160, 70, 1610612735u, 1, 1, 1, 0},
-    /* steam      */ {85, 85, 255, 40, 0, 1, 1, 0, 0},
-    /* plant      */ {32, 204, 32, 255, 2147483647u, 1, 0, 0, 1},
-    /* fire       */ {247, 63, 63, 30, 0, 1, 1, 0, 0},
-};
-
-struct ReactionRow {
-  int acting;
-  int neighbour;
-  prob_t probability;
-  int self_result;
-  int neighbour_result;
-  uint8_t random_order;
-};
-
-std::vector<ReactionRow> expected_reactions() {
-  std::vector<ReactionRow> rows = {
-      {SALT, WATER, 8589934, SALT_WATER, SALT_WATER, 0},
-      {SALT_WATER, WATER, 85899345, WATER, SALT_WATER, 0},
-      {SALT_WATER, SALT_WATER, 21474, SALT, WATER, 1},
-      {PLANT, WATER, 429496729, PLANT, PLANT, 0},
-      {FIRE, NOTHING, 21474836, NOTHING, NOTHING, 0},
-      {FIRE, WALL, 21474836, NOTHING, WALL, 0},
-      {FIRE, SAND, 21474836, NOTHING, SAND, 0},
-      {FIRE, WATER, 1932735282, NOTHING, STEAM, 0},
-      {FIRE, OIL, 1610612735, FIRE, FIRE, 0},
-      {FIRE, SALT, 21474836, NOTHING, SALT, 0},
-      {FIRE, SALT_WATER, 1932735282, SALT, STEAM, 1},
-      {FIRE, STEAM, 21474836, NOTHING, STEAM, 0},
-      {FIRE, PLANT, 2147483647u, FIRE, FIRE, 0},
-      {FIRE, FIRE, 21474836, NOTHING, FIRE, 0},
-  };
-  // steam condenses against every element; the neighbour keeps its own
-  for (int e = 0; e < (int)ELEMENTS_MAX; e++)
-    rows.push_back({STEAM, e, 536870, WATER, e, 0});
-  return rows;
+bool entry_empty(const element_transform_t &t) {
+  return t.probability == 0 && !t.self_result && !t.neighbour_result && !t.random_order_flag;
 }
 
 class ElementTableTest : public ::testing::Test {
@@ -84,20 +37,11 @@ protected:
   }
 };
 
-TEST_F(ElementTableTest, PropertiesOfEveryElement) {
-  ASSERT_NE(screen, nullptr);
-  for (int i = 0; i < (int)ELEMENTS_MAX; i++) {
-    SCOPED_TRACE(element_names[i]);
-    const ElementRow &want = expected_elements[i];
-    const sandbox_element_t &got = elements[i];
-    EXPECT_EQ(got.color, (uint16_t)SDL_MapRGB(screen->format, want.r, want.g, want.b));
-    EXPECT_EQ(got.weight, want.weight);
-    EXPECT_EQ(got.resistance, want.resistance);
-    EXPECT_EQ(got.active_flag, want.active);
-    EXPECT_EQ(got.mobile_flag, want.mobile);
-    EXPECT_EQ(got.fall_flag, want.fall);
-    EXPECT_EQ(got.float_flag, want.floating);
-  }
+// The player tells the elements apart by colour alone.
+TEST_F(ElementTableTest, EveryElementHasAColourOfItsOwnOnScreen) {
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
+    for (uint32_t j = 0; j < i; j++)
+      EXPECT_NE(elements[i].color, elements[j].color) << name_of(i) << " and " << name_of(j);
 }
 
 // Two colours whose pixel value is fixed by any 16-bit RGB format: black is
@@ -109,44 +53,112 @@ TEST_F(ElementTableTest, BlackAndWhiteOnSixteenBitScreen) {
   EXPECT_EQ(elements[SALT].color, 0xffff);
 }
 
-TEST_F(ElementTableTest, EveryReactionEntryListedOrEmpty) {
-  const std::vector<ReactionRow> rows = expected_reactions();
-  for (int acting = 0; acting < (int)ELEMENTS_MAX; acting++) {
-    for (int neighbour = 0; neighbour < (int)ELEMENTS_MAX; neighbour++) {
-      SCOPED_TRACE(testing::Message()
-                   << element_names[acting] << " against " << element_names[neighbour]);
-      const element_transform_t &got = elements[acting].transforms[neighbour];
-      const ReactionRow *want = nullptr;
-      for (const ReactionRow &row : rows)
-        if (row.acting == acting && row.neighbour == neighbour)
-          want = &row;
-      if (want) {
-        EXPECT_EQ(got.probability, want->probability);
-        EXPECT_EQ(got.self_result, &elements[want->self_result]);
-        EXPECT_EQ(got.neighbour_result, &elements[want->neighbour_result]);
-        EXPECT_EQ(got.random_order_flag, want->random_order);
-      } else {
-        EXPECT_EQ(got.probability, 0u);
-        EXPECT_EQ(got.self_result, nullptr);
-        EXPECT_EQ(got.neighbour_result, nullptr);
-        EXPECT_EQ(got.random_order_flag, 0);
-      }
+TEST_F(ElementTableTest, SaltWaterWeighsAndResistsAsWater) {
+  EXPECT_EQ(elements[SALT_WATER].weight, elements[WATER].weight);
+  EXPECT_EQ(elements[SALT_WATER].resistance, elements[WATER].resistance);
+}
+
+// An element acts in the pass exactly when it has a reaction, and every
+// reaction it has can happen and says what both cells become.
+TEST_F(ElementTableTest, ActiveExactlyWhenAnElementHasAReaction) {
+  for (uint32_t a = 0; a < ELEMENTS_MAX; a++) {
+    bool reacts = false;
+    for (uint32_t n = 0; n < ELEMENTS_MAX; n++) {
+      SCOPED_TRACE(testing::Message() << name_of(a) << " against " << name_of(n));
+      const element_transform_t &t = elements[a].transforms[n];
+      if (entry_empty(t))
+        continue;
+      reacts = true;
+      EXPECT_GT(t.probability, 0u);
+      EXPECT_NE(t.self_result, nullptr);
+      EXPECT_NE(t.neighbour_result, nullptr);
     }
+    EXPECT_EQ(elements[a].active_flag, reacts ? 1 : 0) << name_of(a);
   }
 }
 
-// The listed numbers are the prob_cons values of the listed fractions.
-TEST_F(ElementTableTest, TableValuesAreTheListedFractions) {
-  EXPECT_EQ(elements[WATER].resistance, prob_cons(3, 4));
-  EXPECT_EQ(elements[OIL].resistance, prob_cons(7, 8));
-  EXPECT_EQ(elements[SALT].transforms[WATER].probability, prob_cons(1, 250));
-  EXPECT_EQ(elements[SALT_WATER].transforms[WATER].probability, prob_cons(1, 25));
-  EXPECT_EQ(elements[SALT_WATER].transforms[SALT_WATER].probability, prob_cons(1, 100000));
-  EXPECT_EQ(elements[STEAM].transforms[FIRE].probability, prob_cons(1, 4000));
-  EXPECT_EQ(elements[PLANT].transforms[WATER].probability, prob_cons(1, 5));
-  EXPECT_EQ(elements[FIRE].transforms[NOTHING].probability, prob_cons(1, 100));
-  EXPECT_EQ(elements[FIRE].transforms[WATER].probability, prob_cons(9, 10));
-  EXPECT_EQ(elements[FIRE].transforms[OIL].probability, prob_cons(3, 4));
+TEST_F(ElementTableTest, NothingWallSandWaterAndOilNeverAct) {
+  for (uint32_t a : {NOTHING, WALL, SAND, WATER, OIL}) {
+    EXPECT_EQ(elements[a].active_flag, 0) << name_of(a);
+    for (uint32_t n = 0; n < ELEMENTS_MAX; n++)
+      EXPECT_TRUE(entry_empty(elements[a].transforms[n]))
+          << name_of(a) << " against " << name_of(n);
+  }
+}
+
+struct Reaction {
+  const char *meaning;
+  uint32_t acting, neighbour;
+  prob_t probability;
+  uint32_t self, other;
+  uint8_t random_order;
+};
+
+// The reactions of one pair each, by the game's rules.
+const Reaction pair_reactions[] = {
+    {"salt dissolves in water", SALT, WATER, prob_cons(1, 250), SALT_WATER, SALT_WATER, 0},
+    {"salt water passes its salt on to water", SALT_WATER, WATER, prob_cons(1, 25), WATER,
+     SALT_WATER, 0},
+    {"salt water very rarely separates into salt and water, either way round", SALT_WATER,
+     SALT_WATER, prob_cons(1, 100000), SALT, WATER, 1},
+    {"plants grow into water", PLANT, WATER, prob_cons(1, 5), PLANT, PLANT, 0},
+    {"fire turns water into steam and goes out", FIRE, WATER, prob_cons(9, 10), NOTHING, STEAM, 0},
+    {"fire burns oil", FIRE, OIL, prob_cons(3, 4), FIRE, FIRE, 0},
+    {"fire boils salt water into salt and steam, either way round", FIRE, SALT_WATER,
+     prob_cons(9, 10), SALT, STEAM, 1},
+    {"fire burns plants for certain", FIRE, PLANT, PROB_CERTAIN, FIRE, FIRE, 0},
+};
+
+::testing::AssertionResult entry_is(uint32_t acting, uint32_t neighbour, prob_t probability,
+                                    uint32_t self, uint32_t other, uint8_t random_order) {
+  const element_transform_t &t = elements[acting].transforms[neighbour];
+  if (t.probability == probability && t.self_result == &elements[self] &&
+      t.neighbour_result == &elements[other] && t.random_order_flag == random_order)
+    return ::testing::AssertionSuccess();
+  const auto result = [](const sandbox_element_t *e) { return e ? sandbox_element_name(e) : "-"; };
+  return ::testing::AssertionFailure()
+         << name_of(acting) << " against " << name_of(neighbour) << " is {" << t.probability << ", "
+         << result(t.self_result) << ", " << result(t.neighbour_result) << ", "
+         << (int)t.random_order_flag << "}, want {" << probability << ", " << name_of(self) << ", "
+         << name_of(other) << ", " << (int)random_order << "}";
+}
+
+TEST_F(ElementTableTest, EachPairReactionDoesWhatTheRulesSay) {
+  for (const Reaction &r : pair_reactions) {
+    SCOPED_TRACE(r.meaning);
+    EXPECT_TRUE(entry_is(r.acting, r.neighbour, r.probability, r.self, r.other, r.random_order));
+  }
+}
+
+// Salt, salt water and plants react with nothing but their partners above.
+TEST_F(ElementTableTest, SaltSaltWaterAndPlantsReactWithTheirPartnersOnly) {
+  for (uint32_t a : {SALT, SALT_WATER, PLANT})
+    for (uint32_t n = 0; n < ELEMENTS_MAX; n++) {
+      bool partner = false;
+      for (const Reaction &r : pair_reactions)
+        partner = partner || (r.acting == a && r.neighbour == n);
+      if (!partner) {
+        EXPECT_TRUE(entry_empty(elements[a].transforms[n]))
+            << name_of(a) << " against " << name_of(n);
+      }
+    }
+}
+
+// Steam condenses into water on contact with anything; the neighbour keeps
+// its element (and is still rewritten).
+TEST_F(ElementTableTest, SteamCondensesNextToAnything) {
+  for (uint32_t n = 0; n < ELEMENTS_MAX; n++)
+    EXPECT_TRUE(entry_is(STEAM, n, prob_cons(1, 4000), WATER, n, 0));
+}
+
+// Fire goes out on one contact in a hundred with whatever it neither burns
+// nor boils; the neighbour keeps its element.
+TEST_F(ElementTableTest, FireGoesOutNextToWhatItNeitherBurnsNorBoils) {
+  for (uint32_t n = 0; n < ELEMENTS_MAX; n++) {
+    if (n == WATER || n == OIL || n == SALT_WATER || n == PLANT)
+      continue;
+    EXPECT_TRUE(entry_is(FIRE, n, prob_cons(1, 100), NOTHING, n, 0));
+  }
 }
 
 // Building the table is part of start-up; it draws no random numbers, and
@@ -176,13 +188,12 @@ TEST(ParticleWordTest, LayoutConstants) {
   EXPECT_EQ(PARTICLE_TYPE_MASK, 0x3fffffffu);
   EXPECT_EQ(PARTICLE_TRANSFORMED_BIT, 0x40000000u);
   EXPECT_EQ(PARTICLE_MOVED_BIT, 0x80000000u);
-  EXPECT_EQ(ELEMENTS_MAX, 10u);
   EXPECT_EQ(sizeof(particle_t), 4u);
 }
 
 TEST(ParticleWordTest, ConsGivesTableIndexWithClearBits) {
   for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
-    SCOPED_TRACE(element_names[i]);
+    SCOPED_TRACE(name_of(i));
     EXPECT_EQ(particle_cons(&elements[i]), i);
     EXPECT_EQ(particle_element_get(particle_cons(&elements[i])), &elements[i]);
   }
@@ -253,21 +264,20 @@ TEST_F(ElementTableTest, AccessorsForEveryElementAndBitCombination) {
   const particle_t bit_combinations[] = {0, PARTICLE_MOVED_BIT, PARTICLE_TRANSFORMED_BIT,
                                          PARTICLE_MOVED_BIT | PARTICLE_TRANSFORMED_BIT};
   for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
-    const ElementRow &want = expected_elements[i];
+    const sandbox_element_t &e = elements[i];
     for (particle_t bits : bit_combinations) {
-      SCOPED_TRACE(testing::Message() << element_names[i] << std::hex << ", bits 0x" << bits);
+      SCOPED_TRACE(testing::Message() << name_of(i) << std::hex << ", bits 0x" << bits);
       const particle_t word = i | bits;
       const bool moved = (bits & PARTICLE_MOVED_BIT) != 0;
       const bool transformed = (bits & PARTICLE_TRANSFORMED_BIT) != 0;
       EXPECT_EQ(particle_element_get(word), &elements[i]);
-      EXPECT_EQ(particle_color_get(word),
-                (uint16_t)SDL_MapRGB(screen->format, want.r, want.g, want.b));
-      EXPECT_EQ(particle_weight_get(word), want.weight);
-      EXPECT_EQ(particle_resistance_get(word), want.resistance);
-      EXPECT_EQ(particle_active_flag_get(word), (want.active && !transformed) ? 1 : 0);
-      EXPECT_EQ(particle_mobile_flag_get(word), (want.mobile && !moved) ? 1 : 0);
-      EXPECT_EQ(particle_fall_flag_get(word), want.fall);
-      EXPECT_EQ(particle_float_flag_get(word), want.floating);
+      EXPECT_EQ(particle_color_get(word), e.color);
+      EXPECT_EQ(particle_weight_get(word), e.weight);
+      EXPECT_EQ(particle_resistance_get(word), e.resistance);
+      EXPECT_EQ(particle_active_flag_get(word), (e.active_flag && !transformed) ? 1 : 0);
+      EXPECT_EQ(particle_mobile_flag_get(word), (e.mobile_flag && !moved) ? 1 : 0);
+      EXPECT_EQ(particle_fall_flag_get(word), e.fall_flag);
+      EXPECT_EQ(particle_float_flag_get(word), e.float_flag);
     }
   }
 }
@@ -283,31 +293,35 @@ TEST_F(ElementTableTest, FireWithBothBitsNeitherReactsNorMoves) {
 
 TEST(ParticleWordDeathTest, IndexOutOfTableDies) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // the first index past the table (10 with the ten elements) and the largest;
   // the top bits are masked off first: they neither cause nor hide the failure
-  const particle_t bad_words[] = {10, 0x3fffffffu, 0xC000000Au, 0x8000000Bu};
+  const particle_t past = ELEMENTS_MAX;
+  const particle_t bad_words[] = {past, 0x3fffffffu,
+                                  past | PARTICLE_MOVED_BIT | PARTICLE_TRANSFORMED_BIT,
+                                  (past + 1) | PARTICLE_MOVED_BIT};
   for (particle_t word : bad_words) {
     SCOPED_TRACE(testing::Message() << std::hex << "word 0x" << word);
     EXPECT_DEATH(particle_element_get(word), "particle_element_get.*index < ELEMENTS_MAX");
   }
-  EXPECT_DEATH(particle_color_get(10), "particle_element_get.*index < ELEMENTS_MAX");
-  EXPECT_DEATH(particle_weight_get(10), "index < ELEMENTS_MAX");
+  EXPECT_DEATH(particle_color_get(past), "particle_element_get.*index < ELEMENTS_MAX");
+  EXPECT_DEATH(particle_weight_get(past), "index < ELEMENTS_MAX");
   EXPECT_DEATH(particle_resistance_get(0x3fffffffu), "index < ELEMENTS_MAX");
-  EXPECT_DEATH(particle_active_flag_get(0x4000000Au), "index < ELEMENTS_MAX");
-  EXPECT_DEATH(particle_mobile_flag_get(0x8000000Au), "index < ELEMENTS_MAX");
-  EXPECT_DEATH(particle_fall_flag_get(11), "index < ELEMENTS_MAX");
-  EXPECT_DEATH(particle_float_flag_get(12), "index < ELEMENTS_MAX");
+  EXPECT_DEATH(particle_active_flag_get(past | PARTICLE_TRANSFORMED_BIT), "index < ELEMENTS_MAX");
+  EXPECT_DEATH(particle_mobile_flag_get(past | PARTICLE_MOVED_BIT), "index < ELEMENTS_MAX");
+  EXPECT_DEATH(particle_fall_flag_get(past + 1), "index < ELEMENTS_MAX");
+  EXPECT_DEATH(particle_float_flag_get(past + 2), "index < ELEMENTS_MAX");
 }
 
 // ---- the walk ----
 
-TEST(ElementWalkTest, FirstAndLast) {
+TEST(ElementWalkTest, FirstAndLastAreTheEndsOfTheTable) {
   EXPECT_EQ(sandbox_element_first(), &elements[NOTHING]);
-  EXPECT_EQ(sandbox_element_last(), &elements[FIRE]);
+  EXPECT_EQ(sandbox_element_last(), &elements[ELEMENTS_MAX - 1]);
 }
 
 TEST(ElementWalkTest, NextAndPrevStepThroughTableWithoutWrapping) {
   for (int i = 0; i < (int)ELEMENTS_MAX; i++) {
-    SCOPED_TRACE(element_names[i]);
+    SCOPED_TRACE(name_of(i));
     EXPECT_EQ(sandbox_element_next(&elements[i]),
               i + 1 < (int)ELEMENTS_MAX ? &elements[i + 1] : nullptr);
     EXPECT_EQ(sandbox_element_prev(&elements[i]), i > 0 ? &elements[i - 1] : nullptr);
@@ -315,7 +329,7 @@ TEST(ElementWalkTest, NextAndPrevStepThroughTableWithoutWrapping) {
   EXPECT_EQ(sandbox_element_next(sandbox_element_last()), nullptr);
   EXPECT_EQ(sandbox_element_prev(sandbox_element_first()), nullptr);
   EXPECT_EQ(sandbox_element_next(element_nothing_ptr), element_wall_ptr);
-  EXPECT_EQ(sandbox_element_prev(sandbox_element_last()), &elements[PLANT]);
+  EXPECT_EQ(sandbox_element_prev(&elements[FIRE]), &elements[PLANT]);
 }
 
 TEST(ElementWalkTest, WholeWalkVisitsEveryRecordOnce) {
@@ -341,9 +355,17 @@ TEST(ElementWalkTest, PointersOutsideTableGiveNull) {
 
 } // namespace
 
-TEST(ElementWalkTest, NamesFollowTheTableAndStrangersHaveNone) {
-  for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
-    EXPECT_STREQ(sandbox_element_name(&elements[i]), element_names[i]);
+// The caption shows the pen's element by name: each has one of its own.
+TEST(ElementWalkTest, EveryElementHasANameOfItsOwnAndStrangersHaveNone) {
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
+    const char *name = sandbox_element_name(&elements[i]);
+    ASSERT_NE(name, nullptr) << "element " << i;
+    EXPECT_NE(name[0], '\0') << "element " << i;
+    for (uint32_t j = 0; j < i; j++)
+      EXPECT_STRNE(name, sandbox_element_name(&elements[j])) << "elements " << j << " and " << i;
+  }
+  EXPECT_STREQ(sandbox_element_name(element_nothing_ptr), "nothing");
+  EXPECT_STREQ(sandbox_element_name(&elements[SALT_WATER]), "salt water");
   sandbox_element_t stranger = {};
   EXPECT_EQ(sandbox_element_name(&stranger), nullptr);
   EXPECT_EQ(sandbox_element_name(nullptr), nullptr);

@@ -48,25 +48,18 @@ std::vector<emitter_state_t> emitter_states(void) {
 
 } // namespace
 
+// The start scene's answers (tests/harness/scenes.cpp), reached by the four
+// emitters pouring and the update pass alone.
 TEST(EmitterKnownAnswer, FourEmittersPourIntoAnEmptyBox) {
   test_video_init();
   test_random::reset();
-  prob_seed(11);
-  sandbox_init();
-  emitters_place();
-  const struct {
-    int frame;
-    uint64_t hash;
-    int particles;
-  } checkpoints[] = {
-      {1, 0x3c060591ee19fe43ull, 4},
-      {10, 0x91fc7cc67d28eac5ull, 52},
-      {100, 0x876227fa97188ae3ull, 434},
-      {2000, 0x8886f809d027ba84ull, 1218},
-  };
+  const scene_t *start = scene_find("start");
+  ASSERT_NE(start, nullptr);
+  start->setup();
   int frame = 0;
-  for (const auto &c : checkpoints) {
-    while (frame < c.frame) {
+  for (int i = 0; i <= start->checkpoints_count; i++) {
+    const scene_answer_t answer = scene_answer(start, i);
+    while (frame < answer.frame) {
       emitter_emit(&emitter_sand);
       emitter_emit(&emitter_water);
       emitter_emit(&emitter_oil);
@@ -75,8 +68,8 @@ TEST(EmitterKnownAnswer, FourEmittersPourIntoAnEmptyBox) {
       frame++;
     }
     SCOPED_TRACE(::testing::Message() << "after frame " << frame);
-    EXPECT_EQ(scene_grid_hash(), c.hash);
-    EXPECT_EQ(sandbox_particles_count(), c.particles);
+    EXPECT_EQ(scene_grid_hash(), answer.hash);
+    EXPECT_EQ(sandbox_particles_count(), answer.particles);
   }
 }
 

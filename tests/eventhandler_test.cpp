@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "display.h"
+#include "gp2xbuttons.h"
 #include "input_support.h"
 
 using namespace input_test;
@@ -210,13 +211,24 @@ TEST_F(EventHandler, MouseMotionWarpsThePenAndButtonsDrawWhileHeld) {
   EXPECT_EQ(pen.y, 239);
   EXPECT_TRUE(painted_cells().empty());
 
-  for (int button : {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT, SDL_BUTTON_WHEELUP,
-                     SDL_BUTTON_WHEELDOWN}) {
-    SCOPED_TRACE(::testing::Message() << "mouse button " << button);
-    push_mouse_button(button, true);
+  /* left paints, right paints nothing (erases), and so do the buttons past
+     the wheel; middle and the wheel do other things */
+  const struct {
+    int button;
+    uint8_t draws;
+  } buttons[] = {{SDL_BUTTON_LEFT, 1},
+                 {SDL_BUTTON_MIDDLE, 0},
+                 {SDL_BUTTON_RIGHT, 1},
+                 {SDL_BUTTON_WHEELUP, 0},
+                 {SDL_BUTTON_WHEELDOWN, 0},
+                 {6, 1},
+                 {7, 1}};
+  for (const auto &b : buttons) {
+    SCOPED_TRACE(::testing::Message() << "mouse button " << b.button);
+    push_mouse_button(b.button, true);
     dispatch();
-    EXPECT_EQ(pen.draw_flag, 1);
-    push_mouse_button(button, false);
+    EXPECT_EQ(pen.draw_flag, b.draws);
+    push_mouse_button(b.button, false);
     dispatch();
     EXPECT_EQ(pen.draw_flag, 0);
   }
@@ -346,7 +358,7 @@ TEST_F(EventHandler, GatheredEventsOutgrowSdlsQueueAndKeepTheirOrder) {
    draw button) still paints one disc at the pen; a release alone paints
    nothing, and a press is painted once, not once more on its release. */
 TEST_F(EventHandler, AClickWithinOneFramePaintsOneDisc) {
-  eventhandler_joybutton_map(13, pen_action_draw_ptr);
+  eventhandler_joybutton_map(GP2X_BUTTON_B, pen_action_draw_ptr);
   const struct {
     const char *what;
     std::vector<SDL_Event> frame1, frame2;
@@ -358,7 +370,7 @@ TEST_F(EventHandler, AClickWithinOneFramePaintsOneDisc) {
        13,
        13},
       {"draw button tap",
-       {play_joybutton_event(13, true), play_joybutton_event(13, false)},
+       {play_joybutton_event(GP2X_BUTTON_B, true), play_joybutton_event(GP2X_BUTTON_B, false)},
        {},
        13,
        13},
@@ -419,7 +431,7 @@ TEST_F(EventHandler, MouseStrokesMapToCellsAtEveryScale) {
    clears it. */
 TEST_F(EventHandler, DrawButtonPressThenMouseReleaseClearsTheDrawFlag) {
   controls_map();
-  push_joybutton(13, true);
+  push_joybutton(GP2X_BUTTON_B, true);
   dispatch();
   EXPECT_EQ(pen.draw_flag, 1);
   push_mouse_button(SDL_BUTTON_LEFT, false);
@@ -429,7 +441,7 @@ TEST_F(EventHandler, DrawButtonPressThenMouseReleaseClearsTheDrawFlag) {
   push_mouse_button(SDL_BUTTON_LEFT, true);
   dispatch();
   EXPECT_EQ(pen.draw_flag, 1);
-  push_joybutton(13, false);
+  push_joybutton(GP2X_BUTTON_B, false);
   dispatch();
   EXPECT_EQ(pen.draw_flag, 0);
 }
@@ -449,4 +461,164 @@ TEST_F(EventHandler, SettersRefuseNumbersBeyondTheirTables) {
   const eventhandler_map_entry_t button_entry[] = {{256, &r.action}};
   EXPECT_DEATH(eventhandler_joybutton_map_load(button_entry, 1),
                "button >= 0 && button < EVENTHANDLER_JOYBUTTONS");
+}
+
+// ---- the intake: events as SDL's pump hands them over ----
+
+namespace {
+
+/* Records the order of key and button events as one list of tags. */
+std::vector<int> intake_order;
+void intake_order_function(action_t *, SDL_Event *event_ptr) {
+  const int tag = event_ptr->type == SDL_KEYDOWN || event_ptr->type == SDL_KEYUP
+                      ? event_ptr->key.keysym.sym
+                      : 1000 + event_ptr->jbutton.button;
+  intake_order.push_back(event_ptr->type == SDL_KEYUP || event_ptr->type == SDL_JOYBUTTONUP ? -tag
+                                                                                            : tag);
+}
+
+/* Hands an event over as SDL's pump would; the intake must keep it. */
+void intake(const SDL_Event &event) {
+  ASSERT_TRUE(eventhandler_event_intake(&event)) << "event type " << (int)event.type;
+}
+
+} // namespace
+
+/* A flood of motions between frames, with keys and buttons pressed and
+   released among them: every key and button event is kept and handled in
+   the order it came, and SDL's queue is never used. */
+TEST_F(EventHandler, AMotionFloodCrowdsOutNoKeyOrButton) {
+  action_t order;
+  action_init(&order, intake_order_function);
+  for (int key = 0; key < EVENTHANDLER_KEYS; key++)
+    eventhandler_key_map(key, &order);
+  eventhandler_joybutton_map(13, &order);
+  intake_order.clear();
+  std::vector<int> expected;
+  for (int i = 0; i < 20000; i++) {
+    intake(play_mouse_motion_event((i * 37) % 320, (i * 53) % 240));
+    if (i % 150 == 0) {
+      const int key = SDLK_a + (i / 150) % 26;
+      const bool down = (i / 150 / 26) % 2 == 0;
+      intake(play_key_event(key, down));
+      expected.push_back(down ? key : -key);
+      intake(play_joybutton_event(13, down));
+      expected.push_back(down ? 1013 : -1013);
+    }
+  }
+  EXPECT_EQ(drain_queue(), 0);
+  dispatch();
+  EXPECT_EQ(intake_order, expected);
+  EXPECT_EQ(pen.x, (19999 * 37) % 320) << "the last motion is kept";
+  EXPECT_EQ(pen.y, (19999 * 53) % 240);
+}
+
+/* Motions onto the cell of the motion before add nothing: at scale 3 a
+   stroke of one-pixel steps paints exactly what routing every one paints,
+   also with the box away from the window's corner (cells count from it). */
+TEST_F(EventHandler, MotionsOntoTheSameCellAreMergedWithoutChangingTheStroke) {
+  for (const auto &corner : {std::make_pair(0, 0), std::make_pair(1, 2)}) {
+    SCOPED_TRACE(::testing::Message() << "box at " << corner.first << ", " << corner.second);
+    fresh_box();
+    pen_init_default();
+    display_scale = 3;
+    display_box_x = corner.first;
+    display_box_y = corner.second;
+    std::vector<SDL_Event> stroke;
+    stroke.push_back(play_mouse_motion_event(30, 30));
+    stroke.push_back(play_mouse_button_event(1, true));
+    for (int x = 30; x < 600; x++)
+      stroke.push_back(play_mouse_motion_event(x, 30 + x / 4));
+    stroke.push_back(play_mouse_button_event(1, false));
+    for (const SDL_Event &e : stroke)
+      intake(e);
+    dispatch();
+    const auto merged = painted_cells();
+    const int merged_x = pen.x, merged_y = pen.y;
+    /* the same events, one frame each: nothing to merge */
+    fresh_box();
+    pen_init_default();
+    for (const SDL_Event &e : stroke) {
+      intake(e);
+      dispatch();
+    }
+    display_scale = 1;
+    display_box_x = 0;
+    display_box_y = 0;
+    EXPECT_EQ(painted_cells(), merged);
+    EXPECT_EQ(pen.x, merged_x);
+    EXPECT_EQ(pen.y, merged_y);
+  }
+}
+
+/* The wheel's clicks among a flood of motions are all kept, in order: up
+   three times then down twice takes radius 2 to 4; a click lost or moved
+   would leave another radius. */
+TEST_F(EventHandler, WheelClicksAmongAMotionFloodAreAllKeptInOrder) {
+  pen.radius = 2;
+  const int wheel[] = {SDL_BUTTON_WHEELUP, SDL_BUTTON_WHEELUP, SDL_BUTTON_WHEELUP,
+                       SDL_BUTTON_WHEELDOWN, SDL_BUTTON_WHEELDOWN};
+  for (int i = 0; i < 5000; i++) {
+    intake(play_mouse_motion_event((i * 37) % 320, (i * 53) % 240));
+    if (i % 1000 == 999) {
+      intake(play_mouse_button_event(wheel[i / 1000], true));
+      intake(play_mouse_button_event(wheel[i / 1000], false));
+    }
+  }
+  EXPECT_EQ(drain_queue(), 0);
+  dispatch();
+  EXPECT_EQ(pen.radius, 4);
+  EXPECT_EQ(pen.draw_flag, 0);
+  EXPECT_TRUE(painted_cells().empty());
+}
+
+/* Beyond the kept motions' budget the stroke is thinned, not cut short: a
+   square drawn with thousands of motions in one frame still shows all four
+   sides, and nothing is painted far from them. */
+TEST_F(EventHandler, AThinnedStrokeKeepsItsPath) {
+  pen.radius = 0;
+  std::vector<std::pair<int, int>> path;
+  for (int i = 0; i < 1000; i++) /* four sides of 100 cells, ten times over */
+  {
+    const int side = (i / 100) % 4, t = i % 100;
+    const int xy[4][2] = {{50 + t, 50}, {150, 50 + t}, {150 - t, 150}, {50, 150 - t}};
+    path.push_back({xy[side][0], xy[side][1]});
+  }
+  for (int round = 0; round < 4; round++) {
+    intake(play_mouse_motion_event(50, 50));
+    intake(play_mouse_button_event(1, true));
+    for (const auto &p : path)
+      intake(play_mouse_motion_event(p.first, p.second));
+    intake(play_mouse_button_event(1, false));
+  }
+  dispatch();
+  const auto cells = painted_cells();
+  ASSERT_FALSE(cells.empty());
+  for (const auto &c : cells) {
+    const int dx = std::min(std::abs(c.first - 50), std::abs(c.first - 150));
+    const int dy = std::min(std::abs(c.second - 50), std::abs(c.second - 150));
+    EXPECT_LE(std::min(dx, dy), 8) << "cell " << c.first << ", " << c.second << " off the square";
+  }
+  for (const auto &middle : {std::make_pair(100, 50), std::make_pair(150, 100),
+                             std::make_pair(100, 150), std::make_pair(50, 100)})
+    EXPECT_NE(std::find(cells.begin(), cells.end(), middle), cells.end())
+        << "side through " << middle.first << ", " << middle.second << " not painted";
+}
+
+/* Only when 1024 events wait does the intake refuse one (SDL then queues
+   it); that one is still handled after them, in order. */
+TEST_F(EventHandler, AFullIntakeLeavesTheRestToSdlsQueueInOrder) {
+  action_t order;
+  action_init(&order, intake_order_function);
+  eventhandler_joybutton_map(13, &order);
+  intake_order.clear();
+  for (int i = 0; i < EVENTHANDLER_PENDING; i++)
+    intake(play_joybutton_event(13, i % 2 == 0));
+  const SDL_Event last = play_joybutton_event(13, true);
+  EXPECT_FALSE(eventhandler_event_intake(&last));
+  push(last);
+  dispatch();
+  ASSERT_EQ(intake_order.size(), (size_t)EVENTHANDLER_PENDING + 1);
+  for (size_t i = 0; i < intake_order.size(); i++)
+    ASSERT_EQ(intake_order[i], i % 2 == 0 ? 1013 : -1013) << "event " << i;
 }

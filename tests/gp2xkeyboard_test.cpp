@@ -20,16 +20,33 @@ protected:
 
 class KeyboardBound : public BoundFixture {};
 
-/* The keys in button order, with their SDL 1.2 values. */
+/* Each button's key, with its SDL 1.2 value. */
 const struct {
+  gp2x_button_t button;
   int key;
   int value;
-} key_table[GP2X_BUTTONS] = {
-    {SDLK_KP8, 264}, {SDLK_KP7, 263},     {SDLK_KP4, 260},      {SDLK_KP1, 257},   {SDLK_KP2, 258},
-    {SDLK_KP3, 259}, {SDLK_KP6, 262},     {SDLK_KP9, 265},      {SDLK_RETURN, 13}, {SDLK_SPACE, 32},
-    {SDLK_e, 101},   {SDLK_q, 113},       {SDLK_a, 97},         {SDLK_d, 100},     {SDLK_w, 119},
-    {SDLK_s, 115},   {SDLK_KP_PLUS, 270}, {SDLK_KP_MINUS, 269}, {SDLK_KP5, 261},
+} key_table[] = {
+    {GP2X_BUTTON_UP, SDLK_KP8, 264},
+    {GP2X_BUTTON_UP_LEFT, SDLK_KP7, 263},
+    {GP2X_BUTTON_LEFT, SDLK_KP4, 260},
+    {GP2X_BUTTON_DOWN_LEFT, SDLK_KP1, 257},
+    {GP2X_BUTTON_DOWN, SDLK_KP2, 258},
+    {GP2X_BUTTON_DOWN_RIGHT, SDLK_KP3, 259},
+    {GP2X_BUTTON_RIGHT, SDLK_KP6, 262},
+    {GP2X_BUTTON_UP_RIGHT, SDLK_KP9, 265},
+    {GP2X_BUTTON_START, SDLK_RETURN, 13},
+    {GP2X_BUTTON_SELECT, SDLK_SPACE, 32},
+    {GP2X_BUTTON_L, SDLK_e, 101},
+    {GP2X_BUTTON_R, SDLK_q, 113},
+    {GP2X_BUTTON_A, SDLK_a, 97},
+    {GP2X_BUTTON_B, SDLK_d, 100},
+    {GP2X_BUTTON_X, SDLK_w, 119},
+    {GP2X_BUTTON_Y, SDLK_s, 115},
+    {GP2X_BUTTON_VOLUME_UP, SDLK_KP_PLUS, 270},
+    {GP2X_BUTTON_VOLUME_DOWN, SDLK_KP_MINUS, 269},
+    {GP2X_BUTTON_STICK_PRESS, SDLK_KP5, 261},
 };
+static_assert(sizeof key_table / sizeof key_table[0] == GP2X_BUTTONS, "a key for every button");
 
 /* The whole event expected on the queue: the button fields, zeros elsewhere. */
 SDL_Event expected_push(int button, bool down) {
@@ -50,22 +67,23 @@ TEST_F(Keyboard, ExactlyTheNineteenKeysAreBoundToTheirButtonsActions) {
     bound += map_key[key] != nullptr;
   /* beside the nineteen: the laptop's stand-ins and the four arrows */
   EXPECT_EQ(bound, GP2X_BUTTONS + GP2X_KEYBOARD_EXTRA_KEYS + 4);
-  for (int button = 0; button < GP2X_BUTTONS; button++) {
-    SCOPED_TRACE(::testing::Message() << "button " << button);
-    EXPECT_EQ(key_table[button].key, key_table[button].value);
-    EXPECT_EQ(map_key[key_table[button].value], &map_action[button].action);
-    EXPECT_EQ(map_action[button].button, button);
-    EXPECT_EQ(map_action[button].action.function, gp2x_keyboard_action_function);
+  for (const auto &k : key_table) {
+    SCOPED_TRACE(::testing::Message() << "button " << (int)k.button);
+    EXPECT_EQ(k.key, k.value);
+    EXPECT_EQ(map_key[k.value], &map_action[k.button].action);
+    EXPECT_EQ(map_action[k.button].button, k.button);
+    EXPECT_EQ(map_action[k.button].action.function, gp2x_keyboard_action_function);
   }
 }
 
 TEST_F(Keyboard, PressAndReleasePushTheButtonEventAndNothingElse) {
-  for (int button = 0; button < GP2X_BUTTONS; button++) {
+  for (const auto &k : key_table) {
+    const int button = k.button;
     SCOPED_TRACE(::testing::Message() << "button " << button);
     for (bool down : {true, false}) {
       drain_queue();
       SDL_Event key = play_event(down ? SDL_KEYDOWN : SDL_KEYUP);
-      key.key.keysym.sym = (SDLKey)key_table[button].value;
+      key.key.keysym.sym = (SDLKey)k.value;
       action_invoke(&map_action[button].action, &key);
       SDL_Event pushed;
       ASSERT_EQ(SDL_PollEvent(&pushed), 1);
@@ -99,12 +117,12 @@ TEST_F(Keyboard, ActionInitKeepsTheLowEightBitsOfTheButton) {
 TEST_F(Keyboard, KeyAndButtonDeliverTheSameEvents) {
   recording_action_t r;
   recording_init(&r);
-  eventhandler_joybutton_map(13, &r.action);
+  eventhandler_joybutton_map(GP2X_BUTTON_B, &r.action);
   push_key(SDLK_d, true);
   push_key(SDLK_d, false);
   dispatch();
-  push_joybutton(13, true);
-  push_joybutton(13, false);
+  push_joybutton(GP2X_BUTTON_B, true);
+  push_joybutton(GP2X_BUTTON_B, false);
   dispatch();
   ASSERT_EQ(r.calls, 4);
   for (int i = 0; i < 2; i++) {
@@ -113,26 +131,33 @@ TEST_F(Keyboard, KeyAndButtonDeliverTheSameEvents) {
   }
 }
 
-TEST_F(Keyboard, KeypadFivePushesButtonEighteen) {
+TEST_F(Keyboard, KeypadFivePushesTheStickPress) {
   recording_action_t r;
   recording_init(&r);
-  eventhandler_joybutton_map(18, &r.action);
+  eventhandler_joybutton_map(GP2X_BUTTON_STICK_PRESS, &r.action);
   push_key(SDLK_KP5, true);
   dispatch();
   ASSERT_EQ(r.calls, 1);
-  const SDL_Event expected = expected_push(18, true);
+  const SDL_Event expected = expected_push(GP2X_BUTTON_STICK_PRESS, true);
   EXPECT_EQ(memcmp(&r.events[0], &expected, sizeof expected), 0);
 }
 
-TEST_F(KeyboardBound, KeypadFiveChangesNothingUnderTheDefaultBindings) {
+/* Under the default bindings keypad 5 is the stick press: each press
+   switches the pause, and nothing else changes. */
+TEST_F(KeyboardBound, KeypadFivePausesAndResumesAndDoesNothingElse) {
   pen_warp(100, 100);
   pen.draw_flag = 0;
-  push_key(SDLK_KP5, true);
-  dispatch();
-  stick_pen_move();
-  push_key(SDLK_KP5, false);
-  dispatch();
-  stick_pen_move();
+  for (uint8_t paused : {1, 0}) {
+    SCOPED_TRACE(paused ? "first press" : "second press");
+    push_key(SDLK_KP5, true);
+    dispatch();
+    stick_pen_move();
+    EXPECT_EQ(main_paused_flag, paused) << "after the press";
+    push_key(SDLK_KP5, false);
+    dispatch();
+    stick_pen_move();
+    EXPECT_EQ(main_paused_flag, paused) << "after the release";
+  }
   EXPECT_EQ(pen.x, 100);
   EXPECT_EQ(pen.y, 100);
   EXPECT_EQ(pen.radius, 2);
@@ -159,10 +184,14 @@ TEST_F(KeyboardBound, KeypadEightAndFourTogetherMoveStraightUp) {
   EXPECT_EQ(pen.y, 97);
 }
 
-TEST_F(KeyboardBound, ReturnQuits) {
-  push_key(SDLK_RETURN, true);
-  dispatch();
-  EXPECT_EQ(done_flag, 1);
+TEST_F(KeyboardBound, ReturnAndKeypadEnterQuit) {
+  for (int key : {SDLK_RETURN, SDLK_KP_ENTER}) {
+    SCOPED_TRACE(::testing::Message() << "key " << key);
+    SetUp();
+    push_key(key, true);
+    dispatch();
+    EXPECT_EQ(done_flag, 1);
+  }
 }
 
 TEST_F(Keyboard, NullArgumentsAbort) {
@@ -177,8 +206,10 @@ TEST_F(Keyboard, NullArgumentsAbort) {
 /* The arrows stand in for the whole stick: one arrow presses its direction's
    button, two together the diagonal's, and a change of arrows releases the
    old button before pressing the new. Each step: a key, up or down, and the
-   button events it pushes (+b press, -b release; 100 for button 0). */
+   button events it pushes (press(b), release(b)). */
 TEST_F(Keyboard, ArrowsPressTheStickButtonOfWhereTheyPoint) {
+  const auto press = [](int b) { return b + 1; };
+  const auto release = [](int b) { return -(b + 1); };
   struct step_t {
     int key;
     bool down;
@@ -188,22 +219,24 @@ TEST_F(Keyboard, ArrowsPressTheStickButtonOfWhereTheyPoint) {
     const char *what;
     std::vector<step_t> steps;
   } cases[] = {
-      {"one arrow", {{SDLK_RIGHT, true, {6}}, {SDLK_RIGHT, false, {-6}}}},
+      {"one arrow",
+       {{SDLK_RIGHT, true, {press(GP2X_BUTTON_RIGHT)}},
+        {SDLK_RIGHT, false, {release(GP2X_BUTTON_RIGHT)}}}},
       {"up then left: up, then up-left",
-       {{SDLK_UP, true, {100}},
-        {SDLK_LEFT, true, {-100, 1}},
-        {SDLK_UP, false, {-1, 2}},
-        {SDLK_LEFT, false, {-2}}}},
+       {{SDLK_UP, true, {press(GP2X_BUTTON_UP)}},
+        {SDLK_LEFT, true, {release(GP2X_BUTTON_UP), press(GP2X_BUTTON_UP_LEFT)}},
+        {SDLK_UP, false, {release(GP2X_BUTTON_UP_LEFT), press(GP2X_BUTTON_LEFT)}},
+        {SDLK_LEFT, false, {release(GP2X_BUTTON_LEFT)}}}},
       {"down and right: down-right",
-       {{SDLK_DOWN, true, {4}},
-        {SDLK_RIGHT, true, {-4, 5}},
-        {SDLK_DOWN, false, {-5, 6}},
-        {SDLK_RIGHT, false, {-6}}}},
+       {{SDLK_DOWN, true, {press(GP2X_BUTTON_DOWN)}},
+        {SDLK_RIGHT, true, {release(GP2X_BUTTON_DOWN), press(GP2X_BUTTON_DOWN_RIGHT)}},
+        {SDLK_DOWN, false, {release(GP2X_BUTTON_DOWN_RIGHT), press(GP2X_BUTTON_RIGHT)}},
+        {SDLK_RIGHT, false, {release(GP2X_BUTTON_RIGHT)}}}},
       {"opposites cancel",
-       {{SDLK_LEFT, true, {2}},
-        {SDLK_RIGHT, true, {-2}},
-        {SDLK_LEFT, false, {6}},
-        {SDLK_RIGHT, false, {-6}}}},
+       {{SDLK_LEFT, true, {press(GP2X_BUTTON_LEFT)}},
+        {SDLK_RIGHT, true, {release(GP2X_BUTTON_LEFT)}},
+        {SDLK_LEFT, false, {press(GP2X_BUTTON_RIGHT)}},
+        {SDLK_RIGHT, false, {release(GP2X_BUTTON_RIGHT)}}}},
       {"a release of an arrow not held", {{SDLK_UP, false, {}}}},
   };
   for (const auto &c : cases) {
@@ -217,13 +250,13 @@ TEST_F(Keyboard, ArrowsPressTheStickButtonOfWhereTheyPoint) {
       SDL_Event e;
       while (SDL_PollEvent(&e) == 1) {
         ASSERT_TRUE(e.type == SDL_JOYBUTTONDOWN || e.type == SDL_JOYBUTTONUP);
-        const int b = e.jbutton.button ? e.jbutton.button : 100;
-        pushed.push_back(e.type == SDL_JOYBUTTONDOWN ? b : -b);
+        const int b = e.jbutton.button;
+        pushed.push_back(e.type == SDL_JOYBUTTONDOWN ? press(b) : release(b));
       }
       EXPECT_EQ(pushed, s.pushed) << "key " << s.key << (s.down ? " down" : " up");
     }
     EXPECT_EQ(gp2x_keyboard_arrows.held_bits, 0);
-    EXPECT_EQ(gp2x_keyboard_arrows.button, -1);
+    EXPECT_EQ(gp2x_keyboard_arrows.button, GP2X_BUTTON_NONE);
   }
 }
 

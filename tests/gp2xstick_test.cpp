@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gp2xbuttons.h"
 #include "gp2xstick.h"
 #include "display.h"
 #include "input_support.h"
@@ -33,10 +34,14 @@ TEST_F(Stick, EachDirectionButtonSetsAndClearsItsOwnBit) {
     int button;
     uint32_t bit;
   } cases[] = {
-      {0, STICK_DIRECTION_UP},        {4, STICK_DIRECTION_DOWN},
-      {2, STICK_DIRECTION_LEFT},      {6, STICK_DIRECTION_RIGHT},
-      {1, STICK_DIRECTION_UP_LEFT},   {7, STICK_DIRECTION_UP_RIGHT},
-      {3, STICK_DIRECTION_DOWN_LEFT}, {5, STICK_DIRECTION_DOWN_RIGHT},
+      {GP2X_BUTTON_UP, STICK_DIRECTION_UP},
+      {GP2X_BUTTON_DOWN, STICK_DIRECTION_DOWN},
+      {GP2X_BUTTON_LEFT, STICK_DIRECTION_LEFT},
+      {GP2X_BUTTON_RIGHT, STICK_DIRECTION_RIGHT},
+      {GP2X_BUTTON_UP_LEFT, STICK_DIRECTION_UP_LEFT},
+      {GP2X_BUTTON_UP_RIGHT, STICK_DIRECTION_UP_RIGHT},
+      {GP2X_BUTTON_DOWN_LEFT, STICK_DIRECTION_DOWN_LEFT},
+      {GP2X_BUTTON_DOWN_RIGHT, STICK_DIRECTION_DOWN_RIGHT},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(::testing::Message() << "button " << c.button);
@@ -53,7 +58,8 @@ TEST_F(Stick, EachDirectionButtonSetsAndClearsItsOwnBit) {
 
   /* buttons beyond the stick carry no direction */
   stick_direction = STICK_DIRECTION_LEFT;
-  for (int button : {8, 13, 18, 255}) {
+  for (int button :
+       {(int)GP2X_BUTTON_START, (int)GP2X_BUTTON_B, (int)GP2X_BUTTON_STICK_PRESS, 255}) {
     stick_event(button, true);
     stick_event(button, false);
   }
@@ -77,23 +83,30 @@ TEST_F(Stick, FirstHeldDirectionInPriorityOrderMovesThePen) {
     int dx, dy;
   } cases[] = {
       {{}, 0, 0},
-      {{0}, 0, -3},
-      {{4}, 0, 3},
-      {{2}, -3, 0},
-      {{6}, 3, 0},
-      {{1}, -3, -3},
-      {{7}, 3, -3},
-      {{3}, -3, 3},
-      {{5}, 3, 3},
-      {{2, 0}, 0, -3},        /* up over left */
-      {{7, 4}, 0, 3},         /* down over up-right */
-      {{4, 0}, 0, -3},        /* up over down */
-      {{6, 2}, -3, 0},        /* left over right */
-      {{1, 6}, 3, 0},         /* right over up-left */
-      {{5, 3, 7, 1}, -3, -3}, /* up-left over the other diagonals */
-      {{5, 3, 7}, 3, -3},     /* up-right over the lower diagonals */
-      {{5, 3}, -3, 3},        /* down-left over down-right */
-      {{0, 1, 2, 3, 4, 5, 6, 7}, 0, -3},
+      {{GP2X_BUTTON_UP}, 0, -3},
+      {{GP2X_BUTTON_DOWN}, 0, 3},
+      {{GP2X_BUTTON_LEFT}, -3, 0},
+      {{GP2X_BUTTON_RIGHT}, 3, 0},
+      {{GP2X_BUTTON_UP_LEFT}, -3, -3},
+      {{GP2X_BUTTON_UP_RIGHT}, 3, -3},
+      {{GP2X_BUTTON_DOWN_LEFT}, -3, 3},
+      {{GP2X_BUTTON_DOWN_RIGHT}, 3, 3},
+      {{GP2X_BUTTON_LEFT, GP2X_BUTTON_UP}, 0, -3},      /* up over left */
+      {{GP2X_BUTTON_UP_RIGHT, GP2X_BUTTON_DOWN}, 0, 3}, /* down over up-right */
+      {{GP2X_BUTTON_DOWN, GP2X_BUTTON_UP}, 0, -3},      /* up over down */
+      {{GP2X_BUTTON_RIGHT, GP2X_BUTTON_LEFT}, -3, 0},   /* left over right */
+      {{GP2X_BUTTON_UP_LEFT, GP2X_BUTTON_RIGHT}, 3, 0}, /* right over up-left */
+      {{GP2X_BUTTON_DOWN_RIGHT, GP2X_BUTTON_DOWN_LEFT, GP2X_BUTTON_UP_RIGHT, GP2X_BUTTON_UP_LEFT},
+       -3,
+       -3}, /* up-left over the other diagonals */
+      {{GP2X_BUTTON_DOWN_RIGHT, GP2X_BUTTON_DOWN_LEFT, GP2X_BUTTON_UP_RIGHT},
+       3,
+       -3}, /* up-right over the lower diagonals */
+      {{GP2X_BUTTON_DOWN_RIGHT, GP2X_BUTTON_DOWN_LEFT}, -3, 3}, /* down-left over down-right */
+      {{GP2X_BUTTON_UP, GP2X_BUTTON_UP_LEFT, GP2X_BUTTON_LEFT, GP2X_BUTTON_DOWN_LEFT,
+        GP2X_BUTTON_DOWN, GP2X_BUTTON_DOWN_RIGHT, GP2X_BUTTON_RIGHT, GP2X_BUTTON_UP_RIGHT},
+       0,
+       -3},
   };
   for (const auto &c : cases) {
     ::testing::Message trace;
@@ -118,25 +131,25 @@ TEST_F(Stick, FirstHeldDirectionInPriorityOrderMovesThePen) {
 TEST_F(Stick, HeldDirectionKeepsMovingUntilReleased) {
   pen.x = 100;
   pen.y = 100;
-  push_joybutton(0, true);
+  push_joybutton(GP2X_BUTTON_UP, true);
   dispatch();
   for (int frame = 0; frame < 3; frame++)
     stick_pen_move();
   EXPECT_EQ(pen.y, 91);
 
   /* with left held too, up wins until it is released */
-  push_joybutton(2, true);
+  push_joybutton(GP2X_BUTTON_LEFT, true);
   dispatch();
   stick_pen_move();
   EXPECT_EQ(pen.x, 100);
   EXPECT_EQ(pen.y, 88);
-  push_joybutton(0, false);
+  push_joybutton(GP2X_BUTTON_UP, false);
   dispatch();
   stick_pen_move();
   EXPECT_EQ(pen.x, 97);
   EXPECT_EQ(pen.y, 88);
 
-  push_joybutton(2, false);
+  push_joybutton(GP2X_BUTTON_LEFT, false);
   dispatch();
   stick_pen_move();
   EXPECT_EQ(pen.x, 97);
@@ -151,14 +164,14 @@ TEST_F(Stick, PenStopsAtTheEdgesWhileTheVelocityStays) {
     int x, y, button;
     int expected_x, expected_y, vx, vy;
   } cases[] = {
-      {"left at column 0", 0, 100, 2, 0, 100, -3, 0},
-      {"left at column 2", 2, 120, 2, 0, 120, -3, 0},
-      {"up-left at (1, 1)", 1, 1, 1, 0, 0, -3, -3},
-      {"up at row 0", 100, 0, 0, 100, 0, 0, -3},
-      {"down at the last row", 100, 239, 4, 100, 239, 0, 3},
-      {"right at the last column", 319, 5, 6, 319, 5, 3, 0},
-      {"down-right near the far corner", 318, 238, 5, 319, 239, 3, 3},
-      {"up-right at the top right", 319, 0, 7, 319, 0, 3, -3},
+      {"left at column 0", 0, 100, GP2X_BUTTON_LEFT, 0, 100, -3, 0},
+      {"left at column 2", 2, 120, GP2X_BUTTON_LEFT, 0, 120, -3, 0},
+      {"up-left at (1, 1)", 1, 1, GP2X_BUTTON_UP_LEFT, 0, 0, -3, -3},
+      {"up at row 0", 100, 0, GP2X_BUTTON_UP, 100, 0, 0, -3},
+      {"down at the last row", 100, 239, GP2X_BUTTON_DOWN, 100, 239, 0, 3},
+      {"right at the last column", 319, 5, GP2X_BUTTON_RIGHT, 319, 5, 3, 0},
+      {"down-right near the far corner", 318, 238, GP2X_BUTTON_DOWN_RIGHT, 319, 239, 3, 3},
+      {"up-right at the top right", 319, 0, GP2X_BUTTON_UP_RIGHT, 319, 0, 3, -3},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -182,7 +195,7 @@ TEST_F(Stick, MovingWhileDrawingPaintsInsideTheFieldOnly) {
   pen.x = 1;
   pen.y = 100;
   pen.draw_flag = 1;
-  stick_event(2, true); /* left: the line runs to column -2 */
+  stick_event(GP2X_BUTTON_LEFT, true); /* the line runs to column -2 */
   stick_pen_move();
   EXPECT_EQ(pen.x, 0);
   EXPECT_EQ(painted_cells(), (std::vector<std::pair<int, int>>{{0, 100}}));
@@ -217,7 +230,7 @@ TEST_F(Stick, PointerIsWarpedOntoThePen) {
     drain_queue();
     pen.x = 50;
     pen.y = 60;
-    stick_event(5, true);
+    stick_event(GP2X_BUTTON_DOWN_RIGHT, true);
     stick_pen_move();
     SDL_Event e;
     ASSERT_EQ(SDL_PollEvent(&e), 1);
@@ -225,7 +238,7 @@ TEST_F(Stick, PointerIsWarpedOntoThePen) {
     EXPECT_EQ(e.motion.x, 53 * k + k / 2);
     EXPECT_EQ(e.motion.y, 63 * k + k / 2);
     push(e);
-    stick_event(5, false);
+    stick_event(GP2X_BUTTON_DOWN_RIGHT, false);
     dispatch();
     display_scale = 1;
     EXPECT_EQ(pen.x, 53);
@@ -247,6 +260,7 @@ TEST_F(Stick, InitResetsTheStateAndBindsTheEightDirectionButtons) {
   EXPECT_EQ(cursor_velocity_y, 0);
   EXPECT_EQ(stick_action_motion.function, stick_action_motion_function);
   for (int button = 0; button < EVENTHANDLER_JOYBUTTONS; button++)
-    EXPECT_EQ(map_joybutton[button], button < 8 ? stick_action_motion_ptr : nullptr)
+    EXPECT_EQ(map_joybutton[button],
+              gp2x_button_is_direction(button) ? stick_action_motion_ptr : nullptr)
         << "button " << button;
 }

@@ -29,7 +29,7 @@ void play_some(void) {
   play_push_mouse_motion(40, 120);
   play_push_mouse_button(1, true);
   int frame = 0;
-  for (int element = 0; element < 10; element++) {
+  for (int element = 0; element < (int)ELEMENTS_MAX; element++) {
     play_push_key_tap(SDLK_w);
     play_push_mouse_motion(40 + 25 * element, 120 + (element % 3) * 20);
     for (int i = 0; i < 5; i++)
@@ -78,8 +78,8 @@ const char *sectors_strict() {
 TEST(InvariantsTest, EachCheckNamesAPlantedBreach) {
   sandbox_element_t *const wall = element_wall_ptr;
   const Breach breaches[] = {
-      {"element index 10", [] { cell(5, 7) = 10; }, invariants_field_breach,
-       "cell (5, 7) holds 0x0000000a"},
+      {"element index past the table", [] { cell(5, 7) = ELEMENTS_MAX; }, invariants_field_breach,
+       "cell (5, 7) holds 0x"},
       {"moved bit left over", [] { cell(5, 7) = 2 | PARTICLE_MOVED_BIT; }, invariants_field_breach,
        "per-frame bit"},
       {"transformed bit left over", [] { cell(319, 239) = 3 | PARTICLE_TRANSFORMED_BIT; },

@@ -28,6 +28,7 @@
 #include "emitter.h"
 #include "eventhandler.h"
 #include "fpscounter.h"
+#include "gp2xbuttons.h"
 #include "main.h"
 #include "invariants.h"
 #include "particle-counter.h"
@@ -35,6 +36,7 @@
 #include "scenes.h"
 #include "pen.h"
 #include "sandbox.h"
+#include "toolbar.h"
 #include "support.h"
 
 #ifndef TUMBLEGRIT_BINARY
@@ -144,7 +146,7 @@ bool parse_statistics(const std::string &text, int *count_dst) {
   char *title = nullptr;
   char *icon = nullptr;
   SDL_WM_GetCaption(&title, &icon);
-  c.expect(title && strcmp(title, "Tumblegrit \u2014 wall, radius 2") == 0,
+  c.expect(title && strcmp(title, "Tumblegrit - wall, radius 2") == 0,
            std::string("caption: ") + (title ? title : "none"));
   c.expect(icon == nullptr, "no icon title");
   c.expect(done_flag == 0, "not quitting yet");
@@ -205,6 +207,7 @@ TEST(MainDeathTest, InitSetsUpVideoAndModules) {
   memset(&quit, 0, sizeof quit);
   quit.type = SDL_QUIT;
   c.expect(SDL_PushEvent(&quit) == 0, "quit event pushed");
+  toolbar_hint_frames = 0; /* the start's hint would cover the box's bottom rows */
   const int frames = main_loop();
   c.expect(frames == 1, "frames run: " + num(frames) + ", want 1");
   c.expect(done_flag == 1, "done flag set");
@@ -275,11 +278,14 @@ TEST(MainTest, LoopRunsNoFrameWhenAlreadyQuitting) {
   cleanup();
   ChildChecks c;
   c.expect(SDL_WasInit(SDL_INIT_EVERYTHING) == 0, "SDL shut down");
+  struct sigaction pipe_action;
+  sigaction(SIGPIPE, nullptr, &pipe_action);
+  c.expect(pipe_action.sa_handler == SIG_DFL, "SIGPIPE back to the default for the menu program");
   c.finish();
 }
 
 // With the menu program absent, the hand-over fails and cleanup returns, with
-// SDL already shut down.
+// SDL already shut down and SIGPIPE as the menu program would have found it.
 TEST(MainDeathTest, CleanupReturnsWhenMenuIsAbsent) {
   if (menu_program_present())
     GTEST_SKIP() << MENU_PROGRAM << " exists here; the hand-over would succeed";
@@ -506,6 +512,27 @@ TEST(MainProcessTest, NoDisplayEndsWithOneLineAndStatusOne) {
   EXPECT_EQ(game.out(), "");
 }
 
+// DISPLAY names a display that nobody serves: after its short patience the
+// game names that display and ends with status 1, trying no other driver.
+TEST(MainProcessTest, AnUnservedDisplayIsNamedAndEndsWithStatusOne) {
+  std::string display;
+  for (int n = 4242; display.empty(); n++)
+    if (access(("/tmp/.X11-unix/X" + num(n)).c_str(), F_OK) != 0)
+      display = ":" + num(n);
+  Process game([display] {
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    execl(TUMBLEGRIT_BINARY, TUMBLEGRIT_BINARY, (char *)NULL);
+  });
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_exit(kExitLimit))
+      << "still running; stdout: " << game.out().size() << " bytes";
+  ASSERT_TRUE(WIFEXITED(game.status())) << "ended by signal " << WTERMSIG(game.status());
+  EXPECT_EQ(WEXITSTATUS(game.status()), 1);
+  EXPECT_EQ(game.err(), "No display: cannot open the X display \"" + display + "\"\n");
+  EXPECT_EQ(game.out(), "");
+}
+
 // A reader that goes away (tumblegrit | head -1) ends the statistics, not
 // the game: it plays on and still quits cleanly.
 TEST(MainProcessTest, AClosedPipeStopsTheStatisticsNotTheGame) {
@@ -666,12 +693,13 @@ TEST(MainOptionsTest, EachOptionAndEachError) {
   const char *TRY = "\nTry 'tumblegrit --help'.\n";
   const option_case_t cases[] = {
       {{}, -1, D, "", ""},
-      {{"--scale", "3"}, -1, {3, 60, 0, 0, 0, nullptr, 0}, "", ""},
-      {{"--scale=8"}, -1, {8, 60, 0, 0, 0, nullptr, 0}, "", ""},
-      {{"--fps", "0"}, -1, {0, 0, 0, 0, 0, nullptr, 0}, "", ""},
-      {{"--fps", "1000", "--fullscreen"}, -1, {0, 1000, 1, 0, 0, nullptr, 0}, "", ""},
-      {{"--seed", "42"}, -1, {0, 60, 0, 1, 42, nullptr, 0}, "", ""},
-      {{"--seed", "4294967295"}, -1, {0, 60, 0, 1, 4294967295u, nullptr, 0}, "", ""},
+      {{"--scale", "3"}, -1, {3, 60, 0, 0, 0, 0, nullptr, 0}, "", ""},
+      {{"--scale=8"}, -1, {8, 60, 0, 0, 0, 0, nullptr, 0}, "", ""},
+      {{"--fps", "0"}, -1, {0, 0, 0, 0, 0, 0, nullptr, 0}, "", ""},
+      {{"--fps", "1000", "--fullscreen"}, -1, {0, 1000, 1, 0, 0, 0, nullptr, 0}, "", ""},
+      {{"--seed", "42"}, -1, {0, 60, 0, 1, 42, 0, nullptr, 0}, "", ""},
+      {{"--seed", "4294967295"}, -1, {0, 60, 0, 1, 4294967295u, 0, nullptr, 0}, "", ""},
+      {{"--quiet", "--seed", "7"}, -1, {0, 60, 0, 1, 7, 1, nullptr, 0}, "", ""},
       {{"--help"}, 0, D, "Usage: tumblegrit [OPTION]... [FILE.png]\n", ""},
       {{"-h", "--bogus"}, 0, D, "Usage: tumblegrit", ""},
       {{"--version"}, 0, D, "tumblegrit 1.", ""},
@@ -702,7 +730,7 @@ TEST(MainOptionsTest, EachOptionAndEachError) {
       {{"-x"}, 2, D, "", "tumblegrit: unknown option '-x'"},
       {{"--fullscreen=yes"}, 2, D, "", "tumblegrit: unknown option '--fullscreen=yes'"},
       {{"box.png", "extra"}, 2, D, "", "tumblegrit: unexpected argument 'extra'"},
-      {{"--resume", "box.png"}, -1, {0, 60, 0, 0, 0, "box.png", 1}, "", ""},
+      {{"--resume", "box.png"}, -1, {0, 60, 0, 0, 0, 0, "box.png", 1}, "", ""},
   };
   for (const option_case_t &c : cases) {
     std::string joined;
@@ -724,6 +752,7 @@ TEST(MainOptionsTest, EachOptionAndEachError) {
       EXPECT_EQ(got.fullscreen_flag, c.options.fullscreen_flag);
       EXPECT_EQ(got.seed_flag, c.options.seed_flag);
       EXPECT_EQ(got.seed, c.options.seed);
+      EXPECT_EQ(got.quiet_flag, c.options.quiet_flag);
       EXPECT_STREQ(got.file ? got.file : "", c.options.file ? c.options.file : "");
       EXPECT_EQ(got.resume_flag, c.options.resume_flag);
     }
@@ -765,26 +794,25 @@ TEST(MainCaptionTest, ShowsWhatThePlayerChangesAndIsSetOnlyOnChange) {
     std::function<void()> change;
     const char *caption;
   } cases[] = {
-      {"at start", [] {}, "Tumblegrit \u2014 wall, radius 2"},
+      {"at start", [] {}, "Tumblegrit - wall, radius 2"},
       {"sand, with its emitter", [] { pen_paint_element_cycle_forward(); },
-       "Tumblegrit \u2014 sand, radius 2 \u2014 sand emitter on, flow 0.30"},
+       "Tumblegrit - sand, radius 2 - sand emitter on, flow 0.30"},
       {"its emitter off, a bigger pen",
        [] {
          emitter_enabled_toggle(&emitter_sand);
          pen_radius_double();
        },
-       "Tumblegrit \u2014 sand, radius 4 \u2014 sand emitter off, flow 0.30"},
+       "Tumblegrit - sand, radius 4 - sand emitter off, flow 0.30"},
       {"salt water has no emitter", [] { pen.paint_element = &elements[ELEMENT_SALT_WATER]; },
-       "Tumblegrit \u2014 salt water, radius 4"},
-      {"paused", [] { main_pause_toggle(); },
-       "Tumblegrit \u2014 salt water, radius 4 \u2014 paused"},
+       "Tumblegrit - salt water, radius 4"},
+      {"paused", [] { main_pause_toggle(); }, "Tumblegrit - salt water, radius 4 - paused"},
       {"the eraser, flow at full",
        [] {
          pen.paint_element = element_water_ptr;
          emitter_flow_step(&emitter_water, 1.0f);
          main_pause_toggle();
        },
-       "Tumblegrit \u2014 water, radius 4 \u2014 water emitter on, flow 1.00"},
+       "Tumblegrit - water, radius 4 - water emitter on, flow 1.00"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -796,6 +824,49 @@ TEST(MainCaptionTest, ShowsWhatThePlayerChangesAndIsSetOnlyOnChange) {
   SDL_WM_SetCaption("elsewhere", nullptr);
   main_caption_update();
   EXPECT_EQ(caption_now(), "elsewhere");
+}
+
+/* A caption longer than its buffer is cut where the buffer ends, stays
+   terminated, and nothing is written past the buffer, whatever part of it
+   the cut falls in. */
+TEST(MainCaptionTest, ACaptionLongerThanItsBufferIsCutCleanly) {
+  play_start(6);
+  pen.paint_element = element_water_ptr;
+  main_pause_toggle();
+  char full[256];
+  const size_t length = main_caption_format(full, sizeof full);
+  ASSERT_EQ(std::string(full),
+            "Tumblegrit - water, radius 2 - water emitter on, flow 0.30 - paused");
+  ASSERT_EQ(length, strlen(full));
+  for (size_t size = 1; size <= length + 2; size++) {
+    SCOPED_TRACE(::testing::Message() << "buffer of " << size);
+    char area[sizeof full + 16];
+    memset(area, '#', sizeof area);
+    const size_t written = main_caption_format(area, size);
+    EXPECT_EQ(written, std::min(length, size - 1));
+    EXPECT_EQ(std::string(area, written), std::string(full, written));
+    EXPECT_EQ(area[written], '\0');
+    EXPECT_EQ(std::string(area + size, 16), std::string(16, '#')) << "written past the buffer";
+  }
+  main_pause_toggle();
+}
+
+/* Window managers show the caption from _NET_WM_NAME (UTF-8) or WM_NAME (the
+   locale's characters): only plain ASCII reaches both intact on every SDL
+   and in every locale. */
+TEST(MainCaptionTest, EveryCaptionIsPlainAscii) {
+  play_start(7);
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
+    for (uint8_t paused : {0, 1}) {
+      pen.paint_element = &elements[i];
+      main_paused_flag = paused;
+      char caption[160];
+      main_caption_format(caption, sizeof caption);
+      SCOPED_TRACE(caption);
+      for (const char *c = caption; *c; c++)
+        EXPECT_TRUE(*c >= 0x20 && *c < 0x7f) << "byte " << (int)(unsigned char)*c;
+    }
+  main_paused_flag = 0;
 }
 
 uint64_t frames_then_hash(int first, int last) {
@@ -827,8 +898,8 @@ TEST(MainPauseTest, PausedFramesChangeNothingAndAStepIsOneFrame) {
 // Painting goes on while paused, and the stick press pauses too.
 TEST(MainPauseTest, PaintingWorksWhilePausedAndTheStickPressPauses) {
   play_start(9);
-  play_push_joybutton(18, true);
-  play_push_joybutton(18, false);
+  play_push_joybutton(GP2X_BUTTON_STICK_PRESS, true);
+  play_push_joybutton(GP2X_BUTTON_STICK_PRESS, false);
   main_frame(1);
   ASSERT_EQ(main_paused_flag, 1);
   play_push_mouse_motion(100, 100);

@@ -68,14 +68,14 @@ TEST(NoJoystickDeathTest, GameStartsAndKeyboardAndMouseStillDriveIt) {
         expect(pen.draw_flag == 0, "releasing d stops drawing");
         expect(pen.x == 103, "the pen stops with the key");
 
-        // the mouse paints with any button
+        // the mouse paints with its left button
         play_push_mouse_motion(200, 50);
-        play_push_mouse_button(3, true);
+        play_push_mouse_button(1, true);
         play_push_mouse_motion(210, 50);
         main_frame(3);
         expect(pen.draw_flag == 1 && pen.x == 210, "the mouse moves the pen and draws");
         expect(wall_at(205, 50), "the mouse painted a wall line");
-        play_push_mouse_button(3, false);
+        play_push_mouse_button(1, false);
         main_frame(4);
         expect(pen.draw_flag == 0, "releasing the mouse button stops drawing");
 

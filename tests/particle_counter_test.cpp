@@ -55,13 +55,18 @@ TEST_F(ParticleCounterTest, DirtySectorIsCountedCellByCell) {
 
 TEST_F(ParticleCounterTest, EveryElementButNothingCountsWallsIncluded) {
   // Whole sectors of each element, then a fine mix, counted dirty and clean.
-  for (uint32_t e = 0; e < ELEMENTS_MAX; e++)
+  int particles = 0;
+  for (uint32_t e = 0; e < ELEMENTS_MAX; e++) {
     fill_rect(16 * e, 0, 16 * e + 15, 15, e);
+    particles += e == NOTHING ? 0 : 256;
+  }
   for (int y = 16; y < SANDBOX_HEIGHT; y++)
-    for (int x = 0; x < SANDBOX_WIDTH; x++)
+    for (int x = 0; x < SANDBOX_WIDTH; x++) {
       put(x, y, (x * 3 + y) % ELEMENTS_MAX);
+      particles += (x * 3 + y) % ELEMENTS_MAX != NOTHING;
+    }
   const int expected = brute_force_count();
-  ASSERT_EQ(expected, 9 * 256 + (SANDBOX_HEIGHT - 16) * SANDBOX_WIDTH * 9 / 10);
+  ASSERT_EQ(expected, particles);
   EXPECT_EQ(sandbox_particles_count(), expected);
   sandbox_sectors_update();
   EXPECT_EQ(sandbox_particles_count(), expected);

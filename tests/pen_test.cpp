@@ -86,7 +86,7 @@ TEST_F(Pen, RadiusHalvesAndDoublesWithinOneTo120) {
   }
 }
 
-TEST_F(Pen, PaintElementCyclesThroughAllTenElementsAndWraps) {
+TEST_F(Pen, PaintElementCyclesThroughEveryElementAndWraps) {
   for (int i = 0; i < kElements; i++) {
     SCOPED_TRACE(::testing::Message() << "from element " << i);
     pen.paint_element = &elements[i];
@@ -97,15 +97,15 @@ TEST_F(Pen, PaintElementCyclesThroughAllTenElementsAndWraps) {
     EXPECT_EQ(element_index(pen.paint_element), (i + kElements - 1) % kElements);
   }
 
-  /* forward from fire is nothing, backward from nothing is fire */
-  pen.paint_element = &elements[9];
+  /* forward from the last element is nothing, backward from nothing the last */
+  pen.paint_element = sandbox_element_last();
   pen_paint_element_cycle_forward();
   EXPECT_EQ(pen.paint_element, element_nothing_ptr);
   pen_paint_element_cycle_backward();
-  EXPECT_EQ(pen.paint_element, &elements[9]);
+  EXPECT_EQ(pen.paint_element, sandbox_element_last());
 
   for (int start = 0; start < kElements; start++) {
-    SCOPED_TRACE(::testing::Message() << "ten steps from element " << start);
+    SCOPED_TRACE(::testing::Message() << "a whole cycle from element " << start);
     pen.paint_element = &elements[start];
     for (int k = 0; k < kElements; k++)
       pen_paint_element_cycle_forward();

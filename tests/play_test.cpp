@@ -9,6 +9,7 @@
 
 #include "emitter.h"
 #include "eventhandler.h"
+#include "gp2xbuttons.h"
 #include "main.h"
 #include "pen.h"
 #include "play.h"
@@ -65,7 +66,7 @@ TEST(PlayTest, StartUpAloneGivesAFreshGameAfterAnyOther) {
   EXPECT_EQ(done_flag, 0);
   EXPECT_EQ(action_quit_ptr, &action_quit);
   EXPECT_EQ(map_key[SDLK_z], nullptr);
-  EXPECT_EQ(map_joybutton[8], &action_quit);
+  EXPECT_EQ(map_joybutton[GP2X_BUTTON_START], &action_quit);
   const scene_t *start = scene_find("start");
   ASSERT_NE(start, nullptr);
   for (int frame = 0; frame < start->frames; frame++)

@@ -52,3 +52,36 @@ TEST(ProbabilityGenerator, AnotherProducerTakesDrawsWithoutAdvancingTheGenerator
   EXPECT_EQ(prob_rand(), expected[1]);
   EXPECT_EQ(prob_rand(), expected[2]);
 }
+
+/* A reservation leaves the sequence as it is: the words still in the stream
+   are carried in front of the next line, whatever their number, and drawn
+   first. Reservations of every size at every place in a line, with draws
+   tested and untested between them, must give rand()'s sequence. Another
+   producer cannot reserve and must say so. */
+TEST(ProbabilityGenerator, ReservingKeepsTheCLibrarySequence) {
+  prob_producer_set(nullptr);
+  srand(5);
+  prob_seed(5);
+  long mismatches = 0;
+  for (int round = 0; round < 20000; round++) {
+    const int count = 1 + (round * 37) % PROB_RESERVE_MAX;
+    prob_stream_t stream = prob_stream;
+    ASSERT_TRUE(prob_reserve(stream, count));
+    ASSERT_GE(prob_stream_room(stream), (uint32_t)count);
+    prob_reserved_t reserved = {stream.next};
+    const int drawn = round % 3 ? count : count / 2;
+    for (int i = 0; i < drawn; i++)
+      mismatches += prob_rand(reserved) != rand();
+    stream.next = reserved.next;
+    prob_stream = stream;
+    for (int i = 0; i < round % 5; i++)
+      mismatches += prob_rand() != rand();
+  }
+  EXPECT_EQ(mismatches, 0);
+
+  prob_producer_set([] { prob_stream_single(42); });
+  prob_stream_t stream = prob_stream;
+  EXPECT_FALSE(prob_reserve(stream, 2));
+  EXPECT_EQ(prob_rand(), 42);
+  prob_producer_set(nullptr);
+}

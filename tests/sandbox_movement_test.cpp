@@ -79,6 +79,20 @@ TEST_F(SandboxMovementTest, AMovedParticleIsRefusedByEveryTargetWithoutADraw) {
       }
 }
 
+// Equal weights never trade, so a particle surrounded by its own kind is
+// refused on every side without a draw: the update pass's shortcut for such
+// a particle depends on it (sandbox_update_test counts its draws).
+TEST_F(SandboxMovementTest, NoElementDisplacesItsOwnKind) {
+  for (uint32_t e = 0; e < ELEMENTS_MAX; e++)
+    for (particle_t bits : {0u, T})
+      for (int direction : {1, -1}) {
+        script({});
+        EXPECT_FALSE(particle_swap_test(e | bits, e | bits, direction))
+            << sandbox_element_name(&elements[e]) << ", direction " << direction;
+        EXPECT_TRUE(script_used_up()) << sandbox_element_name(&elements[e]);
+      }
+}
+
 TEST_F(SandboxMovementTest, SwapTestStopsOnAnInvalidWord) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(particle_swap_test(ELEMENTS_MAX, NOTHING, 1), "index < ELEMENTS_MAX");

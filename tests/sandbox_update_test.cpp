@@ -51,27 +51,22 @@ void mixed_box_scene(void) {
 
 // ---- known answers --------------------------------------------------------
 
+// The full scene's answers (tests/harness/scenes.cpp): the same four layers
+// from seed 12, reached by the update pass alone.
 TEST(SandboxUpdateKnownAnswer, LayeredFieldFromSeed12) {
-  fresh_box(12);
-  layered_scene();
-  struct Checkpoint {
-    int frame;
-    uint64_t hash;
-    int count;
-  };
-  const Checkpoint checkpoints[] = {
-      {0, 0x9ae4fa9bb695fa65ull, 76800},
-      {1, 0xd61a8475aff4b6c5ull, 76066},
-      {10, 0x71977d119da97f06ull, 74070},
-      {100, 0x6c4208b4413b4911ull, 60645},
-  };
+  test_video_init();
+  test_random::reset();
+  const scene_t *full = scene_find("full");
+  ASSERT_NE(full, nullptr);
+  full->setup();
   int frame = 0;
-  for (const Checkpoint &c : checkpoints) {
-    run(c.frame - frame);
-    frame = c.frame;
+  for (int i = 0; i <= full->checkpoints_count; i++) {
+    const scene_answer_t answer = scene_answer(full, i);
+    run(answer.frame - frame);
+    frame = answer.frame;
     SCOPED_TRACE(frame);
-    EXPECT_EQ(scene_grid_hash(), c.hash);
-    EXPECT_EQ(sandbox_particles_count(), c.count);
+    EXPECT_EQ(scene_grid_hash(), answer.hash);
+    EXPECT_EQ(sandbox_particles_count(), answer.particles);
   }
 }
 
@@ -93,8 +88,22 @@ TEST(SandboxUpdateKnownAnswer, MixedClosedBoxAfter1000Frames) {
   run(1000);
   EXPECT_EQ(scene_grid_hash(), 0xf6f7f0408ed3e490ull);
   // nothing, wall, sand, water, oil, salt, salt water, steam, plant, fire
-  const std::vector<int> expected = {31831, 1116, 6550, 2426, 7378, 3485, 8038, 530, 15446, 0};
+  std::vector<int> expected = {31831, 1116, 6550, 2426, 7378, 3485, 8038, 530, 15446, 0};
+  expected.resize(ELEMENTS_MAX); // an element added later has no particles here
   EXPECT_EQ(census(), expected);
+}
+
+// The scan reserves a block row's draws and then draws and reads without
+// tests; behind a producer that hands out the same generator's words one at a
+// time nothing can be reserved, and every block row is visited with a test at
+// every draw and a check of every word. Both roads must make the same box.
+TEST(SandboxUpdateKnownAnswer, MixedClosedBoxTheSameWhenEveryDrawIsTested) {
+  fresh_box(2024);
+  mixed_box_scene();
+  prob_producer_set([] { prob_stream_single(prob_rand_source()); });
+  run(1000);
+  prob_producer_set(nullptr);
+  EXPECT_EQ(scene_grid_hash(), 0xf6f7f0408ed3e490ull);
 }
 
 // ---- after every pass -----------------------------------------------------
@@ -337,6 +346,87 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"left", 0, 100, SAND, {NO, 0, NO, COIN_1, 0}, -1, 101},
                       EdgeCase{"right", 319, 100, SAND, {NO, 0, NO, COIN_0, 0}, 320, 101}),
     [](const ::testing::TestParamInfo<EdgeCase> &info) { return std::string(info.param.name); });
+
+// ---- the boxed shortcut -----------------------------------------------------
+
+/*
+** A particle boxed in by its own kind (the five cells it could move to hold
+** its very word) is refused by all five without a draw, so the scan makes its
+** rest draw and skips the side coin and the draw before the sideways moves
+** unseen. Here every draw has one value, so it means the same wherever it
+** falls, and the draws of a pass over a closed box full of one element are
+** counted against those the seams make cell by cell: neighbourhood_transform
+** for the reaction visit, pull_get for the move. The walls lining the box
+** send its edge cells down the ordinary road and its inner cells down the
+** shortcut, in runs that cross sector edges.
+*/
+namespace boxed {
+int value;
+long draws;
+void produce(void) {
+  draws++;
+  prob_stream_single(value);
+}
+} // namespace boxed
+
+struct BoxedDraw {
+  const char *meaning;
+  int value;
+};
+
+// Every value lets each reaction chance of the box fail; odd values scan the
+// rows left to right and try the left side first, even ones the other way.
+const BoxedDraw boxed_draws[] = {
+    {"no rest, the sideways moves tried, odd", NO},
+    {"no rest, the sideways moves tried, even", NO - 1},
+    {"no rest, the sideways moves skipped, even", 0x60000000},
+    {"no rest, the sideways moves skipped, odd", 0x60000001},
+    {"rest, even", 0x04000000},
+    {"rest, odd", 0x04000001},
+};
+
+TEST_F(SandboxUpdateTest, ABoxedParticleDrawsWhatItsMoveWould) {
+  const int x0 = 40, y0 = 40, x1 = 90, y1 = 60;
+  for (uint32_t e = 0; e < ELEMENTS_MAX; e++) {
+    if (!elements[e].mobile_flag || elements[e].float_flag)
+      continue; // it never starts a move
+    for (const BoxedDraw &d : boxed_draws)
+      for (particle_t bits : {0u, T}) {
+        // A fresh word acts first, where its element acts; a reaction that the
+        // value lets happen would make the count hang on its writes.
+        const bool acts = !bits && elements[e].active_flag;
+        if (acts && (elements[e].transforms[e].probability > (prob_t)d.value ||
+                     elements[e].transforms[WALL].probability > (prob_t)d.value))
+          continue;
+        SCOPED_TRACE(testing::Message() << sandbox_element_name(&elements[e]) << ", " << d.meaning
+                                        << (bits ? ", transformed" : ""));
+        sandbox_init();
+        wall_box(x0, y0, x1, y1);
+        fill_rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, e | bits);
+        sandbox_sectors_update();
+        const uint64_t grid = scene_grid_hash();
+        boxed::value = d.value;
+        boxed::draws = 0;
+        prob_producer_set(boxed::produce);
+
+        for (int y = y0 + 1; y < y1; y++)
+          for (int x = x0 + 1; x < x1; x++) {
+            if (acts)
+              neighbourhood_transform(x, y);
+            const vect_t to = pull_get(x, y);
+            ASSERT_TRUE(to.x == x && to.y == y) << "(" << x << ", " << y << ") moves";
+          }
+        ASSERT_EQ(scene_grid_hash(), grid) << "the seams changed the box";
+        const long expected = SANDBOX_HEIGHT + boxed::draws; // the row coins and the cells'
+
+        boxed::draws = 0;
+        sandbox_update();
+        EXPECT_EQ(boxed::draws, expected);
+        EXPECT_EQ(count_element(e), (x1 - x0 - 1) * (y1 - y0 - 1));
+        test_random::count_only();
+      }
+  }
+}
 
 // ---- seeded scenes ----------------------------------------------------------
 

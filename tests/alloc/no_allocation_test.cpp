@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "display.h"
 #include "emitter.h"
 #include "gp2xkeyboard.h"
 #include "invariants.h"
@@ -202,20 +203,31 @@ TEST(NoAllocationTest, CounterSeesMallocCallocReallocAndNew) {
 
 // One frame's input of a hundred-frame round that uses every control: each
 // emulating key and each console button pressed and released, the stick and
-// the mouse painting, the window closed, and events nothing is bound to.
+// the mouse painting (every button: left paints, right erases, middle picks,
+// the wheel sizes), the toolbar clicked, the number keys, the help shown and
+// hidden, the window closed, and events nothing is bound to.
 void push_round_events(int frame) {
   const int round = frame / 100;
   const int step = frame % 100;
-  if (step >= 1 && step <= 19) {
-    play_push_key_tap(gp2x_keyboard_keys[step - 1]);
-  } else if (step >= 20 && step <= 38) {
+  if (step >= 1 && step <= GP2X_BUTTONS) {
+    play_push_key_tap(gp2x_keyboard_keys[step - 1].key);
+  } else if (step >= 20 && step < 20 + GP2X_BUTTONS) {
     play_push_joybutton(step - 20, true);
     play_push_joybutton(step - 20, false);
+  } else if (step == 30) {
+    // paused since keypad 5 (step 19): the toolbar covers the box's right
+    // half, and a click on it chooses an element
+    for (bool down : {true, false}) {
+      SDL_Event click = play_mouse_button_event(SDL_BUTTON_LEFT, down);
+      click.button.x = (Uint16)(SANDBOX_WIDTH - DISPLAY_PANEL_WIDTH + 40 + 80 * (round % 2));
+      click.button.y = (Uint16)(10 + 20 * (round % 5));
+      play_push(click);
+    }
   } else if (step == 40) {
     play_push_key(SDLK_d, true); // draw while the stick moves the pen
-    play_push_key(gp2x_keyboard_keys[round % 8], true);
+    play_push_key(gp2x_keyboard_keys[round % GP2X_BUTTON_DIRECTIONS].key, true);
   } else if (step == 50) {
-    play_push_key(gp2x_keyboard_keys[round % 8], false);
+    play_push_key(gp2x_keyboard_keys[round % GP2X_BUTTON_DIRECTIONS].key, false);
     play_push_key(SDLK_d, false);
   } else if (step == 52) {
     play_push_mouse_motion(37 * round % 320, 23 * round % 240);
@@ -246,15 +258,20 @@ void push_round_events(int frame) {
   } else if (step == 75) {
     play_push_quit();
   } else if (step == 80) {
-    play_push_joybutton(13, true); // the draw button and a held stick direction
-    play_push_joybutton(round % 8, true);
+    play_push_joybutton(GP2X_BUTTON_B, true); // the draw button and a held stick direction
+    play_push_joybutton(round % GP2X_BUTTON_DIRECTIONS, true);
   } else if (step == 90) {
-    play_push_joybutton(round % 8, false);
-    play_push_joybutton(13, false);
+    play_push_joybutton(round % GP2X_BUTTON_DIRECTIONS, false);
+    play_push_joybutton(GP2X_BUTTON_B, false);
   } else if (step >= 91 && step <= 94) {
     // the emitter controls act on the pen's element: cycle to the next one
     play_push_key_tap(SDLK_w);
     play_push_key_tap(step % 2 ? SDLK_KP_PLUS : SDLK_s);
+  } else if (step == 95) {
+    play_push_key_tap(SDLK_0 + round % 10); // an element by its number
+    play_push_key_tap(SDLK_F1);             // the help over the box, drawn for a few frames
+  } else if (step == 98) {
+    play_push_key_tap(round % 2 ? SDLK_SLASH : SDLK_ESCAPE); // and gone again
   }
 }
 

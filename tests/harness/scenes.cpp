@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "display.h"
 #include "emitter.h"
@@ -128,15 +129,27 @@ static void setup_walls(void) {
   emitters_place();
 }
 
+static const scene_answer_t start_checkpoints[] = {
+    {1, 0x3c060591ee19fe43ull, 4},
+    {10, 0x91fc7cc67d28eac5ull, 52},
+    {100, 0x876227fa97188ae3ull, 434},
+};
+
+static const scene_answer_t full_checkpoints[] = {
+    {0, 0x9ae4fa9bb695fa65ull, 76800},
+    {1, 0xd61a8475aff4b6c5ull, 76066},
+    {10, 0x71977d119da97f06ull, 74070},
+};
+
 const scene_t scenes[] = {
     {"start", "empty box, the four default emitters pouring", 2000, setup_start,
-     0x8886f809d027ba84ull, 1218},
+     0x8886f809d027ba84ull, 1218, start_checkpoints, (int)std::size(start_checkpoints)},
     {"full", "box full of sand, water, oil and salt water bands, no emitters", 100, setup_full,
-     0x6c4208b4413b4911ull, 60645},
+     0x6c4208b4413b4911ull, 60645, full_checkpoints, (int)std::size(full_checkpoints)},
     {"forest", "burning forest: plants, oil, water and fire in a walled basin", 500, setup_forest,
-     0xb522f531888b3181ull, 7898},
+     0xb522f531888b3181ull, 7898, nullptr, 0},
     {"walls", "walled box with shelves, every element painted in, emitters on", 500, setup_walls,
-     0x6a98f1757efa52d8ull, 18337},
+     0x6a98f1757efa52d8ull, 18337, nullptr, 0},
 };
 const int scenes_count = (int)(sizeof scenes / sizeof scenes[0]);
 

@@ -97,7 +97,7 @@ struct Player {
       }
       play_push_mouse_motion(x, y);
       if (use_stick) {
-        stick_key = (SDLKey)gp2x_keyboard_keys[scene_rand(8)]; /* buttons 0..7: the stick */
+        stick_key = (SDLKey)gp2x_keyboard_keys[scene_rand(GP2X_BUTTON_DIRECTIONS)].key;
         play_push_key(SDLK_d, true);
         play_push_key(stick_key, true);
       } else {

@@ -1,7 +1,7 @@
 // The web build played in headless Chromium. A small static server in this
 // process serves build/web on 127.0.0.1; every case loads the page afresh and
 // reads the canvas and the page's lines after mouse strokes, keys, touches and
-// a simulated gamepad. Any console error, uncaught exception or request that
+// a simulated gamepad, and plays it again with the network gone. Any console error, uncaught exception or request that
 // leaves the served folder fails the case.
 //
 //   node --test tests/web/browser_test.mjs     (after scripts/web)
@@ -14,6 +14,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -33,6 +34,7 @@ const RGB = {
   water: [0, 50, 255],
   oil: [130, 70, 0],
   salt: [255, 255, 255],
+  fire: [247, 63, 63],
   eraser: [192, 192, 192], // the outline's colour when painting nothing
 };
 function shown([r, g, b]) {
@@ -47,11 +49,18 @@ const EMITTERS = [[64, "sand"], [128, "water"], [192, "oil"], [256, "salt"]];
 
 // ---- the server ------------------------------------------------------------
 
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".webmanifest": "application/manifest+json", ".png": "image/png" };
 let server, base;
+// Files served so far; and the network gone: every connection is dropped.
+let served = 0, networkDown = false;
 
 function serve() {
   server = http.createServer((req, res) => {
+    if (networkDown) {
+      req.socket.destroy();
+      return;
+    }
     const url = new URL(req.url, "http://127.0.0.1");
     const name = url.pathname === "/" ? "index.html" : url.pathname.slice(1);
     const file = path.join(webDir, name);
@@ -59,6 +68,7 @@ function serve() {
       res.writeHead(404).end();
       return;
     }
+    served++;
     res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
     fs.createReadStream(file).pipe(res);
   });
@@ -72,17 +82,18 @@ function serve() {
 // ---- the browser -----------------------------------------------------------
 
 let browser;
+const LAUNCH = {
+  executablePath: browserPath,
+  headless: true,
+  // the machine's network is closed: no background fetches, no QUIC
+  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--disable-default-apps"],
+};
 
 before(async () => {
   assert.ok(fs.existsSync(path.join(webDir, "index.html")), `no build in ${webDir}: run scripts/web`);
   await serve();
-  browser = await chromium.launch({
-    executablePath: browserPath,
-    headless: true,
-    // the machine's network is closed: no background fetches, no QUIC
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--disable-default-apps"],
-  });
+  browser = await chromium.launch(LAUNCH);
 });
 
 after(async () => {
@@ -121,9 +132,18 @@ function displayScript() {
 }
 
 // A fresh page on the game; waits for its first frame unless told not to.
+// `profile`: in a browser of its own with a profile on disk, as a person's
+// browser is, rather than in a private context of the shared browser.
 async function open(t, { query = "?seed=11", viewport = { width: 1280, height: 800 },
-                         script = gamepadScript, firstFrame = true } = {}) {
-  const context = await browser.newContext({ viewport, hasTouch: true });
+                         script = gamepadScript, firstFrame = true, profile = false } = {}) {
+  let context;
+  if (profile) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tumblegrit-browser-"));
+    t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+    context = await chromium.launchPersistentContext(dir, { ...LAUNCH, viewport, hasTouch: true });
+  } else {
+    context = await browser.newContext({ viewport, hasTouch: true });
+  }
   const page = await context.newPage();
   page.setDefaultTimeout(20000);
   const problems = [];
@@ -265,7 +285,9 @@ test("the page loads and plays; its figures", async (t) => {
     `work ${full.workMs} ms a frame, ${full.particles} particles`;
   t.diagnostic(line);
   console.log(`web figures: ${line}`);
-  assert.ok(full.particles > 50000, `the box holds ${full.particles} particles`);
+  // the water drains out of the open bottom while the figures are taken, by
+  // as many frames as the machine ran meanwhile: well over half the box stays
+  assert.ok(full.particles > 40000, `the box holds ${full.particles} particles`);
   assert.match(await page.evaluate(() => document.getElementById("status").textContent),
                /^\d+ fps · \d+ particles$/);
 });
@@ -291,7 +313,7 @@ test("a mouse stroke paints wall cells along its path", async (t) => {
   assert.deepEqual(await rowColours(page, 103, 82, 108), Array(27).fill("nothing"));
 });
 
-test("keys: element and radius in the state line and the outline; Return does not stop the page",
+test("keys: element and radius in the state line and the outline; Return and keypad Enter do not stop the page",
      async (t) => {
   const page = await open(t);
   await pointAt(page, 160, 160);
@@ -333,8 +355,9 @@ test("keys: element and radius in the state line and the outline; Return does no
   await page.keyboard.up("w");
   await waitFrames(page, 2);
   assert.equal(await stateLine(page), "wall, radius 2");
-  // Return, the desktop's quit, leaves the game running
+  // Return and keypad Enter, the desktop's quit, leave the game running
   await page.keyboard.press("Enter");
+  await page.keyboard.press("NumpadEnter");
   await waitFrames(page, 5);
   assert.equal(await page.evaluate(() => window.tumblegrit.stopped), false);
 });
@@ -484,4 +507,144 @@ test("paced by the browser: 60 frames a second on a 60, 120 or 144 Hz display", 
     const want = 2 * Math.min(hz, 60);
     assert.ok(Math.abs(n - want) <= 1, `${n} frames in two seconds at ${hz} Hz, not ${want}`);
   }
+});
+
+test("offline: after one visit the page reloads and plays with the network gone; it installs as an app",
+     async (t) => {
+  const page = await open(t, { profile: true }); // a private context cannot install apps
+  // the service worker is active once it has cached the folder's files
+  await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  const cached = await page.evaluate(async () =>
+    (await (await caches.open("tumblegrit")).keys()).map((r) => new URL(r.url).pathname));
+  const folder = fs.readdirSync(webDir);
+  assert.deepEqual(cached.sort(), ["/", ...folder.filter((f) => f !== "service-worker.js").map((f) => "/" + f)].sort(),
+                   "the worker's cache is not the folder's files");
+  const bytes = folder.reduce((sum, f) => sum + fs.statSync(path.join(webDir, f)).size, 0);
+  assert.ok(bytes < 1000000, `build/web holds ${bytes} bytes`);
+  // what the browser reads before it offers to install the page as an app
+  const cdp = await page.context().newCDPSession(page);
+  const manifest = await cdp.send("Page.getAppManifest");
+  assert.deepEqual(manifest.errors, [], "the manifest has errors");
+  assert.deepEqual((await cdp.send("Page.getInstallabilityErrors")).installabilityErrors, [],
+                   "the browser would not install the page");
+
+  // the network gone, for the browser and at the server
+  await page.context().setOffline(true);
+  networkDown = true;
+  t.after(() => { networkDown = false; });
+  const servedBefore = served;
+  await page.reload();
+  await page.waitForFunction(() => window.tumblegrit && window.tumblegrit.frames > 0);
+  await stroke(page, [80, 100], [110, 100]);
+  await pointAt(page, 300, 200); // the outline away from the stroke
+  assert.deepEqual(await rowColours(page, 100, 80, 110), Array(31).fill("wall"));
+  await waitFrames(page, 60);
+  const counts = await countColours(page, [62, 2, 66, 120], ["sand"]);
+  assert.ok(counts.sand > 20, `sand pours offline: ${counts.sand} pixels`);
+  assert.equal(served, servedBefore, "the reload reached the server");
+  t.diagnostic(`offline reload: ${cached.length} cached files, build/web ${bytes} bytes`);
+});
+
+// ---- a page made for fingers: the toolbar as buttons, the box as large as
+// the viewport allows ------------------------------------------------------
+
+const canvasBox = (page) => page.evaluate(() => {
+  const b = document.getElementById("canvas").getBoundingClientRect();
+  return { width: b.width, height: b.height };
+});
+
+const touch = (cdp, type, points) =>
+  cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+
+test("a phone held upright: tapping chooses fire and a finger paints it, + and pause by tapping",
+     async (t) => {
+  const page = await open(t, { viewport: { width: 390, height: 844 } });
+  await page.tap("button[data-element=fire]");
+  await waitFrames(page, 2);
+  assert.equal(await page.getAttribute("button[data-element=fire]", "aria-pressed"), "true");
+  assert.equal(await page.getAttribute("button[data-element=wall]", "aria-pressed"), "false");
+  assert.match(await stateLine(page), /^fire, radius 2/);
+  // a finger held on the box paints fire under it
+  const cdp = await page.context().newCDPSession(page);
+  const at = await cellPoint(page, 160, 150);
+  await touch(cdp, "touchStart", [{ ...at, id: 1 }]);
+  await waitFrames(page, 3);
+  assert.equal(await cellColour(page, 160, 150), "fire");
+  await touch(cdp, "touchEnd", []);
+  await page.tap("#larger");
+  await waitFrames(page, 2);
+  assert.match(await stateLine(page), /^fire, radius 4/);
+  assert.equal(await page.textContent("#radius"), "radius 4");
+  await page.tap("#pause");
+  await waitFrames(page, 2);
+  assert.match(await stateLine(page), / · paused$/);
+  assert.equal(await page.textContent("#pause"), "resume");
+  // the keys are folded away behind help
+  assert.equal(await page.isVisible("#legend"), false);
+  await page.tap("#helpbutton");
+  assert.equal(await page.isVisible("#legend"), true);
+  const box = await canvasBox(page);
+  t.diagnostic(`390x844: the box is ${box.width.toFixed(0)}x${box.height.toFixed(0)}`);
+  assert.ok(box.width >= 370, `the box is ${box.width} wide of 390`);
+});
+
+test("a second finger draws no line to the first", async (t) => {
+  const page = await open(t, { viewport: { width: 390, height: 844 } });
+  const cdp = await page.context().newCDPSession(page);
+  const a0 = await cellPoint(page, 60, 60), a1 = await cellPoint(page, 80, 60);
+  const b0 = await cellPoint(page, 250, 200), b1 = await cellPoint(page, 270, 200);
+  await touch(cdp, "touchStart", [{ ...a0, id: 1 }]);
+  await waitFrames(page, 2);
+  await touch(cdp, "touchStart", [{ ...a0, id: 1 }, { ...b0, id: 2 }]);
+  await waitFrames(page, 2);
+  await touch(cdp, "touchMove", [{ ...a0, id: 1 }, { ...b1, id: 2 }]);
+  await waitFrames(page, 2);
+  // the second finger lifts (a point left out of the list is lifted)
+  await touch(cdp, "touchMove", [{ ...a0, id: 1 }]);
+  await waitFrames(page, 2);
+  await touch(cdp, "touchMove", [{ ...a1, id: 1 }]);
+  await waitFrames(page, 2);
+  await touch(cdp, "touchEnd", []);
+  await waitFrames(page, 2);
+  await pointAt(page, 300, 20);
+  assert.deepEqual(await rowColours(page, 60, 60, 80), Array(21).fill("wall"), "the first finger's stroke");
+  const elsewhere = await countColours(page, [0, 70, 320, 240], ["wall"]);
+  assert.equal(elsewhere.wall, 0, "wall away from the first finger's stroke");
+});
+
+test("a phone on its side: the box takes at least 80 % of the height", async (t) => {
+  const page = await open(t, { viewport: { width: 844, height: 390 } });
+  const box = await canvasBox(page);
+  t.diagnostic(`844x390: the box is ${box.width.toFixed(0)}x${box.height.toFixed(0)}`);
+  assert.ok(box.height >= 0.8 * 390, `the box is ${box.height} high of 390`);
+  // the toolbar beside it, within reach
+  assert.equal(await page.isVisible("button[data-element=sand]"), true);
+});
+
+test("a desktop window of 1280x800: the box at 960x720 at least, the toolbar beside it",
+     async (t) => {
+  const page = await open(t, { viewport: { width: 1280, height: 800 } });
+  const box = await canvasBox(page);
+  assert.ok(box.width >= 960 && box.height >= 720, `the box is ${box.width}x${box.height}`);
+  assert.equal(box.width / 320, Math.round(box.width / 320), "a whole scale");
+  // every control the desktop's toolbar has, as a button
+  for (const name of ["nothing", "wall", "sand", "water", "oil", "salt", "salt water", "steam",
+                      "plant", "fire"])
+    assert.equal(await page.isVisible(`button[data-element="${name}"]`), true, name);
+  for (const name of ["sand", "water", "oil", "salt"])
+    assert.equal(await page.isVisible(`button[data-emitter="${name}"]`), true, `${name} emitter`);
+  for (const id of ["#smaller", "#larger", "#pause", "#step", "#clear", "#helpbutton", "#fullscreen"])
+    assert.equal(await page.isVisible(id), true, id);
+  // an emitter switched off and its flow raised by clicks
+  await page.click("button[data-emitter=water]");
+  await page.click("button[aria-label='more oil']");
+  await waitFrames(page, 2);
+  assert.match(await page.textContent("button[data-emitter=water]"), /water off/);
+  assert.match(await page.textContent("button[data-emitter=oil]"), /oil 0\.35/);
+  // F1 unfolds the keys, and folds them again
+  assert.equal(await page.isVisible("#legend"), false);
+  await page.keyboard.press("F1");
+  assert.equal(await page.isVisible("#legend"), true);
+  await page.keyboard.press("F1");
+  assert.equal(await page.isVisible("#legend"), false);
 });
