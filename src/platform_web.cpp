@@ -15,12 +15,15 @@
 #include <SDL.h>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <emscripten.h>
 
+#include "boxfile.h"
 #include "display.h"
 #include "emitter.h"
 #include "gp2xbuttons.h"
+#include "history.h"
 #include "keys.h"
 #include "pen.h"
 #include "sandbox.h"
@@ -58,12 +61,20 @@ EM_JS(void, page_frame_work, (double milliseconds), {
     Module.onFrameWork(milliseconds);
 });
 
-/* What the page's toolbar shows: the paint element, the radius, pause, and
-   each emitter's flag (bit i for emitter i) and flow. */
+/* What the page's toolbar shows: the paint element, the radius, pause,
+   each emitter's flag (bit i for emitter i) and flow, and how many steps can
+   be undone and redone. */
 EM_JS(void, page_state_show, (int element, int radius, int paused, int enabled, double flow0,
-                              double flow1, double flow2, double flow3), {
+                              double flow1, double flow2, double flow3, int undo, int redo), {
   if (Module.onState)
-    Module.onState(element, radius, paused, enabled, [flow0, flow1, flow2, flow3]);
+    Module.onState(element, radius, paused, enabled, [flow0, flow1, flow2, flow3], undo, redo);
+});
+
+/* The game is set up and its first frame is next: the page puts back the
+   box it keeps, or the one a shared link carries, now. */
+EM_JS(void, page_started, (void), {
+  if (Module.onStart)
+    Module.onStart();
 });
 
 /* An element the page's toolbar offers: its index, name and colour (0xRRGGBB),
@@ -112,8 +123,12 @@ SDL_Surface *platform_window_open(int, uint8_t) {
 /* The state the page's toolbar shows, sent when it changes. */
 static void page_state_update(void) {
   static int shown[6 + EMITTERS_COUNT] = {-1};
-  int now[6 + EMITTERS_COUNT] = {(int)(pen.paint_element - elements), pen.radius,
-                                 toolbar_paused_flag, 0};
+  int now[6 + EMITTERS_COUNT] = {(int)(pen.paint_element - elements),
+                                 pen.radius,
+                                 toolbar_paused_flag,
+                                 0,
+                                 history_undo_count(),
+                                 history_redo_count()};
   for (int i = 0; i < EMITTERS_COUNT; i++) {
     now[3] |= emitter_placements[i].emitter_ptr->enabled_flag << i;
     memcpy(&now[6 + i], &emitter_placements[i].emitter_ptr->flow, sizeof(float));
@@ -123,7 +138,7 @@ static void page_state_update(void) {
   memcpy(shown, now, sizeof now);
   page_state_show(now[0], now[1], now[2], now[3], emitter_placements[0].emitter_ptr->flow,
                   emitter_placements[1].emitter_ptr->flow, emitter_placements[2].emitter_ptr->flow,
-                  emitter_placements[3].emitter_ptr->flow);
+                  emitter_placements[3].emitter_ptr->flow, now[4], now[5]);
 }
 
 /* A press of the toolbar's control of this kind and arg, as a click. */
@@ -161,6 +176,113 @@ EMSCRIPTEN_KEEPALIVE void page_step(void) {
 }
 EMSCRIPTEN_KEEPALIVE void page_clear(void) {
   page_control(TOOLBAR_CLEAR, 0);
+}
+EMSCRIPTEN_KEEPALIVE int page_undo(void) {
+  return history_undo();
+}
+EMSCRIPTEN_KEEPALIVE int page_redo(void) {
+  return history_redo();
+}
+}
+
+/* ---- the box as a picture, kept and shared ---- */
+
+/* The page encodes and decodes pictures with the browser's own codec; the
+   cells become pixels and pixels cells here, through boxfile, as on the
+   desktop. Everything but a decoded picture lives in static storage; the
+   picture's RGBA is reserved while one opens (between frames) and freed
+   right after, so a running frame still allocates nothing. */
+static uint8_t page_row[SANDBOX_WIDTH * BOXFILE_SCALE_MAX * 4];
+static uint8_t page_cells[BOXFILE_CELLS];
+/* The box at 4 bits a cell, cell 2i in the low half of byte i: what the page
+   keeps in the browser's storage and compresses into a shared link. */
+static uint8_t page_packed[BOXFILE_CELLS / 2];
+static uint8_t *page_picture = nullptr;
+static char page_message[BOXFILE_MESSAGE_SIZE];
+static const char page_software[] = "Tumblegrit " TUMBLEGRIT_VERSION;
+
+extern "C" {
+/* The text chunks of a saved picture: Software's value, the format's key
+   and its version, as the desktop writes them. */
+EMSCRIPTEN_KEEPALIVE const char *page_text(int which) {
+  return which == 0 ? page_software : which == 1 ? BOXFILE_FORMAT_KEY : BOXFILE_FORMAT_VERSION;
+}
+
+/* Row `y` of the box's picture at `scale` as RGBA (320 * scale pixels);
+   null when the row or the scale is out of range. */
+EMSCRIPTEN_KEEPALIVE const uint8_t *page_picture_row(int y, int scale) {
+  if (scale < 1 || scale > BOXFILE_SCALE_MAX || y < 0 || y >= SANDBOX_HEIGHT * scale)
+    return nullptr;
+  boxfile_row_render(y, scale, page_row);
+  return page_row;
+}
+
+/* Null when a picture of width x height may be decoded, else why not (the
+   desktop's limits and words), checked before the browser decodes it. */
+EMSCRIPTEN_KEEPALIVE const char *page_picture_check(int width, int height) {
+  if (width < 1 || height < 1)
+    snprintf(page_message, sizeof page_message, "the picture is empty");
+  else if (width > BOXFILE_SIDE_MAX || height > BOXFILE_SIDE_MAX)
+    snprintf(page_message, sizeof page_message, "the picture is %d x %d: more than %d a side", width,
+             height, BOXFILE_SIDE_MAX);
+  else if ((long long)width * height > BOXFILE_PIXELS_MAX)
+    snprintf(page_message, sizeof page_message, "the picture is %d x %d: more than %ld pixels",
+             width, height, BOXFILE_PIXELS_MAX);
+  else
+    return nullptr;
+  return page_message;
+}
+
+/* Room for a decoded picture's RGBA rows, width * height * 4 bytes; null
+   when its size is refused or the memory cannot be had. */
+EMSCRIPTEN_KEEPALIVE uint8_t *page_picture_reserve(int width, int height) {
+  free(page_picture);
+  page_picture = nullptr;
+  if (page_picture_check(width, height))
+    return nullptr;
+  page_picture = (uint8_t *)malloc((size_t)width * height * 4);
+  return page_picture;
+}
+
+/* Opens the reserved picture as the box, a change that can be undone, and
+   frees it. False, and the box as it was, when none is reserved. */
+EMSCRIPTEN_KEEPALIVE int page_picture_open(int width, int height) {
+  if (!page_picture || page_picture_check(width, height))
+    return 0;
+  boxfile_cells_from_rgba(page_picture, width, height, page_cells);
+  free(page_picture);
+  page_picture = nullptr;
+  history_record();
+  boxfile_cells_set(page_cells);
+  return 1;
+}
+
+/* The box packed (see page_packed), read from the grid now. */
+EMSCRIPTEN_KEEPALIVE const uint8_t *page_box_pack(void) {
+  boxfile_cells_get(page_cells);
+  for (int i = 0; i < BOXFILE_CELLS / 2; i++)
+    page_packed[i] = (uint8_t)(page_cells[2 * i] | page_cells[2 * i + 1] << 4);
+  return page_packed;
+}
+
+/* Where the page writes a packed box for page_box_unpack. */
+EMSCRIPTEN_KEEPALIVE uint8_t *page_box_packed(void) {
+  return page_packed;
+}
+
+/* Writes the packed box as the box; `record`: as a change that can be
+   undone. False, and the box as it was, when a cell names no element. */
+EMSCRIPTEN_KEEPALIVE int page_box_unpack(int record) {
+  for (int i = 0; i < BOXFILE_CELLS / 2; i++) {
+    page_cells[2 * i] = page_packed[i] & 0x0f;
+    page_cells[2 * i + 1] = page_packed[i] >> 4;
+    if (page_cells[2 * i] >= ELEMENTS_MAX || page_cells[2 * i + 1] >= ELEMENTS_MAX)
+      return 0;
+  }
+  if (record)
+    history_record();
+  boxfile_cells_set(page_cells);
+  return 1;
 }
 }
 
@@ -430,5 +552,6 @@ static void run_tick(void) {
 void platform_run(int (*frame)(void), void (*)(void)) {
   run_frame = frame;
   run_due_ms = 0.0;
+  page_started();
   emscripten_set_main_loop(run_tick, 0, 1);
 }

@@ -5,12 +5,18 @@
 ** page plays the game the desktop plays; the desktop build runs the same file
 ** as a test, which is where the strokes' answer comes from.
 **
+** With --boxes it prints each scene's box instead, as set up and after its
+** frames: "NAME FRAME CELLS", one digit a cell (its element), rows of 320
+** from the top. The browser test shares these boxes as links.
+**
 ** The renderer draws every frame into a 16-bit picture in plain memory, as
 ** it does in the page; no video is needed.
 */
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
+#include "boxfile.h"
 #include "display.h"
 #include "emitter.h"
 #include "main.h"
@@ -61,8 +67,27 @@ static bool report(const char *name, int frames, uint64_t want_hash, int want_pa
   return ok;
 }
 
-int main(int, char **) {
+static void box_print(const char *name, int frame) {
+  static uint8_t cells[BOXFILE_CELLS];
+  static char digits[BOXFILE_CELLS + 1];
+  boxfile_cells_get(cells);
+  for (int i = 0; i < BOXFILE_CELLS; i++)
+    digits[i] = (char)('0' + cells[i]);
+  printf("%s %d %s\n", name, frame, digits);
+}
+
+int main(int argc, char **argv) {
   sandbox_display_init(display_picture_plain(), SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  if (argc > 1 && strcmp(argv[1], "--boxes") == 0) {
+    for (int i = 0; i < scenes_count; i++) {
+      scenes[i].setup();
+      box_print(scenes[i].name, 0);
+      for (int f = 0; f < scenes[i].frames; f++)
+        scene_frame();
+      box_print(scenes[i].name, scenes[i].frames);
+    }
+    return 0;
+  }
   int passed = 0, failed = 0;
   for (int i = 0; i < scenes_count; i++) {
     const scene_t *s = &scenes[i];
