@@ -17,6 +17,8 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { execFileSync } from "node:child_process";
+import zlib from "node:zlib";
 import { chromium } from "playwright-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -633,7 +635,8 @@ test("a desktop window of 1280x800: the box at 960x720 at least, the toolbar bes
     assert.equal(await page.isVisible(`button[data-element="${name}"]`), true, name);
   for (const name of ["sand", "water", "oil", "salt"])
     assert.equal(await page.isVisible(`button[data-emitter="${name}"]`), true, `${name} emitter`);
-  for (const id of ["#smaller", "#larger", "#pause", "#step", "#clear", "#helpbutton", "#fullscreen"])
+  for (const id of ["#smaller", "#larger", "#pause", "#step", "#clear", "#helpbutton", "#fullscreen",
+                    "#undo", "#redo", "#save", "#open", "#share", "#newbox"])
     assert.equal(await page.isVisible(id), true, id);
   // an emitter switched off and its flow raised by clicks
   await page.click("button[data-emitter=water]");
@@ -647,4 +650,367 @@ test("a desktop window of 1280x800: the box at 960x720 at least, the toolbar bes
   assert.equal(await page.isVisible("#legend"), true);
   await page.keyboard.press("F1");
   assert.equal(await page.isVisible("#legend"), false);
+});
+
+// ---- the box kept: saved as a picture, opened, undone, kept over a reload
+// and shared as a link --------------------------------------------------------
+
+// The element indices of the game's table, and the colours a picture gives
+// them (the canvas's colours: the same widening).
+const INDEX = { nothing: 0, wall: 1, sand: 2, water: 3, oil: 4, salt: 5, fire: 9 };
+const PALETTE = [];
+for (const [name, i] of Object.entries(INDEX)) PALETTE[i] = COLOUR[name];
+const CELLS = W * H;
+
+// A box as one digit a cell (its element), rows from the top, from `cell(x, y)`.
+function layout(cell) {
+  let digits = "";
+  for (let y = 0; y < H; y++) for (let x = 0; x < W; x++) digits += cell(x, y);
+  return digits;
+}
+// The same box as the page reports it: 4 bits a cell, the even cell in the
+// low half of each byte, in base64.
+function packed(digits) {
+  const out = Buffer.alloc(CELLS / 2);
+  for (let i = 0; i < CELLS / 2; i++)
+    out[i] = (digits.charCodeAt(2 * i) - 48) | ((digits.charCodeAt(2 * i + 1) - 48) << 4);
+  return out.toString("base64");
+}
+function unpacked(base64) {
+  const bytes = Buffer.from(base64, "base64");
+  const cells = new Uint8Array(CELLS);
+  bytes.forEach((b, i) => { cells[2 * i] = b & 15; cells[2 * i + 1] = b >> 4; });
+  return cells;
+}
+const boxOf = (page) => page.evaluate(() => window.tumblegrit.box());
+const wallCells = (base64) => unpacked(base64).reduce((list, e, i) => (e === 1 && list.push(i), list), []);
+
+// A PNG picture of width x height made by the browser's own encoder; `digits`
+// names each pixel's element (one a pixel, rows from the top).
+async function pictureBytes(page, width, height, digits) {
+  const base64 = await page.evaluate(async ({ width, height, digits, palette }) => {
+    const sheet = document.createElement("canvas");
+    sheet.width = width;
+    sheet.height = height;
+    const context = sheet.getContext("2d");
+    const image = context.createImageData(width, height);
+    for (let i = 0; i < width * height; i++)
+      image.data.set([...palette[digits.charCodeAt(i) - 48], 255], 4 * i);
+    context.putImageData(image, 0, 0);
+    const blob = await new Promise((resolve) => sheet.toBlob(resolve, "image/png"));
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    let text = "";
+    for (const b of bytes) text += String.fromCharCode(b);
+    return btoa(text);
+  }, { width, height, digits, palette: PALETTE });
+  return Buffer.from(base64, "base64");
+}
+
+// A PNG file's chunks: type, data, and whether its CRC-32 holds.
+function pngChunks(bytes) {
+  assert.deepEqual([...bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10], "a PNG signature");
+  const chunks = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString("latin1", at + 4, at + 8);
+    const data = bytes.subarray(at + 8, at + 8 + length);
+    const crcOk = bytes.readUInt32BE(at + 8 + length) === zlib.crc32(bytes.subarray(at + 4, at + 8 + length));
+    chunks.push({ type, data, crcOk });
+    at += 12 + length;
+  }
+  return chunks;
+}
+function pngChunk(type, data) {
+  const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+  const out = Buffer.alloc(body.length + 8);
+  out.writeUInt32BE(data.length, 0);
+  body.copy(out, 4);
+  out.writeUInt32BE(zlib.crc32(body), body.length + 4);
+  return out;
+}
+
+// The page's one-line message after `action`.
+async function noteAfter(page, action) {
+  await page.evaluate(() => { document.getElementById("note").textContent = ""; });
+  await action();
+  await page.waitForFunction(() => document.getElementById("note").textContent !== "", null,
+                             { polling: 50 });
+  return page.evaluate(() => document.getElementById("note").textContent);
+}
+
+async function pause(page) {
+  await page.keyboard.press("p");
+  await waitFrames(page, 2);
+  assert.match(await stateLine(page), / · paused$/);
+}
+
+// Open by the toolbar's button and the browser's file chooser.
+async function pick(page, name, buffer) {
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#open")]);
+  await chooser.setFiles({ name, mimeType: "image/png", buffer });
+}
+
+// A file dropped on the box, as a file manager drops one.
+function drop(page, name, buffer) {
+  return page.evaluate(({ name, base64 }) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const data = new DataTransfer();
+    data.items.add(new File([bytes], name, { type: "image/png" }));
+    const target = document.getElementById("canvas");
+    for (const type of ["dragenter", "dragover", "drop"])
+      target.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, { name, base64: buffer.toString("base64") });
+}
+
+test("save downloads the box as a PNG picture: the page's scale, the desktop's text chunks, the cells as shown",
+     async (t) => {
+  const page = await open(t); // 1280x800: the box is shown at 3 pixels a cell
+  await waitFrames(page, 40); // the four streams fall and mix
+  await stroke(page, [60, 150], [250, 170]);
+  await pointAt(page, 300, 220); // the pen's outline out of the way
+  await pause(page);
+  const box = await boxOf(page);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
+  assert.match(download.suggestedFilename(), /^box-\d{4}-\d\d-\d\d-\d{6}\.png$/);
+  const bytes = fs.readFileSync(await download.path());
+  const chunks = pngChunks(bytes);
+  assert.deepEqual(chunks.filter((c) => !c.crcOk).map((c) => c.type), [], "chunks with a bad checksum");
+  assert.equal(chunks[0].type, "IHDR");
+  assert.deepEqual([chunks[0].data.readUInt32BE(0), chunks[0].data.readUInt32BE(4)], [960, 720]);
+  const text = Object.fromEntries(chunks.filter((c) => c.type === "tEXt")
+    .map((c) => c.data.toString("latin1").split("\0")));
+  assert.match(text.Software, /^Tumblegrit \d+\.\d+\.\d+$/);
+  assert.equal(text["Tumblegrit-Box"], "1");
+  assert.equal(chunks.at(-1).type, "IEND");
+  // decoded by the browser: every 3x3 block one colour, the colour the
+  // canvas shows for its cell (away from the pen's outline)
+  const faults = await page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const sheet = document.createElement("canvas");
+    sheet.width = bitmap.width;
+    sheet.height = bitmap.height;
+    const context = sheet.getContext("2d");
+    context.drawImage(bitmap, 0, 0);
+    const picture = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const shown = document.getElementById("canvas").getContext("2d").getImageData(0, 0, 320, 240).data;
+    const faults = [];
+    for (let y = 0; y < 240; y++)
+      for (let x = 0; x < 320; x++) {
+        if (Math.abs(x - 300) <= 4 && Math.abs(y - 220) <= 4) continue;
+        for (let k = 0; k < 9; k++) {
+          const p = 4 * ((3 * y + Math.floor(k / 3)) * 960 + 3 * x + (k % 3));
+          for (let c = 0; c < 4; c++)
+            if (picture[p + c] !== (c === 3 ? 255 : shown[4 * (y * 320 + x) + c])) {
+              faults.push(`${x},${y}`);
+              k = 9;
+              break;
+            }
+        }
+      }
+    return faults;
+  }, bytes.toString("base64"));
+  assert.deepEqual(faults.slice(0, 10), [], `${faults.length} cells differ from the canvas`);
+  // and opened again it is the same box, cell for cell
+  await page.click("#clear");
+  await waitFrames(page, 2);
+  assert.notEqual(await boxOf(page), box);
+  assert.match(await noteAfter(page, () => pick(page, download.suggestedFilename(), bytes)), /^opened box-/);
+  assert.equal(await boxOf(page), box);
+  t.diagnostic(`saved at 960x720: ${bytes.length} bytes`);
+});
+
+test("open by the picker and by a drop into the expected cells; undo and redo by buttons and Ctrl keys",
+     async (t) => {
+  const page = await open(t);
+  await pause(page);
+  const before = await boxOf(page);
+  assert.equal(await page.isDisabled("#redo"), true);
+  // a 640x480 picture: one cell a 2x2 block
+  const shapes = layout((x, y) => (x >= 20 && x < 100 && y >= 150 && y < 170) ? INDEX.wall
+    : (x >= 200 && x < 240 && y >= 30 && y < 60) ? INDEX.sand
+    : (y >= 220 && x < 160) ? INDEX.water : (y >= 220) ? INDEX.oil : (x === y) ? INDEX.fire : 0);
+  const double = Array.from({ length: 480 }, (_, y) => Array.from({ length: 640 }, (_, x) =>
+    shapes[(y >> 1) * W + (x >> 1)]).join("")).join("");
+  const big = await pictureBytes(page, 640, 480, double);
+  assert.equal(await noteAfter(page, () => pick(page, "level.png", big)), "opened level.png (640 x 480)");
+  assert.equal(await boxOf(page), packed(shapes));
+  await waitFrames(page, 2);
+  assert.equal(await page.isDisabled("#undo"), false);
+  // a 160x120 picture, scaled to fit: each pixel two cells wide and high
+  const small = Array.from({ length: 120 }, (_, y) => Array.from({ length: 160 }, (_, x) =>
+    (x + y) % 7 === 0 ? INDEX.salt : (y > 100 ? INDEX.sand : INDEX.nothing)).join("")).join("");
+  const scaled = layout((x, y) => small[(y >> 1) * 160 + (x >> 1)]);
+  const smallBytes = await pictureBytes(page, 160, 120, small);
+  assert.equal(await noteAfter(page, () => drop(page, "small.png", smallBytes)), "opened small.png (160 x 120)");
+  assert.equal(await boxOf(page), packed(scaled));
+  // a stroke is one more change
+  await stroke(page, [40, 40], [120, 60]);
+  const stroked = await boxOf(page);
+  assert.notEqual(stroked, packed(scaled));
+  const steps = [["#undo", packed(scaled)], ["#undo", packed(shapes)], ["#undo", before],
+                 ["#redo", packed(shapes)], ["Control+Z", before], ["Control+Y", packed(shapes)],
+                 ["Control+Shift+Z", packed(scaled)], ["Control+Shift+KeyZ", stroked],
+                 ["Control+Z", packed(scaled)]];
+  for (const [how, want] of steps) {
+    if (how.startsWith("#")) await page.click(how);
+    else await page.keyboard.press(how);
+    await waitFrames(page, 2);
+    assert.equal(await boxOf(page), want, `after ${how}`);
+  }
+  // the last undo left one step to redo: the buttons say so
+  assert.equal(await page.isDisabled("#redo"), false);
+  assert.equal(await page.isDisabled("#undo"), false);
+});
+
+test("a broken or too large file is refused with one line; the box stays and the game goes on",
+     async (t) => {
+  const page = await open(t);
+  await pause(page);
+  const box = await boxOf(page);
+  const good = await pictureBytes(page, 320, 240, layout((x, y) => (x * y) % 5 === 0 ? INDEX.wall : 0));
+  const chunks = pngChunks(good);
+  const idat = chunks.find((c) => c.type === "IDAT");
+  const ihdr = (width, height) => {
+    const data = Buffer.alloc(13);
+    data.writeUInt32BE(width, 0);
+    data.writeUInt32BE(height, 4);
+    data.set([8, 6, 0, 0, 0], 8);
+    return Buffer.concat([good.subarray(0, 8), pngChunk("IHDR", data), pngChunk("IEND", Buffer.alloc(0))]);
+  };
+  const badCrc = Buffer.from(good);
+  badCrc[good.indexOf(idat.data) + 10] ^= 0x55; // a byte of the pixels changed
+  const cases = [
+    ["words.png", Buffer.from("these are words, not a picture\n"), "not a picture this browser can read"],
+    ["empty.png", Buffer.alloc(0), "not a picture this browser can read"],
+    ["cut.png", good.subarray(0, Math.floor(good.length / 2)), "the file is cut short"],
+    ["header.png", good.subarray(0, 20), "the file is cut short"],
+    ["changed.png", badCrc, "the IDAT chunk's checksum is wrong"],
+    ["wide.png", ihdr(10000, 10), "the picture is 10000 x 10: more than 8192 a side"],
+    ["many.png", ihdr(5000, 5000), "the picture is 5000 x 5000: more than 16777216 pixels"],
+    ["broken.gif", Buffer.from("GIF89a\x40\x01\xf0\x00garbage", "latin1"), "not a picture this browser can read"],
+  ];
+  for (const [name, bytes, why] of cases) {
+    const note = await noteAfter(page, () => pick(page, name, bytes));
+    assert.equal(note, `${name}: ${why}`);
+    assert.equal(await boxOf(page), box, `${name} changed the box`);
+  }
+  // one by a drop too
+  assert.equal(await noteAfter(page, () => drop(page, "dropped.png", cases[2][1])),
+               "dropped.png: the file is cut short");
+  assert.equal(await page.isDisabled("#undo"), true, "a refused file is no change to undo");
+  await page.keyboard.press("p");
+  await waitFrames(page, 10);
+  assert.notEqual(await boxOf(page), box, "the game stopped");
+  assert.equal(await page.evaluate(() => window.tumblegrit.stopped), false);
+});
+
+test("the box is kept in the browser: a reload brings it back, new box starts as a first visit",
+     async (t) => {
+  const page = await open(t);
+  assert.deepEqual(await page.evaluate(() => window.tumblegrit.startBox.from), "none", "a first visit");
+  await stroke(page, [30, 100], [280, 130]);
+  await stroke(page, [30, 200], [100, 160]);
+  await pause(page);
+  const box = await boxOf(page);
+  await page.reload();
+  await page.waitForFunction(() => window.tumblegrit && window.tumblegrit.frames > 0);
+  assert.deepEqual(await page.evaluate(() => window.tumblegrit.startBox), { from: "storage", box });
+  // the walls in the game as it plays on (walls never move)
+  await waitFrames(page, 10);
+  assert.deepEqual(wallCells(await boxOf(page)), wallCells(box));
+  await Promise.all([page.waitForEvent("load"), page.click("#newbox")]);
+  await page.waitForFunction(() => window.tumblegrit && window.tumblegrit.frames > 0);
+  assert.equal(await page.evaluate(() => window.tumblegrit.startBox.from), "none");
+  assert.deepEqual(wallCells(await boxOf(page)), []);
+});
+
+// The bench scenes' boxes, set up and after their frames, from the browser
+// build's own known-answer program (scripts/web --check builds it).
+function sceneBoxes() {
+  const program = path.resolve(here, "../../build/wasm/tumblegrit_known_answers.js");
+  const out = execFileSync(process.execPath, [program, "--boxes"], { maxBuffer: 1 << 24 }).toString();
+  return out.trim().split("\n").map((line) => {
+    const [name, frame, digits] = line.split(" ");
+    assert.equal(digits.length, CELLS);
+    return { name, frame: Number(frame), digits };
+  });
+}
+
+// The page on a link, with no frame run (the test's display never refreshes).
+async function openStill(t, query) {
+  const page = await open(t, { query, script: displayScript, firstFrame: false });
+  // polled by a timer: the page's requestAnimationFrame is the test's
+  await page.waitForFunction(() => window.tumblegrit && window.tumblegrit.startBox, null, { polling: 50 });
+  return page;
+}
+
+async function shareLink(page) {
+  const note = await noteAfter(page, () => page.click("#share"));
+  assert.match(note, /^a link to this box is copied \(\d+ characters\)$/);
+  const link = await page.inputValue("#sharelink");
+  assert.equal(await page.isVisible("#sharelink"), true);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
+  return link;
+}
+
+test("share copies a link that carries the box; a fresh browser opens it into the same box; the bench scenes' links",
+     async (t) => {
+  const page = await open(t);
+  await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: base.slice(0, -1) });
+  await stroke(page, [30, 100], [280, 130]);
+  await page.keyboard.press("w"); // sand
+  await stroke(page, [30, 60], [200, 60]);
+  await pause(page);
+  const box = await boxOf(page);
+  const link = await shareLink(page);
+  assert.ok(link.startsWith(base + "#box1="), link.slice(0, 60));
+  // a fresh context: nothing kept there; the link's box wins, and the
+  // fragment is dropped from the address, so a reload keeps later changes
+  const there = await open(t, { query: link.slice(base.length) });
+  assert.deepEqual(await there.evaluate(() => window.tumblegrit.startBox), { from: "link", box });
+  assert.equal(there.url(), base);
+  // kept from then on: a reload shows the box as it is by then
+  await there.reload();
+  await there.waitForFunction(() => window.tumblegrit && window.tumblegrit.frames > 0);
+  assert.equal(await there.evaluate(() => window.tumblegrit.startBox.from), "storage");
+  // a link damaged on its way: named, and the game starts as ever
+  const damaged = link.slice(0, -20) + "A".repeat(20);
+  const hurt = await open(t, { query: damaged.slice(base.length) });
+  assert.equal(await hurt.evaluate(() => window.tumblegrit.startBox.from), "none");
+  assert.match(await hurt.evaluate(() => document.getElementById("note").textContent),
+               /^this link's box is damaged/);
+
+  // the four bench scenes: the page shares each (no frame run in between),
+  // and the link opens into the scene's box in a fresh browser context
+  const lengths = [];
+  for (const scene of sceneBoxes()) {
+    const made = packed(scene.digits);
+    const carrier = base + "#box1=" + zlib.deflateSync(Buffer.from(made, "base64")).toString("base64url");
+    const holder = await openStill(t, carrier.slice(base.length));
+    await holder.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: base.slice(0, -1) });
+    assert.deepEqual(await holder.evaluate(() => window.tumblegrit.startBox), { from: "link", box: made });
+    const shared = await shareLink(holder);
+    const opened = await openStill(t, shared.slice(base.length));
+    assert.deepEqual(await opened.evaluate(() => window.tumblegrit.startBox), { from: "link", box: made },
+                     `${scene.name} after ${scene.frame} frames`);
+    lengths.push(`${scene.name} ${scene.frame ? `after ${scene.frame} frames` : "set up"} ` +
+                 `${shared.length - base.length}`);
+    await holder.context().close();
+    await opened.context().close();
+  }
+  const line = `share links' fragments (#box1=..., characters; the whole link adds the page's address): ${lengths.join(", ")}`;
+  t.diagnostic(line);
+  console.log(`web figures: ${line}`);
+});
+
+test("share without the clipboard shows the link to copy by hand", async (t) => {
+  const page = await open(t);
+  await page.evaluate(() => Object.defineProperty(navigator, "clipboard", {
+    value: { writeText: () => Promise.reject(new Error("refused")) } }));
+  const note = await noteAfter(page, () => page.click("#share"));
+  assert.match(note, /^copy the link below \(\d+ characters\)$/);
+  assert.equal(await page.isVisible("#sharelink"), true);
+  assert.match(await page.inputValue("#sharelink"), /#box1=[A-Za-z0-9_-]+$/);
+  assert.equal(await page.evaluate(() => document.activeElement.id), "sharelink");
 });
