@@ -223,8 +223,8 @@ EMSCRIPTEN_KEEPALIVE const char *page_picture_check(int width, int height) {
   if (width < 1 || height < 1)
     snprintf(page_message, sizeof page_message, "the picture is empty");
   else if (width > BOXFILE_SIDE_MAX || height > BOXFILE_SIDE_MAX)
-    snprintf(page_message, sizeof page_message, "the picture is %d x %d: more than %d a side", width,
-             height, BOXFILE_SIDE_MAX);
+    snprintf(page_message, sizeof page_message, "the picture is %d x %d: more than %d a side",
+             width, height, BOXFILE_SIDE_MAX);
   else if ((long long)width * height > BOXFILE_PIXELS_MAX)
     snprintf(page_message, sizeof page_message, "the picture is %d x %d: more than %ld pixels",
              width, height, BOXFILE_PIXELS_MAX);
