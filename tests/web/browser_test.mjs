@@ -861,6 +861,27 @@ test("open by the picker and by a drop into the expected cells; undo and redo by
   // the last undo left one step to redo: the buttons say so
   assert.equal(await page.isDisabled("#redo"), false);
   assert.equal(await page.isDisabled("#undo"), false);
+  // a photograph's size, 4000x3000 (48 MB of pixels, six times the game's
+  // heap): wall on the left half, sand on the right, scaled to fit
+  const photo = Buffer.from(await page.evaluate(async () => {
+    const sheet = document.createElement("canvas");
+    sheet.width = 4000;
+    sheet.height = 3000;
+    const context = sheet.getContext("2d");
+    context.fillStyle = "rgb(99, 101, 99)"; // near wall's grey, not on the palette
+    context.fillRect(0, 0, 2000, 3000);
+    context.fillStyle = "rgb(250, 230, 120)"; // near sand
+    context.fillRect(2000, 0, 2000, 3000);
+    const blob = await new Promise((resolve) => sheet.toBlob(resolve, "image/png"));
+    let text = "";
+    for (const b of new Uint8Array(await blob.arrayBuffer())) text += String.fromCharCode(b);
+    return btoa(text);
+  }), "base64");
+  assert.equal(await noteAfter(page, () => pick(page, "photo.png", photo)), "opened photo.png (4000 x 3000)");
+  assert.equal(await boxOf(page), packed(layout((x) => x < 160 ? INDEX.wall : INDEX.sand)));
+  await page.keyboard.press("Control+z");
+  await waitFrames(page, 2);
+  assert.equal(await boxOf(page), packed(scaled));
 });
 
 test("a broken or too large file is refused with one line; the box stays and the game goes on",
@@ -996,8 +1017,10 @@ test("share copies a link that carries the box; a fresh browser opens it into th
                      `${scene.name} after ${scene.frame} frames`);
     lengths.push(`${scene.name} ${scene.frame ? `after ${scene.frame} frames` : "set up"} ` +
                  `${shared.length - base.length}`);
-    await holder.context().close();
-    await opened.context().close();
+    for (const done of [holder, opened]) { // closed when the icon has come too
+      await done.waitForLoadState("networkidle");
+      await done.context().close();
+    }
   }
   const line = `share links' fragments (#box1=..., characters; the whole link adds the page's address): ${lengths.join(", ")}`;
   t.diagnostic(line);
