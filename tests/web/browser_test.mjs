@@ -940,6 +940,20 @@ test("the box is kept in the browser: a reload brings it back, new box starts as
   // the walls in the game as it plays on (walls never move)
   await waitFrames(page, 10);
   assert.deepEqual(wallCells(await boxOf(page)), wallCells(box));
+  // a kept box that cannot be read (another program wrote there) is named
+  // and set aside; the game starts as ever
+  for (const text of ["1:not base64!", "1:" + Buffer.alloc(100).toString("base64"), "2:future"]) {
+    // written, and the page loaded again in the same task: the page's own
+    // keeping (on a timer, and as the page goes) does not write over it
+    await Promise.all([page.waitForEvent("load"), page.evaluate((text) => {
+      localStorage.setItem("tumblegrit-box", text);
+      Storage.prototype.setItem = () => {};
+      location.reload();
+    }, text)]);
+    await page.waitForFunction(() => window.tumblegrit && window.tumblegrit.frames > 0);
+    assert.equal(await page.evaluate(() => window.tumblegrit.startBox.from), "none", text);
+    assert.equal(await page.textContent("#note"), "the box kept in this browser is damaged; a new box starts");
+  }
   await Promise.all([page.waitForEvent("load"), page.click("#newbox")]);
   await page.waitForFunction(() => window.tumblegrit && window.tumblegrit.frames > 0);
   assert.equal(await page.evaluate(() => window.tumblegrit.startBox.from), "none");
@@ -995,6 +1009,16 @@ test("share copies a link that carries the box; a fresh browser opens it into th
   await there.reload();
   await there.waitForFunction(() => window.tumblegrit && window.tumblegrit.frames > 0);
   assert.equal(await there.evaluate(() => window.tumblegrit.startBox.from), "storage");
+  // a link put into the address of a page already open: no new load, the
+  // box opens as a change that undo takes back
+  await pause(there);
+  const own = await boxOf(there);
+  assert.equal(await noteAfter(there, () => there.goto(link)), "opened the box of the link");
+  assert.equal(await boxOf(there), box);
+  assert.equal(there.url(), base);
+  await there.keyboard.press("Control+z");
+  await waitFrames(there, 2);
+  assert.equal(await boxOf(there), own);
   // a link damaged on its way: named, and the game starts as ever
   const damaged = link.slice(0, -20) + "A".repeat(20);
   const hurt = await open(t, { query: damaged.slice(base.length) });
