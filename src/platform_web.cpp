@@ -9,6 +9,11 @@
 ** character have other values (1024 plus a scan code); a gamepad's buttons
 ** are numbered as the browser's Gamepad API numbers them; and a loop that
 ** never returns freezes the page, so the browser calls each frame.
+**
+** The page keeps the box (saved as a picture, opened from one, kept in the
+** browser's storage, shared as a link) with the browser's codecs; the cells
+** become pixels and pixels cells here, through boxfile, and every change it
+** makes to the box is one the undo history takes back.
 */
 #include "platform.h"
 
