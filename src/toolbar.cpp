@@ -570,10 +570,10 @@ void toolbar_control_press(int index, SDL_Event *event_ptr) {
     action_invoke(keep_action_open_ptr, event_ptr);
     break;
   case TOOLBAR_UNDO:
-    action_invoke(history_action_undo_ptr, event_ptr); /* does nothing when there is none */
+    action_invoke(keep_action_undo_ptr, event_ptr); /* says so when there is none */
     break;
   case TOOLBAR_REDO:
-    action_invoke(history_action_redo_ptr, event_ptr);
+    action_invoke(keep_action_redo_ptr, event_ptr);
     break;
   }
 }

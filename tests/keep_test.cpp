@@ -116,11 +116,22 @@ TEST_F(KeepKeys, CtrlZUndoesAStrokeAndCtrlYAndCtrlShiftZRedo) {
   eventhandler_process_events();
   const uint64_t painted = scene_grid_hash();
   ASSERT_NE(painted, empty);
+  auto notice = [] { return std::string(keep_notice() ? keep_notice() : "(none)"); };
   tap(SDLK_z, KMOD_LCTRL);
   EXPECT_EQ(scene_grid_hash(), empty);
+  EXPECT_EQ(notice(), "undone, 0 more to undo");
   tap(SDLK_y, KMOD_LCTRL);
   EXPECT_EQ(scene_grid_hash(), painted);
+  EXPECT_EQ(notice(), "redone, 0 more to redo");
+  tap(SDLK_y, KMOD_LCTRL);
+  EXPECT_EQ(notice(), "nothing to redo");
   tap(SDLK_z, KMOD_LCTRL);
+  tap(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT);
+  EXPECT_EQ(scene_grid_hash(), painted);
+  tap(SDLK_z, KMOD_LCTRL);
+  tap(SDLK_z, KMOD_LCTRL);
+  EXPECT_EQ(scene_grid_hash(), empty);
+  EXPECT_EQ(notice(), "nothing to undo");
   tap(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT);
   EXPECT_EQ(scene_grid_hash(), painted);
   /* a key pressed with Ctrl and released without still goes where it went:

@@ -4,11 +4,14 @@
 #include <set>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "display.h"
 #include "history.h"
 #include "input_support.h"
+#include "keep.h"
 #include "toolbar.h"
 
 using namespace input_test;
@@ -276,7 +279,8 @@ TEST_F(ToolbarWindow, ThePanelSitsBesideTheBoxAndEveryControlWorksByClick) {
 
 /* Undo and redo sink into the panel's ground while there is nothing to
    undo or redo, and work by click when there is; save and open keep the box
-   in the player's folder (a fresh one here) and bring it back. */
+   in the player's folder (a fresh one here; the handheld's slot there) and
+   bring it back. */
 TEST_F(ToolbarWindow, UndoRedoGreyWithNothingToDoSaveAndOpenKeepTheBox) {
   char folder[] = "/tmp/tumblegrit-toolbar-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -310,14 +314,13 @@ TEST_F(ToolbarWindow, UndoRedoGreyWithNothingToDoSaveAndOpenKeepTheBox) {
   EXPECT_EQ(painted_cells(), stroke);
   EXPECT_EQ(ground(TOOLBAR_REDO), inert);
 
+  /* the handheld saves into its one slot beside the game: none before */
+  char kept[KEEP_PATH_SIZE];
+  EXPECT_TRUE(keep_directory(kept, sizeof kept));
+  unlink((std::string(kept) + "/slot.png").c_str());
   press(control_of(TOOLBAR_SAVE));
-  const std::string listing = std::string("ls ") + folder + "/tumblegrit | grep -c '^box-.*png$'";
-  FILE *ls = popen(listing.c_str(), "r");
-  ASSERT_NE(ls, nullptr);
-  int files = 0;
-  EXPECT_EQ(fscanf(ls, "%d", &files), 1);
-  pclose(ls);
-  EXPECT_EQ(files, 1) << "one box saved";
+  const char *notice = keep_notice();
+  EXPECT_TRUE(notice && strncmp(notice, "saved ", 6) == 0) << (notice ? notice : "no notice");
   press(control_of(TOOLBAR_CLEAR));
   EXPECT_TRUE(painted_cells().empty());
   press(control_of(TOOLBAR_OPEN));
