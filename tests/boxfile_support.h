@@ -60,9 +60,11 @@ inline std::vector<uint8_t> file_bytes(const std::string &path) {
 inline void file_put(const std::string &path, const std::vector<uint8_t> &bytes) {
   FILE *f = fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) /* an empty vector's data() may be null, which fwrite must not get */
+    fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
 }
+
 /* A box with something of every element in it, rows of bands. */
 inline void box_paint_every_element(void) {
   for (int y = 0; y < SANDBOX_HEIGHT; y++)
