@@ -22,6 +22,8 @@
 
 action_plain_t keep_action_save;
 action_plain_t keep_action_open;
+action_plain_t keep_action_undo;
+action_plain_t keep_action_redo;
 action_t keep_action_undo_key;
 
 static uint8_t keep_cells[BOXFILE_CELLS];
@@ -250,18 +252,40 @@ static void keep_open_plain(void) {
   keep_notice_set(notice);
 }
 
+/* Undo and redo say in the caption what they did, since the box alone may
+   not show it (a step that changed little, or none left). */
+static void keep_undo_plain(void) {
+  char notice[64];
+  if (history_undo())
+    snprintf(notice, sizeof notice, "undone, %d more to undo", history_undo_count());
+  else
+    snprintf(notice, sizeof notice, "nothing to undo");
+  keep_notice_set(notice);
+}
+
+static void keep_redo_plain(void) {
+  char notice[64];
+  if (history_redo())
+    snprintf(notice, sizeof notice, "redone, %d more to redo", history_redo_count());
+  else
+    snprintf(notice, sizeof notice, "nothing to redo");
+  keep_notice_set(notice);
+}
+
 void keep_action_undo_key_function(action_t *, SDL_Event *event_ptr) {
   if (event_trigger_state(event_ptr) != EVENT_TRIGGER_STATE_PRESSED)
     return;
   if (event_ptr->type == SDL_KEYDOWN && (event_ptr->key.keysym.mod & KMOD_SHIFT))
-    history_redo();
+    keep_redo_plain();
   else
-    history_undo();
+    keep_undo_plain();
 }
 
 void keep_actions_init(void) {
   action_plain_init(&keep_action_save, keep_save_plain, EVENT_TRIGGER_STATE_PRESSED);
   action_plain_init(&keep_action_open, keep_open_plain, EVENT_TRIGGER_STATE_PRESSED);
+  action_plain_init(&keep_action_undo, keep_undo_plain, EVENT_TRIGGER_STATE_PRESSED);
+  action_plain_init(&keep_action_redo, keep_redo_plain, EVENT_TRIGGER_STATE_PRESSED);
   action_init(&keep_action_undo_key, keep_action_undo_key_function);
   keep_notice_shown = false;
 }
@@ -294,9 +318,9 @@ void keep_chords_map(void) {
     action_t *chorded;
     uint8_t hold_bit;
   } chords[KEEP_CHORD_BUTTONS] = {
-      {GP2X_BUTTON_A, nullptr, KEEP_CHORD_A},      {GP2X_BUTTON_X, nullptr, KEEP_CHORD_X},
-      {GP2X_BUTTON_L, history_action_undo_ptr, 0}, {GP2X_BUTTON_R, history_action_redo_ptr, 0},
-      {GP2X_BUTTON_Y, keep_action_save_ptr, 0},    {GP2X_BUTTON_B, keep_action_open_ptr, 0},
+      {GP2X_BUTTON_A, nullptr, KEEP_CHORD_A},   {GP2X_BUTTON_X, nullptr, KEEP_CHORD_X},
+      {GP2X_BUTTON_L, keep_action_undo_ptr, 0}, {GP2X_BUTTON_R, keep_action_redo_ptr, 0},
+      {GP2X_BUTTON_Y, keep_action_save_ptr, 0}, {GP2X_BUTTON_B, keep_action_open_ptr, 0},
   };
   keep_chord_held_bits = 0;
   for (int i = 0; i < KEEP_CHORD_BUTTONS; i++) {

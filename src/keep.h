@@ -26,7 +26,7 @@
 #include "boxfile.h"
 
 constexpr int KEEP_PATH_SIZE = 1024;
-constexpr unsigned KEEP_NOTICE_MS = 4000; /* how long the caption shows a save */
+constexpr unsigned KEEP_NOTICE_MS = 4000; /* how long the caption shows a notice */
 
 /* The folder's path into `dst`; false when it cannot be named (no HOME). */
 bool keep_directory(char *dst, size_t size);
@@ -47,20 +47,25 @@ void keep_start_apply(void);
 /* Keeps the box as last.png; false with the reason. */
 bool keep_last_save(char *message);
 
-/* What the caption shows for a while after a save or a failed open, or null
-   when that while is over (SDL_GetTicks). */
+/* What the caption shows for a while after a save, an open, an undo or a
+   redo, or null when that while is over (SDL_GetTicks). */
 const char *keep_notice(void);
 /* Shows `text` in the caption from now for KEEP_NOTICE_MS. */
 void keep_notice_set(const char *text);
 
 /* On a press: save at the window's scale (path on standard output, errors
-   on standard error), open the latest, and Ctrl+Z's undo, which redoes with
-   Shift held. */
+   on standard error), open the latest, undo and redo (each saying in the
+   caption what it did, or that there was nothing to do), and Ctrl+Z's undo,
+   which redoes with Shift held. */
 extern action_plain_t keep_action_save;
 extern action_plain_t keep_action_open;
+extern action_plain_t keep_action_undo;
+extern action_plain_t keep_action_redo;
 extern action_t keep_action_undo_key;
 constexpr action_t *keep_action_save_ptr = &keep_action_save.action;
 constexpr action_t *keep_action_open_ptr = &keep_action_open.action;
+constexpr action_t *keep_action_undo_ptr = &keep_action_undo.action;
+constexpr action_t *keep_action_redo_ptr = &keep_action_redo.action;
 constexpr action_t *keep_action_undo_key_ptr = &keep_action_undo_key;
 void keep_action_undo_key_function(action_t *action_ptr, SDL_Event *event_ptr);
 void keep_actions_init(void);

@@ -455,7 +455,7 @@ static constexpr eventhandler_map_entry_t controls_control_keys[] = {
     {SDLK_s, keep_action_save_ptr},
     {SDLK_o, keep_action_open_ptr},
     {SDLK_z, keep_action_undo_key_ptr},
-    {SDLK_y, history_action_redo_ptr},
+    {SDLK_y, keep_action_redo_ptr},
 };
 constexpr int CONTROLS_CONTROL_KEYS =
     (int)(sizeof controls_control_keys / sizeof controls_control_keys[0]);

@@ -6,6 +6,7 @@
 
 #include "emitter.h"
 #include "history.h"
+#include "keep.h"
 #include "pen.h"
 #include "sandbox.h"
 
@@ -29,6 +30,7 @@ constexpr int BUTTON_WHEEL_DOWN = 5;
 constexpr int16_t HALF = DISPLAY_PANEL_WIDTH / 2;
 constexpr int16_t BUTTON_W = 26;
 constexpr int16_t LESS_X = 104, MORE_X = 132;
+constexpr int16_t QUARTER = DISPLAY_PANEL_WIDTH / 4;
 
 static constexpr int16_t row(int r) {
   return (int16_t)(r * TOOLBAR_ROW);
@@ -65,11 +67,15 @@ const toolbar_control_t toolbar_controls[TOOLBAR_CONTROLS] = {
   {TOOLBAR_EMITTER,        3,   0,      row(9),  LESS_X,   TOOLBAR_ROW},
   {TOOLBAR_EMITTER_LESS,   3,   LESS_X, row(9),  BUTTON_W, TOOLBAR_ROW},
   {TOOLBAR_EMITTER_MORE,   3,   MORE_X, row(9),  BUTTON_W, TOOLBAR_ROW},
-  /* pause and step; clear and help */
-  {TOOLBAR_PAUSE,          0,   0,      row(10), HALF,     TOOLBAR_ROW},
-  {TOOLBAR_STEP,           0,   HALF,   row(10), HALF,     TOOLBAR_ROW},
-  {TOOLBAR_CLEAR,          0,   0,      row(11), HALF,     TOOLBAR_ROW},
-  {TOOLBAR_HELP,           0,   HALF,   row(11), HALF,     TOOLBAR_ROW},
+  /* pause, step, clear and help; undo, redo, save and open */
+  {TOOLBAR_PAUSE,          0,   0,           row(10), QUARTER, TOOLBAR_ROW},
+  {TOOLBAR_STEP,           0,   QUARTER,     row(10), QUARTER, TOOLBAR_ROW},
+  {TOOLBAR_CLEAR,          0,   2 * QUARTER, row(10), QUARTER, TOOLBAR_ROW},
+  {TOOLBAR_HELP,           0,   3 * QUARTER, row(10), QUARTER, TOOLBAR_ROW},
+  {TOOLBAR_UNDO,           0,   0,           row(11), QUARTER, TOOLBAR_ROW},
+  {TOOLBAR_REDO,           0,   QUARTER,     row(11), QUARTER, TOOLBAR_ROW},
+  {TOOLBAR_SAVE,           0,   2 * QUARTER, row(11), QUARTER, TOOLBAR_ROW},
+  {TOOLBAR_OPEN,           0,   3 * QUARTER, row(11), QUARTER, TOOLBAR_ROW},
 };
 // clang-format on
 static_assert(12 * TOOLBAR_ROW == DISPLAY_PANEL_HEIGHT, "twelve rows fill the panel");
@@ -131,6 +137,12 @@ enum : int {
   LABEL_STEP,
   LABEL_CLEAR,
   LABEL_HELP,
+  LABEL_SAVE,
+  LABEL_OPEN,
+  LABEL_UNDO,
+  LABEL_REDO,
+  LABEL_UNDO_GREY, /* the same two in grey: nothing to undo or redo */
+  LABEL_REDO_GREY,
   LABEL_MINUS,
   LABEL_PLUS,
   LABEL_DIGIT, /* + digit */
@@ -139,7 +151,7 @@ enum : int {
   LABEL_HELP_LINE, /* + line */
 };
 
-constexpr int HELP_LINE_COUNT = 17;
+constexpr int HELP_LINE_COUNT = 20;
 constexpr int LABEL_COUNT = LABEL_HELP_LINE + HELP_LINE_COUNT;
 
 static SDL_Surface *labels[LABEL_COUNT];
@@ -150,26 +162,31 @@ static const char *const HELP_LINES[] = {
     "Mouse: left paints, right erases, middle picks",
     "   the element under it, wheel sizes the pen",
     "Toolbar: click an element, +/- radius, an emitter",
-    "   on/off and its flow, pause, step, clear",
+    "   on/off and its flow, pause, step, clear, help,",
+    "   undo, redo, save, open (the box saved last)",
     "1 .. 9, 0   wall .. fire, nothing (erases)",
     "w  a        next / previous element",
     "e  q        bigger / smaller pen",
     "d           paint     arrows, keypad: move",
     "s           the element's emitter on/off",
     "+  -        its flow",
-    "p  n        pause, one step",
+    "p  n        pause, one step     Return  quit",
     "Space       clear     F11  full screen",
-    "Return      quit",
+    "Ctrl+S  save       Ctrl+O  open the box saved last",
+    "Ctrl+Z  undo       Ctrl+Y, Ctrl+Shift+Z  redo",
     "Console: stick moves, B paints, X / A element,",
     "   L / R pen size, Y emitter, Vol +/- flow,",
-    "   Select clears, stick press pauses, Start quits",
+    "   Select clears, stick press pauses, Start quits;",
+    "   A and X held: L undo, R redo, Y save, B open",
 };
 static_assert(sizeof HELP_LINES / sizeof HELP_LINES[0] == HELP_LINE_COUNT, "every help line");
 
 /* The label's text. */
 static const char *label_text(int id, char *buffer, size_t size) {
   static const char *const fixed[] = {"radius", "off",  "pause", "resume", "step",
-                                      "clear",  "help", "-",     "+"};
+                                      "clear",  "help", "save",  "open",   "undo",
+                                      "redo",   "undo", "redo",  "-",      "+"};
+  static_assert(sizeof fixed / sizeof fixed[0] == LABEL_DIGIT - LABEL_RADIUS, "a text a label");
   if (id < LABEL_EMITTER) {
     const int i = id - LABEL_ELEMENT;
     snprintf(buffer, size, "%d %s", i, sandbox_element_name(&elements[i]));
@@ -224,10 +241,12 @@ static void labels_render(const SDL_PixelFormat *format) {
                     "no names\n");
     return;
   }
-  const SDL_Color ink = {235, 235, 235, 0};
+  const SDL_Color ink = {235, 235, 235, 0}, grey = {110, 110, 120, 0};
   char buffer[64];
   for (int id = 0; id < LABEL_COUNT; id++) {
-    SDL_Surface *rendered = TTF_RenderUTF8_Solid(font, label_text(id, buffer, sizeof buffer), ink);
+    const bool greyed = id == LABEL_UNDO_GREY || id == LABEL_REDO_GREY;
+    SDL_Surface *rendered =
+        TTF_RenderUTF8_Solid(font, label_text(id, buffer, sizeof buffer), greyed ? grey : ink);
     if (!rendered)
       continue;
     /* the see-through background goes along as the colour key */
@@ -296,6 +315,14 @@ static void button_draw(SDL_Surface *to, const toolbar_control_t &c, int ox, int
   label_centre(to, label, ox + c.x, oy + c.y, c.w, c.h);
 }
 
+/* A button with nothing to do: sunk into the ground, its label grey. */
+static void button_draw_inert(SDL_Surface *to, const toolbar_control_t &c, int ox, int oy,
+                              int label, const toolbar_colours_t &k) {
+  fill(to, ox + c.x + 2, oy + c.y + 2, c.w - 4, c.h - 4, k.dim);
+  frame(to, ox + c.x + 2, oy + c.y + 2, c.w - 4, c.h - 4, k.button);
+  label_centre(to, label, ox + c.x, oy + c.y, c.w, c.h);
+}
+
 /* The whole panel, its corner at (ox, oy) of `to`. */
 static void panel_paint(SDL_Surface *to, int ox, int oy) {
   const toolbar_colours_t k = colours_get();
@@ -361,6 +388,24 @@ static void panel_paint(SDL_Surface *to, int ox, int oy) {
     case TOOLBAR_HELP:
       button_draw(to, c, ox, oy, LABEL_HELP, toolbar_help_flag, k);
       break;
+    case TOOLBAR_SAVE:
+      button_draw(to, c, ox, oy, LABEL_SAVE, false, k);
+      break;
+    case TOOLBAR_OPEN:
+      button_draw(to, c, ox, oy, LABEL_OPEN, false, k);
+      break;
+    case TOOLBAR_UNDO:
+      if (history_undo_count() > 0)
+        button_draw(to, c, ox, oy, LABEL_UNDO, false, k);
+      else
+        button_draw_inert(to, c, ox, oy, LABEL_UNDO_GREY, k);
+      break;
+    case TOOLBAR_REDO:
+      if (history_redo_count() > 0)
+        button_draw(to, c, ox, oy, LABEL_REDO, false, k);
+      else
+        button_draw_inert(to, c, ox, oy, LABEL_REDO_GREY, k);
+      break;
     }
   }
 }
@@ -390,6 +435,7 @@ struct panel_state_t {
   uint8_t enabled[EMITTERS_COUNT];
   const emitter_t *selected;
   uint8_t paused, help;
+  uint8_t undo, redo; /* whether there is a step to undo, to redo */
   unsigned int layout;
 };
 
@@ -408,6 +454,8 @@ static panel_state_t panel_state(void) {
   s.selected = emitter_selected_get();
   s.paused = toolbar_paused_flag;
   s.help = toolbar_help_flag;
+  s.undo = history_undo_count() > 0;
+  s.redo = history_redo_count() > 0;
   s.layout = display_layout_serial;
   return s;
 }
@@ -514,6 +562,18 @@ void toolbar_control_press(int index, SDL_Event *event_ptr) {
     break;
   case TOOLBAR_HELP:
     toolbar_help_toggle();
+    break;
+  case TOOLBAR_SAVE:
+    action_invoke(keep_action_save_ptr, event_ptr);
+    break;
+  case TOOLBAR_OPEN:
+    action_invoke(keep_action_open_ptr, event_ptr);
+    break;
+  case TOOLBAR_UNDO:
+    action_invoke(keep_action_undo_ptr, event_ptr); /* says so when there is none */
+    break;
+  case TOOLBAR_REDO:
+    action_invoke(keep_action_redo_ptr, event_ptr);
     break;
   }
 }

@@ -1,6 +1,7 @@
 /*
 ** toolbar — the tools on screen: a panel that shows and changes the paint
-** element, the radius, the four emitters, pause and step, clear and help;
+** element, the radius, the four emitters, pause and step, clear and help,
+** save, open, undo and redo;
 ** the help over the box and the start's one-line hint; and the mouse as
 ** players expect it (left paints, right erases while held, middle picks the
 ** element under the pointer, the wheel sizes the pen).
@@ -40,6 +41,10 @@ enum toolbar_kind_t : uint8_t {
   TOOLBAR_STEP,         /* while paused, one frame */
   TOOLBAR_CLEAR,        /* clears the box */
   TOOLBAR_HELP,         /* shows or hides the help */
+  TOOLBAR_SAVE,         /* saves the box as Ctrl+S does */
+  TOOLBAR_OPEN,         /* opens the box saved last, as Ctrl+O does */
+  TOOLBAR_UNDO,         /* undoes a change; greyed when there is none */
+  TOOLBAR_REDO,         /* redoes an undone change; greyed when none */
 };
 
 /* One control: what it is and where, in panel pixels. */
@@ -50,7 +55,7 @@ struct toolbar_control_t {
 };
 
 constexpr int TOOLBAR_ROW = 20; /* the panel's rows are this high */
-constexpr int TOOLBAR_CONTROLS = 10 + 3 + 12 + 4;
+constexpr int TOOLBAR_CONTROLS = 10 + 3 + 12 + 8;
 extern const toolbar_control_t toolbar_controls[TOOLBAR_CONTROLS];
 
 /* Frames the start's hint stays (about five seconds at 60 a second). */

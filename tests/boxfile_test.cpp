@@ -1,71 +1,20 @@
-/* The box file (boxfile, boxfile_png), undo and redo (history) and the keys
-   that keep boxes (keep, through the event handler). */
-#include <cerrno>
+/* The box file: pixels to cells and back (boxfile) and the PNG codec
+   (boxfile_png), as other programs read and write it. */
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
 #include "boxfile.h"
-#include "emitter.h"
-#include "eventhandler.h"
-#include "gp2xbuttons.h"
-#include "history.h"
-#include "keep.h"
-#include "pen.h"
+#include "boxfile_support.h"
 #include "support.h"
 
+using namespace boxfile_test;
+
 namespace {
-
-/* A fresh directory under /tmp, removed with what it holds at the end. */
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/tumblegrit-boxfile-XXXXXX";
-    path = mkdtemp(pattern) ? pattern : "";
-  }
-  ~TempDir() {
-    if (!path.empty())
-      (void)!system(("rm -rf '" + path + "'").c_str());
-  }
-  std::string path;
-};
-
-std::string run_output(const std::string &command) {
-  std::string out;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return out;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    out.append(buffer, got);
-  pclose(pipe);
-  return out;
-}
-
-std::vector<uint8_t> file_bytes(const std::string &path) {
-  std::vector<uint8_t> bytes;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f)
-    return bytes;
-  int c;
-  while ((c = fgetc(f)) != EOF)
-    bytes.push_back((uint8_t)c);
-  fclose(f);
-  return bytes;
-}
-
-void file_put(const std::string &path, const std::vector<uint8_t> &bytes) {
-  FILE *f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-}
 
 /* Recomputes the CRC of the chunk whose type starts at `type_at`. */
 void chunk_crc_fix(std::vector<uint8_t> *bytes, size_t type_at) {
@@ -79,14 +28,6 @@ void chunk_crc_fix(std::vector<uint8_t> *bytes, size_t type_at) {
 void put_be32(std::vector<uint8_t> *bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; i++)
     (*bytes)[at + i] = (uint8_t)(value >> (24 - 8 * i));
-}
-
-/* A box with something of every element in it, rows of bands. */
-void box_paint_every_element(void) {
-  for (int y = 0; y < SANDBOX_HEIGHT; y++)
-    for (int x = 0; x < SANDBOX_WIDTH; x++)
-      sandbox_particle_set(x, y, (particle_t)((x / 7 + y / 5) % ELEMENTS_MAX));
-  sandbox_sectors_update();
 }
 
 class BoxFile : public SandboxFixture {
@@ -321,255 +262,6 @@ TEST_F(BoxFile, ASaveNeverOverwrites) {
   EXPECT_FALSE(boxfile_write(file.c_str(), 1, false, message));
   EXPECT_NE(strstr(message, "File exists"), nullptr) << message;
   EXPECT_EQ(file_bytes(file).size(), 1u);
-}
-
-/* ---- undo and redo ---- */
-
-class History : public SandboxFixture {
-protected:
-  void SetUp() override {
-    SandboxFixture::SetUp();
-    history_init();
-  }
-  /* A change: recorded, then one cell painted in a place of its own. */
-  void change(int i) {
-    history_record();
-    sandbox_particle_set(i % SANDBOX_WIDTH, 10 + i / SANDBOX_WIDTH,
-                         (particle_t)(1 + i % (ELEMENTS_MAX - 1)));
-  }
-};
-
-TEST_F(History, SixtyFourStepsBackAndForthAndTheSixtyFifthDropsTheOldest) {
-  box_paint_every_element();
-  uint64_t before[HISTORY_STEPS + 2];
-  for (int i = 0; i <= HISTORY_STEPS; i++) { /* 65 changes */
-    before[i] = scene_grid_hash();
-    change(i);
-  }
-  const uint64_t last = scene_grid_hash();
-  EXPECT_EQ(history_undo_count(), HISTORY_STEPS);
-  for (int i = HISTORY_STEPS; i >= 1; i--) {
-    ASSERT_TRUE(history_undo()) << i;
-    EXPECT_EQ(scene_grid_hash(), before[i]) << "undo to before change " << i;
-    EXPECT_TRUE(test_sectors_match_recount(false));
-  }
-  EXPECT_FALSE(history_undo()); /* the first change's step was dropped */
-  EXPECT_EQ(scene_grid_hash(), before[1]);
-  EXPECT_EQ(history_redo_count(), HISTORY_STEPS);
-  for (int i = 2; i <= HISTORY_STEPS; i++) {
-    ASSERT_TRUE(history_redo());
-    EXPECT_EQ(scene_grid_hash(), before[i]);
-  }
-  ASSERT_TRUE(history_redo());
-  EXPECT_EQ(scene_grid_hash(), last);
-  EXPECT_FALSE(history_redo());
-
-  /* a new change after undoing clears the redo steps */
-  ASSERT_TRUE(history_undo());
-  ASSERT_TRUE(history_undo());
-  change(500);
-  EXPECT_EQ(history_redo_count(), 0);
-  EXPECT_FALSE(history_redo());
-  ASSERT_TRUE(history_undo());
-  EXPECT_EQ(scene_grid_hash(), before[HISTORY_STEPS - 1]);
-}
-
-TEST_F(History, UndoPutsBackTheBoxAsItWasJustBeforeTheUndoOnRedo) {
-  change(1);
-  for (int i = 0; i < 30; i++) /* the box moves on between the steps */
-    scene_frame();
-  sandbox_particle_set(5, 5, ELEMENT_SALT);
-  sandbox_sectors_update();
-  const uint64_t moved_on = scene_grid_hash();
-  ASSERT_TRUE(history_undo());
-  ASSERT_TRUE(history_redo());
-  EXPECT_EQ(scene_grid_hash(), moved_on);
-}
-
-/* ---- the keys, through the event handler ---- */
-
-class KeepKeys : public ::testing::Test {
-protected:
-  TempDir dir;
-  std::string saved_xdg;
-  void SetUp() override {
-    const char *xdg = getenv("XDG_DATA_HOME");
-    saved_xdg = xdg ? xdg : "";
-    setenv("XDG_DATA_HOME", (dir.path + "/data").c_str(), 1);
-    play_start(11);
-    slot_remove();
-  }
-  void TearDown() override {
-    if (saved_xdg.empty())
-      unsetenv("XDG_DATA_HOME");
-    else
-      setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
-  }
-  void key(int sym, bool down, int mod) {
-    SDL_Event event = play_key_event(sym, down);
-    event.key.keysym.mod = (SDLMod)mod;
-    ASSERT_TRUE(play_push(event));
-  }
-  void tap(int sym, int mod) {
-    key(sym, true, mod);
-    key(sym, false, mod);
-    eventhandler_process_events();
-  }
-  /* The boxes saved: box-*.png in the desktop's folder, or the handheld's
-     slot beside the game. */
-  int saved_files() {
-    char folder[KEEP_PATH_SIZE];
-    if (!keep_directory(folder, sizeof folder))
-      return -1;
-    return atoi(
-        run_output("ls '" + std::string(folder) + "' | grep -c '^box-\\|^slot.png$'").c_str());
-  }
-#if defined(__arm__)
-  static constexpr bool kSlot = true; /* the handheld: one slot, saved over */
-  void slot_remove() {
-    char folder[KEEP_PATH_SIZE];
-    if (keep_directory(folder, sizeof folder))
-      unlink((std::string(folder) + "/slot.png").c_str());
-  }
-#else
-  static constexpr bool kSlot = false;
-  void slot_remove() {}
-#endif
-};
-
-TEST_F(KeepKeys, CtrlSSavesWithoutTheEmitterToggleAndCtrlOOpensIt) {
-  pen_paint_element_set(element_sand_ptr); /* selects the sand emitter */
-  const emitter_t *emitter = emitter_selected_get();
-  ASSERT_NE(emitter, nullptr);
-  const uint8_t enabled = emitter->enabled_flag;
-  box_paint_every_element();
-  const uint64_t hash = scene_grid_hash();
-  tap(SDLK_s, KMOD_LCTRL);
-  EXPECT_EQ(emitter->enabled_flag, enabled) << "Ctrl+S toggled the emitter";
-  EXPECT_EQ(saved_files(), 1);
-  if (!kSlot) {
-    struct stat info;
-    ASSERT_EQ(stat((dir.path + "/data/tumblegrit").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-  }
-  ASSERT_NE(keep_notice(), nullptr);
-  EXPECT_EQ(strncmp(keep_notice(), "saved ", 6), 0) << keep_notice();
-  tap(SDLK_s, KMOD_RCTRL); /* the same second: a name with a suffix */
-  EXPECT_EQ(saved_files(), kSlot ? 1 : 2);
-
-  tap(SDLK_s, 0); /* plain s is still the emitter's */
-  EXPECT_NE(emitter->enabled_flag, enabled);
-  EXPECT_EQ(saved_files(), kSlot ? 1 : 2);
-
-  sandbox_clear();
-  tap(SDLK_o, KMOD_LCTRL);
-  EXPECT_EQ(scene_grid_hash(), hash);
-  tap(SDLK_z, KMOD_LCTRL); /* the open was a change */
-  EXPECT_NE(scene_grid_hash(), hash);
-}
-
-TEST_F(KeepKeys, CtrlZUndoesAStrokeAndCtrlYAndCtrlShiftZRedo) {
-  const uint64_t empty = scene_grid_hash();
-  /* a stroke with the d key (the paint button) */
-  key(SDLK_d, true, 0);
-  eventhandler_process_events();
-  pen_draw();
-  key(SDLK_d, false, 0);
-  eventhandler_process_events();
-  const uint64_t painted = scene_grid_hash();
-  ASSERT_NE(painted, empty);
-  tap(SDLK_z, KMOD_LCTRL);
-  EXPECT_EQ(scene_grid_hash(), empty);
-  tap(SDLK_y, KMOD_LCTRL);
-  EXPECT_EQ(scene_grid_hash(), painted);
-  tap(SDLK_z, KMOD_LCTRL);
-  tap(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT);
-  EXPECT_EQ(scene_grid_hash(), painted);
-  /* a key pressed with Ctrl and released without still goes where it went:
-     Ctrl+D then a plain release starts no stroke and ends none */
-  key(SDLK_d, true, KMOD_LCTRL);
-  key(SDLK_d, false, 0);
-  eventhandler_process_events();
-  EXPECT_EQ(pen.draw_flag, 0);
-}
-
-TEST_F(KeepKeys, SpaceClearsAsAChangeThatCanBeUndone) {
-  box_paint_every_element();
-  const uint64_t hash = scene_grid_hash();
-  tap(SDLK_SPACE, 0);
-  eventhandler_process_events(); /* the pushed button */
-  EXPECT_NE(scene_grid_hash(), hash);
-  tap(SDLK_z, KMOD_LCTRL);
-  EXPECT_EQ(scene_grid_hash(), hash);
-}
-
-} // namespace
-
-namespace {
-
-/* The console's combinations: A and X held together (the element comes back
-   to what it was), then L undoes, R redoes, Y saves to the slot and B opens
-   it; alone, every button does what it always did. */
-TEST_F(KeepKeys, ConsoleCombinationsUndoRedoSaveAndOpen) {
-  auto button = [](int b, bool down) {
-    ASSERT_TRUE(play_push_joybutton(b, down));
-    eventhandler_process_events();
-  };
-  const uint64_t empty = scene_grid_hash();
-  const sandbox_element_t *element = pen.paint_element;
-  /* a stroke with B */
-  button(GP2X_BUTTON_B, true);
-  pen_draw();
-  button(GP2X_BUTTON_B, false);
-  const uint64_t painted = scene_grid_hash();
-  ASSERT_NE(painted, empty);
-  const int radius = pen.radius;
-
-  button(GP2X_BUTTON_A, true);
-  button(GP2X_BUTTON_X, true);
-  EXPECT_EQ(pen.paint_element, element);
-  button(GP2X_BUTTON_L, true); /* undo, not the radius */
-  button(GP2X_BUTTON_L, false);
-  EXPECT_EQ(scene_grid_hash(), empty);
-  EXPECT_EQ(pen.radius, radius);
-  button(GP2X_BUTTON_R, true); /* redo */
-  button(GP2X_BUTTON_R, false);
-  EXPECT_EQ(scene_grid_hash(), painted);
-  button(GP2X_BUTTON_Y, true); /* save */
-  button(GP2X_BUTTON_Y, false);
-  EXPECT_EQ(saved_files(), 1);
-  sandbox_clear();
-  button(GP2X_BUTTON_B, true); /* open, and no stroke */
-  EXPECT_EQ(pen.draw_flag, 0);
-  button(GP2X_BUTTON_B, false);
-  EXPECT_EQ(scene_grid_hash(), painted);
-  button(GP2X_BUTTON_X, false);
-  button(GP2X_BUTTON_A, false);
-  EXPECT_EQ(pen.paint_element, element);
-
-  /* alone again: L doubles the radius */
-  button(GP2X_BUTTON_L, true);
-  button(GP2X_BUTTON_L, false);
-  EXPECT_EQ(pen.radius, radius * 2);
-  /* a stroke begun before the combination ends with B's release */
-  button(GP2X_BUTTON_B, true);
-  button(GP2X_BUTTON_A, true);
-  button(GP2X_BUTTON_X, true);
-  button(GP2X_BUTTON_B, false);
-  EXPECT_EQ(pen.draw_flag, 0);
-  button(GP2X_BUTTON_A, false);
-  button(GP2X_BUTTON_X, false);
-}
-
-/* A file named on the command line that cannot be opened: refused like a bad
-   option, before any window. */
-TEST_F(BoxFile, TheGameRefusesABadFileWithStatusTwo) {
-  const std::string file = path("bad.png");
-  file_put(file, {'n', 'o'});
-  const std::string out =
-      run_output("SDL_VIDEODRIVER=dummy " TUMBLEGRIT_BINARY " '" + file + "' 2>&1; echo status=$?");
-  EXPECT_NE(out.find("tumblegrit: " + file + ": not a PNG picture"), std::string::npos) << out;
-  EXPECT_NE(out.find("status=2"), std::string::npos) << out;
 }
 
 } // namespace

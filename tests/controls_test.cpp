@@ -176,7 +176,7 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
       {SDLK_s, keep_action_save_ptr},
       {SDLK_o, keep_action_open_ptr},
       {SDLK_z, keep_action_undo_key_ptr},
-      {SDLK_y, history_action_redo_ptr},
+      {SDLK_y, keep_action_redo_ptr},
   };
   bound = 0;
   for (int key = 0; key < EVENTHANDLER_KEYS; key++)

@@ -3,8 +3,15 @@
 
 #include <set>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
 #include "display.h"
+#include "history.h"
 #include "input_support.h"
+#include "keep.h"
 #include "toolbar.h"
 
 using namespace input_test;
@@ -62,8 +69,9 @@ TEST(ToolbarLayout, EveryElementEmitterAndCommandHasItsControl) {
   for (int e = 0; e < EMITTERS_COUNT; e++)
     for (int k = 0; k < 3; k++)
       EXPECT_EQ(per_emitter[e][k], 1) << "emitter " << e << " control " << k;
-  for (int kind : {TOOLBAR_RADIUS, TOOLBAR_RADIUS_DOWN, TOOLBAR_RADIUS_UP, TOOLBAR_PAUSE,
-                   TOOLBAR_STEP, TOOLBAR_CLEAR, TOOLBAR_HELP})
+  for (int kind :
+       {TOOLBAR_RADIUS, TOOLBAR_RADIUS_DOWN, TOOLBAR_RADIUS_UP, TOOLBAR_PAUSE, TOOLBAR_STEP,
+        TOOLBAR_CLEAR, TOOLBAR_HELP, TOOLBAR_SAVE, TOOLBAR_OPEN, TOOLBAR_UNDO, TOOLBAR_REDO})
     EXPECT_EQ(kinds.count(kind), 1u) << "kind " << kind;
 }
 
@@ -267,6 +275,64 @@ TEST_F(ToolbarWindow, ThePanelSitsBesideTheBoxAndEveryControlWorksByClick) {
   EXPECT_TRUE(painted_cells().empty());
   press(control_of(TOOLBAR_HELP));
   EXPECT_EQ(toolbar_help_flag, 1);
+}
+
+/* Undo and redo sink into the panel's ground while there is nothing to
+   undo or redo, and work by click when there is; save and open keep the box
+   in the player's folder (a fresh one here; the handheld's slot there) and
+   bring it back. */
+TEST_F(ToolbarWindow, UndoRedoGreyWithNothingToDoSaveAndOpenKeepTheBox) {
+  char folder[] = "/tmp/tumblegrit-toolbar-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const char *xdg = getenv("XDG_DATA_HOME");
+  const std::string saved_xdg = xdg ? xdg : "";
+  setenv("XDG_DATA_HOME", folder, 1);
+  const uint16_t inert = display_color(16, 16, 16), live = display_color(64, 64, 72);
+  auto ground = [&](toolbar_kind_t kind) {
+    const toolbar_control_t &c = toolbar_controls[control_of(kind)];
+    toolbar_draw(0);
+    return window_at(display_panel_x + c.x + 3, display_panel_y + c.y + 3);
+  };
+  fresh_box();
+  history_init();
+  EXPECT_EQ(ground(TOOLBAR_UNDO), inert);
+  EXPECT_EQ(ground(TOOLBAR_REDO), inert);
+  EXPECT_EQ(ground(TOOLBAR_SAVE), live);
+  press(control_of(TOOLBAR_UNDO)); /* nothing to undo: nothing happens */
+  EXPECT_TRUE(painted_cells().empty());
+
+  click(SDL_BUTTON_LEFT, display_box_x + 2 * 100, display_box_y + 2 * 50);
+  const auto stroke = painted_cells();
+  ASSERT_FALSE(stroke.empty());
+  EXPECT_EQ(ground(TOOLBAR_UNDO), live);
+  EXPECT_EQ(ground(TOOLBAR_REDO), inert);
+  press(control_of(TOOLBAR_UNDO));
+  EXPECT_TRUE(painted_cells().empty());
+  EXPECT_EQ(ground(TOOLBAR_UNDO), inert);
+  EXPECT_EQ(ground(TOOLBAR_REDO), live);
+  press(control_of(TOOLBAR_REDO));
+  EXPECT_EQ(painted_cells(), stroke);
+  EXPECT_EQ(ground(TOOLBAR_REDO), inert);
+
+  /* the handheld saves into its one slot beside the game: none before */
+  char kept[KEEP_PATH_SIZE];
+  EXPECT_TRUE(keep_directory(kept, sizeof kept));
+  unlink((std::string(kept) + "/slot.png").c_str());
+  press(control_of(TOOLBAR_SAVE));
+  const char *notice = keep_notice();
+  EXPECT_TRUE(notice && strncmp(notice, "saved ", 6) == 0) << (notice ? notice : "no notice");
+  press(control_of(TOOLBAR_CLEAR));
+  EXPECT_TRUE(painted_cells().empty());
+  press(control_of(TOOLBAR_OPEN));
+  EXPECT_EQ(painted_cells(), stroke) << "the saved box opened";
+  press(control_of(TOOLBAR_UNDO)); /* the open was a change */
+  EXPECT_TRUE(painted_cells().empty());
+
+  if (saved_xdg.empty())
+    unsetenv("XDG_DATA_HOME");
+  else
+    setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+  EXPECT_EQ(system((std::string("rm -rf '") + folder + "'").c_str()), 0);
 }
 
 TEST_F(ToolbarWindow, ThePanelShowsThePaintElementTheKeysChose) {

@@ -1453,6 +1453,238 @@ def case_toolbar_and_mouse(xserver, binary, workdir):
 case_toolbar_and_mouse.no_game = True
 
 
+# --- keeping boxes: save, open, resume, undo ----------------------------------
+
+
+def widened(rgb):
+    """An element's colour as the box file holds it: its 5-6-5 colour
+    widened to 8 bits a channel by repeating the top bits."""
+    r, g, b = rgb
+    r5, g6, b5 = r >> 3, g >> 2, b >> 3
+    return (r5 << 3 | r5 >> 2, g6 << 2 | g6 >> 4, b5 << 3 | b5 >> 2)
+
+
+class Picture:
+    """A PNG file as ImageMagick reads it: its size, its colours and its
+    pixels (8 bits a channel, alpha dropped)."""
+
+    def __init__(self, path):
+        size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True,
+                              timeout=WAIT)
+        check(size.returncode == 0, "identify cannot read %s: %s"
+              % (path, size.stderr.decode(errors="replace").strip()))
+        self.width, self.height = map(int, size.stdout.split())
+        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                             timeout=WAIT)
+        check(raw.returncode == 0 and len(raw.stdout) == self.width * self.height * 3,
+              "convert gave %d bytes of %s" % (len(raw.stdout), path))
+        self.data = raw.stdout
+        unique = subprocess.run(["convert", path, "-unique-colors", "txt:-"], capture_output=True,
+                                timeout=WAIT).stdout.decode()
+        self.colours = {tuple(int(v) for v in m.groups()[:3])
+                        for m in re.finditer(r"\((\d+),(\d+),(\d+)(?:,(\d+))?\)", unique)}
+
+    def rgb(self, x, y):
+        at = 3 * (y * self.width + x)
+        return tuple(self.data[at:at + 3])
+
+
+def static_scene(game):
+    """Stops the four emitters, clears the box and paints what nothing can
+    move: two thick wall slabs, and inside them lines of sand, water, salt,
+    oil and plant, each walled in on every side and kept apart from what it
+    would react with (salt water is left out: it gives off salt by itself). Waits until the picture stands still and
+    returns it."""
+    k = game.scale
+    for element_key, name in (("2", "sand"), ("3", "water"), ("4", "oil"), ("5", "salt")):
+        game.key(element_key, "s")  # the element chooses its emitter
+        game.see_title("Tumblegrit - %s, radius 2 - %s emitter off, flow 0.30" % (name, name))
+    game.key("1", "space")  # wall: the pen's outline in none of the colours looked for
+    game.see(lambda im: cell_count(im, k, "sand", "water", "oil", "salt", "salt water") == 0,
+             "an empty box after the emitters stopped and Space")
+    game.key("e", "e")  # radius 8: slabs 17 cells thick
+    for y in (150, 190):
+        game.stroke([(30 * k, y * k), (290 * k, y * k)])
+    game.key("q", "q", "q")  # radius 1: lines 3 cells thick, a wall row between two
+    for element_key, y in (("2", 146), ("3", 150), ("5", 154), ("4", 186), ("8", 194)):
+        game.key(element_key)
+        game.stroke([(45 * k, y * k), (275 * k, y * k)])
+    game.key("1")
+    game.point(300 * k, 20 * k)  # the pen's outline away from the scene
+    shots = []
+
+    def still(image):
+        shots.append(bytes(image.pixels))
+        return len(shots) >= 5 and len(set(shots[-5:])) == 1
+    image = game.see(still, "the painted box to stand still (five screenshots alike)")
+    for name in ("wall", "sand", "water", "salt", "oil", "plant"):
+        check(cell_count(image, k, name) > 300, "too little %s in the scene" % name)
+    return image
+
+
+def cells_differing(game, image, colour_at, rows=range(HEIGHT)):
+    """The cells (at most 20) whose window block differs from colour_at(x,
+    y) at two opposite corners, compared as 5-6-5 colours; the cells near
+    the pointer, where the pen's outline is drawn over the box, left out."""
+    k = game.scale
+    px, py = game.pointer()
+    pen_x, pen_y = px // k, py // k
+    wrong = []
+    for y in rows:
+        for x in range(WIDTH):
+            if abs(x - pen_x) <= 4 and abs(y - pen_y) <= 4:
+                continue
+            want = rgb565(colour_at(x, y))
+            if image.key(x * k, y * k) != want or image.key(x * k + k - 1, y * k + k - 1) != want:
+                wrong.append((x, y))
+                if len(wrong) >= 20:
+                    return wrong
+    return wrong
+
+
+def see_box(game, colour_at, rows, what):
+    """Waits for the window to show the box colour_at describes (in rows);
+    fails naming the cells that differ in the last screenshot."""
+    try:
+        return game.see(lambda im: not cells_differing(game, im, colour_at, rows), what)
+    except CaseFailure:
+        raise CaseFailure("%s: cells %r differ" % (
+            what, cells_differing(game, game.last, colour_at, rows)))
+
+
+def cell_count(image, k, *names):
+    """How many cells of a box at scale k show one of the elements' colours
+    (a pixel a cell)."""
+    keys = {KEYS[n] for n in names}
+    return sum(1 for y in range(0, HEIGHT * k, k) for x in range(0, WIDTH * k, k)
+               if image.key(x, y) in keys)
+
+
+def keeping_env(workdir):
+    """The player's data folder in the case's own directory."""
+    return {"XDG_DATA_HOME": os.path.join(workdir, "data")}
+
+
+# Rows the emitters of a game just started cannot reach at 2 frames a
+# second within many seconds: where a box opened at start is compared.
+OPENED_ROWS = range(40, HEIGHT)
+
+
+def case_save_and_open(xserver, binary, workdir):
+    """Ctrl+S saves the box at the window's scale and says where on standard
+    output and in the title; ImageMagick reads a 640x480 picture of the
+    palette's colours, pixel for pixel the window's box; started with that
+    file, the game shows the same box."""
+    screen = XServer("1024x768x24")
+    env = keeping_env(workdir)
+    game = Game(screen, binary, workdir, args=("--scale", "2"), scale=2, env=env)
+    try:
+        static_scene(game)
+        game.key("p")  # nothing moves from here on, whatever the timing
+        game.key("ctrl+s")
+        saved = wait_until(lambda: re.search(r"^Saved (/.*\.png)$", game.stdout(), re.M),
+                           "a 'Saved PATH' line on standard output").group(1)
+        folder = os.path.join(env["XDG_DATA_HOME"], "tumblegrit")
+        check(os.path.dirname(saved) == folder, "saved into %s, not %s" % (saved, folder))
+        check(re.fullmatch(r"box-\d{4}-\d\d-\d\d-\d{6}\.png", os.path.basename(saved)),
+              "the name %s is not box-DATE-TIME.png" % os.path.basename(saved))
+        wait_until(lambda: game.title()[0] and ("saved " + saved) in game.title()[0],
+                   "the title to say where the box was saved (last read: %r)" % (game.title(),))
+        image = game.shot()
+        picture = Picture(saved)
+        check((picture.width, picture.height) == (640, 480),
+              "the picture is %dx%d, not 640x480 (scale 2)" % (picture.width, picture.height))
+        palette = {widened(rgb) for rgb in COLOURS.values()}
+        check(picture.colours <= palette, "colours off the palette: %r"
+              % sorted(picture.colours - palette)[:10])
+        want = {widened(COLOURS[n]) for n in ("nothing", "wall", "sand", "water", "salt", "oil",
+                                              "plant")}
+        check(want <= picture.colours, "the picture lacks %r" % sorted(want - picture.colours))
+        wrong = cells_differing(game, image, lambda x, y: picture.rgb(2 * x + 1, 2 * y + 1))
+        check(not wrong, "the picture differs from the window at cells %r" % wrong)
+        game.key("Return")
+        check(game.wait_exit() == 0, "exit status not 0")
+        game.close()
+
+        game = Game(screen, binary, workdir, args=("--scale", "2", "--fps", "2", saved), scale=2,
+                    env=env)
+        game.key("p")
+        see_box(game, lambda x, y: picture.rgb(2 * x, 2 * y), OPENED_ROWS,
+                "the saved picture in the window of the game started with it")
+        game.key("Return")
+        check(game.wait_exit() == 0, "exit status not 0")
+    finally:
+        game.close()
+        stop(screen.proc)
+
+
+case_save_and_open.no_game = True
+
+
+def case_resume(xserver, binary, workdir):
+    """The box on screen when the game ends is kept (last.png, at scale 1, as
+    ImageMagick reads it); --resume starts from it."""
+    screen = XServer("1024x768x24")
+    env = keeping_env(workdir)
+    game = Game(screen, binary, workdir, args=("--scale", "2"), scale=2, env=env)
+    try:
+        before = static_scene(game)
+        game.key("Return")
+        check(game.wait_exit() == 0, "exit status not 0")
+        game.close()
+        last = os.path.join(env["XDG_DATA_HOME"], "tumblegrit", "last.png")
+        check(os.path.exists(last), "no box kept at %s" % last)
+        picture = Picture(last)
+        check((picture.width, picture.height) == (WIDTH, HEIGHT),
+              "last.png is %dx%d, not 320x240" % (picture.width, picture.height))
+        wrong = cells_differing(game, before, picture.rgb)
+        check(not wrong, "last.png differs from the box at the end at cells %r" % wrong)
+
+        game = Game(screen, binary, workdir, args=("--scale", "2", "--fps", "2", "--resume"),
+                    scale=2, env=env)
+        game.key("p")
+        see_box(game, picture.rgb, OPENED_ROWS, "the kept box in the window after --resume")
+        game.key("Return")
+        check(game.wait_exit() == 0, "exit status not 0")
+    finally:
+        game.close()
+        stop(screen.proc)
+
+
+case_resume.no_game = True
+
+
+def case_undo(game):
+    """Ctrl+Z takes a stroke back off the screen; Ctrl+Y and Ctrl+Shift+Z
+    bring it back."""
+    game.running()
+    game.stroke([(CLEAR_X0, 100), (CLEAR_X1, 100)])
+    game.point(160, 200)
+    line = [(x, 100) for x in range(CLEAR_X0, CLEAR_X1 + 1)]
+
+    def stroke_shown(im):
+        return all(im.is_(x, y, "wall") for x, y in line)
+
+    def stroke_gone(im):
+        return not game.painted(im, "wall")
+    game.see(stroke_shown, "the wall stroke")
+    game.key("ctrl+z")
+    game.see(stroke_gone, "the stroke gone after Ctrl+Z")
+    game.see_title("Tumblegrit - wall, radius 2 - undone, 0 more to undo")
+    game.key("ctrl+y")
+    game.see(stroke_shown, "the stroke back after Ctrl+Y")
+    game.key("ctrl+z")
+    game.see(stroke_gone, "the stroke gone after Ctrl+Z again")
+    game.key("ctrl+shift+z")
+    game.see(stroke_shown, "the stroke back after Ctrl+Shift+Z")
+    game.key("ctrl+z", "ctrl+z")  # once more than there is: nothing else changes
+    image = game.see(stroke_gone, "the stroke gone after Ctrl+Z twice")
+    game.see_title("Tumblegrit - wall, radius 2 - nothing to undo")
+    check(image.count("sand", 30, 100, 100, HEIGHT - 1) > 0, "the box before the stroke is gone too")
+    game.key("Return")
+    check(game.wait_exit() == 0, "exit status not 0")
+
+
 CASES = [
     case_emitters_pour,
     case_paint_wall_along_path,
@@ -1482,6 +1714,9 @@ CASES = [
     case_unserved_display,
     case_title,
     case_scene,
+    case_save_and_open,
+    case_resume,
+    case_undo,
 ]
 
 
