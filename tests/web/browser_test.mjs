@@ -570,8 +570,13 @@ test("a phone held upright: tapping chooses fire and a finger paints it, + and p
   const cdp = await page.context().newCDPSession(page);
   const at = await cellPoint(page, 160, 150);
   await touch(cdp, "touchStart", [{ ...at, id: 1 }]);
-  await waitFrames(page, 3);
-  assert.equal(await cellColour(page, 160, 150), "fire");
+  // fire may go out in the frame it is painted, so a few frames are looked at
+  let under = "";
+  for (let frame = 0; frame < 30 && under !== "fire"; frame++) {
+    await waitFrames(page, 1);
+    under = await cellColour(page, 160, 150);
+  }
+  assert.equal(under, "fire");
   await touch(cdp, "touchEnd", []);
   await page.tap("#larger");
   await waitFrames(page, 2);
