@@ -329,7 +329,9 @@ void eventhandler_process_events(void) {
     replay_event_t e;
     while (replay_next_event(replay_frame, &e)) {
       SDL_Event event = event_from_replay(&e);
-      event_route(&event, false, e.kind == REPLAY_MOUSE ? place_from_replay(&e) : EVENT_PLACE_FIND);
+      /* kept again when a recording runs: a replay recorded again is the
+         same replay */
+      event_route(&event, true, e.kind == REPLAY_MOUSE ? place_from_replay(&e) : EVENT_PLACE_FIND);
     }
   } else {
     batch_count = batch_take(&batch);

@@ -244,8 +244,10 @@ static void keep_open_plain(void) {
   char message[BOXFILE_MESSAGE_SIZE], notice[BOXFILE_MESSAGE_SIZE + 16];
   if (replay_playing_flag) {
     /* the box the game opened here, kept in the replay; none if it failed */
-    if (replay_next_box(keep_cells))
+    if (replay_next_box(keep_cells)) {
+      replay_record_box(replay_frame, keep_cells);
       keep_start_apply();
+    }
     return;
   }
   if (keep_open_latest(message)) {

@@ -481,6 +481,7 @@ main_replay_result_t main_replay_headless(void) {
     main_frame_input();
     main_frame_simulate();
     toolbar_paused_flag = main_paused_flag; /* as the frame's drawing leaves it */
+    replay_record_frame_end(frame);
     main_replay_check(frame);
   }
   main_replay_finish();

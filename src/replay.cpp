@@ -369,10 +369,10 @@ bool replay_record_close(int frames, char *message) {
 /* ---- reading ---- */
 
 static struct {
-  uint8_t bytes[REPLAY_FILE_MAX];
-  size_t size;       /* 0: nothing loaded */
-  size_t records;    /* where the first record starts */
-  size_t box_offset; /* the starting box's data, 0 when none */
+  uint8_t bytes[REPLAY_FILE_MAX + 1]; /* one more tells a file too large */
+  size_t size;                        /* 0: nothing loaded */
+  size_t records;                     /* where the first record starts */
+  size_t box_offset;                  /* the starting box's data, 0 when none */
   size_t box_size;
   uint32_t seed;
   int fps;
@@ -586,7 +586,7 @@ replay_error_t replay_load(const uint8_t *bytes, size_t size, char *message) {
                        (uint32_t)trailer[10] << 16 | (uint32_t)trailer[11] << 24;
   if (replay_crc(bytes, size - 4) != crc)
     return load_fail(REPLAY_BAD_CHECKSUM, message, "bad checksum: the replay was changed");
-  memcpy(loaded.bytes, bytes, size);
+  memmove(loaded.bytes, bytes, size); /* replay_load_file reads in place */
   loaded.size = size;
   /* the header */
   replay_reader_t in{loaded.bytes, (size_t)REPLAY_MAGIC_SIZE + 1, records_end(), false, false};
@@ -662,14 +662,15 @@ replay_error_t replay_load(const uint8_t *bytes, size_t size, char *message) {
 }
 
 replay_error_t replay_load_file(const char *path, char *message) {
-  /* read into the tail of nothing: the file is read whole before checking */
-  static uint8_t bytes[REPLAY_FILE_MAX + 1];
+  /* read whole into the loaded replay's own buffer (one byte more tells a
+     file too large), then checked there */
+  loaded.size = 0;
   FILE *file = fopen(path, "rb");
   if (!file) {
     snprintf(message, REPLAY_MESSAGE_SIZE, "%s: %s", path, strerror(errno));
     return REPLAY_NOT_A_REPLAY;
   }
-  const size_t size = fread(bytes, 1, sizeof bytes, file);
+  const size_t size = fread(loaded.bytes, 1, sizeof loaded.bytes, file);
   const bool failed = ferror(file);
   fclose(file);
   if (failed) {
@@ -677,7 +678,7 @@ replay_error_t replay_load_file(const char *path, char *message) {
     return REPLAY_NOT_A_REPLAY;
   }
   char why[REPLAY_MESSAGE_SIZE];
-  const replay_error_t error = replay_load(bytes, size, why);
+  const replay_error_t error = replay_load(loaded.bytes, size, why);
   if (error != REPLAY_FINE)
     snprintf(message, REPLAY_MESSAGE_SIZE, "%.150s: %.100s", path, why);
   return error;

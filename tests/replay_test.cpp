@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -520,9 +521,8 @@ TEST(Replay, TheGameRecordsAndPlaysBack) {
   EXPECT_NE(out.find(": match\nstatus=0"), std::string::npos) << out;
 }
 
-/* Every recorded game of the corpus, played by this build, ends on the hash
-   it was recorded with: the x86 build under ctest, the ARM one under qemu. */
-TEST(Replay, TheCorpusEndsOnItsRecordedHashes) {
+/* The corpus's files, sorted. */
+std::vector<std::string> corpus_files(void) {
   std::vector<std::string> files;
   if (DIR *d = opendir(TUMBLEGRIT_REPLAYS_DIR)) {
     while (dirent *entry = readdir(d)) {
@@ -533,19 +533,37 @@ TEST(Replay, TheCorpusEndsOnItsRecordedHashes) {
     closedir(d);
   }
   std::sort(files.begin(), files.end());
-  ASSERT_GE(files.size(), 3u);
-  play_start(1);
-  for (const std::string &name : files) {
-    SCOPED_TRACE(name);
-    char message[REPLAY_MESSAGE_SIZE];
-    ASSERT_EQ(replay_load_file((TUMBLEGRIT_REPLAYS_DIR "/" + name).c_str(), message), REPLAY_FINE)
-        << message;
-    const main_replay_result_t result = main_replay_headless();
-    int status = -1;
-    const std::string line = report(result, &status);
-    EXPECT_EQ(status, 0) << line;
-    printf("%s: %s", name.c_str(), line.c_str());
-  }
+  return files;
 }
+
+TEST(Replay, TheCorpusHasItsGames) {
+  EXPECT_GE(corpus_files().size(), 3u);
+}
+
+/* Every recorded game of the corpus, played by this build, ends on the hash
+   it was recorded with: the x86 build under ctest, the ARM one under qemu. */
+class ReplayCorpus : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ReplayCorpus, EndsOnItsRecordedHash) {
+  play_start(1);
+  char message[REPLAY_MESSAGE_SIZE];
+  ASSERT_EQ(replay_load_file((TUMBLEGRIT_REPLAYS_DIR "/" + GetParam()).c_str(), message),
+            REPLAY_FINE)
+      << message;
+  const main_replay_result_t result = main_replay_headless();
+  int status = -1;
+  const std::string line = report(result, &status);
+  EXPECT_EQ(status, 0) << line;
+  EXPECT_GT(replay_frames(), 2400) << "most of a minute of play";
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, ReplayCorpus, ::testing::ValuesIn(corpus_files()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                           std::string name = info.param.substr(0, info.param.size() - 4);
+                           for (char &c : name)
+                             if (!isalnum((unsigned char)c))
+                               c = '_';
+                           return name;
+                         });
 
 } // namespace
