@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,12 +17,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "boxfile.h"
 #include "gp2xbuttons.h"
 #include "history.h"
+#include "keep.h"
 #include "keys.h"
 #include "main.h"
 #include "particle-counter.h"
@@ -32,8 +35,8 @@
 #ifndef TUMBLEGRIT_BINARY
 #error "TUMBLEGRIT_BINARY must name the game binary"
 #endif
-#ifndef TUMBLEGRIT_REPLAYS_DIR
-#error "TUMBLEGRIT_REPLAYS_DIR must name the corpus of replays"
+#if !defined(TUMBLEGRIT_REPLAYS_DIR) || !defined(TUMBLEGRIT_REPLAYS)
+#error "TUMBLEGRIT_REPLAYS_DIR and TUMBLEGRIT_REPLAYS must name the corpus of replays"
 #endif
 
 namespace {
@@ -436,14 +439,23 @@ TEST(Replay, BrokenFilesAreRefusedWithTheirMessageAndStatusTwo) {
   EXPECT_EQ(replay_load(fine.data(), fine.size(), message), REPLAY_FINE) << message;
 }
 
-int files_in(const std::string &dir) {
-  int n = 0;
-  if (DIR *d = opendir(dir.c_str())) {
+/* The boxes saved in the game's folder: the desktop's dated ones, or the
+   handheld's one slot (the folder then being the binary's own). */
+std::vector<std::string> saved_boxes(void) {
+  std::vector<std::string> found;
+  char dir[KEEP_PATH_SIZE];
+  if (!keep_directory(dir, sizeof dir))
+    return found;
+  const std::string slot = std::string(dir) + "/slot.png";
+  if (access(slot.c_str(), F_OK) == 0)
+    found.push_back(slot);
+  if (DIR *d = opendir(dir)) {
     while (dirent *entry = readdir(d))
-      n += entry->d_name[0] != '.';
+      if (strncmp(entry->d_name, "box-", 4) == 0)
+        found.push_back(std::string(dir) + "/" + entry->d_name);
     closedir(d);
   }
-  return n;
+  return found;
 }
 
 /* A game from an opened box, with strokes undone and redone, a save and an
@@ -491,13 +503,14 @@ TEST(Replay, FromAnOpenedBoxWithUndoRedoAndAnOpenMidGame) {
       },
       cells);
   const uint64_t hash = replay_grid_hash();
-  ASSERT_EQ(files_in(data + "/tumblegrit"), 1);
+  const std::vector<std::string> saved = saved_boxes();
+  ASSERT_EQ(saved.size(), 1u);
   /* the box opened in frame 150 is in the replay, not read again */
-  EXPECT_EQ(system(("rm -f '" + data + "/tumblegrit/'*").c_str()), 0);
+  unlink(saved[0].c_str());
   const main_replay_result_t result = replay_bytes(bytes);
   EXPECT_EQ(result.hash, hash);
   EXPECT_EQ(result.first_differing, 0);
-  EXPECT_EQ(files_in(data + "/tumblegrit"), 0); /* no save while replaying */
+  EXPECT_EQ(saved_boxes().size(), 0u); /* no save while replaying */
   uint8_t start[REPLAY_BOX_CELLS];
   ASSERT_TRUE(replay_start_box(start));
   EXPECT_TRUE(std::equal(start, start + REPLAY_BOX_CELLS, cells));
@@ -521,18 +534,20 @@ TEST(Replay, TheGameRecordsAndPlaysBack) {
   EXPECT_NE(out.find(": match\nstatus=0"), std::string::npos) << out;
 }
 
-/* The corpus's files, sorted. */
+/* The corpus's files, as the build found them (a list, not a directory
+   read: a 32-bit program under qemu cannot read a directory of a 64-bit
+   file system whose entries have 64-bit offsets). */
 std::vector<std::string> corpus_files(void) {
   std::vector<std::string> files;
-  if (DIR *d = opendir(TUMBLEGRIT_REPLAYS_DIR)) {
-    while (dirent *entry = readdir(d)) {
-      const std::string name = entry->d_name;
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tgr") == 0)
-        files.push_back(name);
-    }
-    closedir(d);
+  std::string list = TUMBLEGRIT_REPLAYS;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find(',', at);
+    if (end == std::string::npos)
+      end = list.size();
+    const std::string path = list.substr(at, end - at);
+    files.push_back(path.substr(path.rfind('/') + 1));
+    at = end + 1;
   }
-  std::sort(files.begin(), files.end());
   return files;
 }
 
