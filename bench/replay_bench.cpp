@@ -6,7 +6,9 @@
 ** callgrind with and without --record, counting main_replay_headless: the
 ** difference per frame is the recording's cost.
 **
-**   replay_bench FILE.tgr [--record]
+**   replay_bench FILE.tgr [--record] [--frames N]
+**
+** --frames N plays only the first N frames (callgrind is slow).
 */
 #include <SDL.h>
 #include <cinttypes>
@@ -25,7 +27,14 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: replay_bench FILE.tgr [--record]\n");
     return 2;
   }
-  const bool record = argc > 2 && strcmp(argv[2], "--record") == 0;
+  bool record = false;
+  int frames = -1;
+  for (int i = 2; i < argc; i++) {
+    if (strcmp(argv[i], "--record") == 0)
+      record = true;
+    else if (strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+      frames = atoi(argv[++i]);
+  }
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0)
     return 1;
@@ -41,19 +50,23 @@ int main(int argc, char **argv) {
   if (record)
     replay_record_open_memory(bench_recorded, sizeof bench_recorded, replay_seed(), replay_fps(),
                               opened ? start : nullptr);
-  const main_replay_result_t result = main_replay_headless();
+  const main_replay_result_t result = main_replay_headless(frames);
   size_t bytes = 0;
   if (record) {
     replay_record_close(result.frames, message);
     bytes = replay_record_size();
   }
   const int fps = replay_fps() > 0 ? replay_fps() : MAIN_FPS_DEFAULT;
+  const bool whole = result.frames == replay_frames();
+  const bool match = !whole || result.hash == replay_final_hash();
   printf("%s: %d frames (%.1f s at %d a second), hash %016" PRIx64 " %s", argv[1], result.frames,
          (double)result.frames / fps, fps, result.hash,
-         result.hash == replay_final_hash() ? "match" : "MISMATCH");
+         !whole  ? "(part)"
+         : match ? "match"
+                 : "MISMATCH");
   if (record)
     printf(", recorded again in %zu bytes (%.0f bytes a minute)", bytes,
            (double)bytes * 60.0 * fps / result.frames);
   printf("\n");
-  return result.hash == replay_final_hash() ? 0 : 1;
+  return match ? 0 : 1;
 }

@@ -73,7 +73,8 @@ static const char MAIN_USAGE[] =
     "  --replay FILE  play the replay in FILE at its pace (p pauses, n steps);\n"
     "                 at the end print its final hash and whether it matches\n"
     "                 (status 0 when it does, 1 when not, 2 for a bad file)\n"
-    "  --headless     play the replay without a window, as fast as it goes\n"
+    "  --headless     play the replay without a window, as fast as it goes;\n"
+    "                 with --record FILE, it is recorded again into FILE\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
@@ -200,12 +201,11 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
     options_dst->file = argv[optind++];
   if (optind < argc)
     return option_error(err, "unexpected argument '%s'%s", argv[optind], "");
-  /* a replay brings its own start and input */
-  if (options_dst->replay_file && (options_dst->record_file || options_dst->file ||
-                                   options_dst->resume_flag || options_dst->seed_flag))
+  /* a replay brings its own start and input (and may be recorded again) */
+  if (options_dst->replay_file &&
+      (options_dst->file || options_dst->resume_flag || options_dst->seed_flag))
     return option_error(err, "%s plays a replay as it was recorded; it takes no %s", "--replay",
-                        options_dst->record_file   ? "--record"
-                        : options_dst->file        ? "FILE.png"
+                        options_dst->file          ? "FILE.png"
                         : options_dst->resume_flag ? "--resume"
                                                    : "--seed");
   if (options_dst->headless_flag && !options_dst->replay_file)
@@ -473,10 +473,11 @@ static void main_replay_finish(void) {
   main_replay_result.hash = replay_grid_hash();
 }
 
-main_replay_result_t main_replay_headless(void) {
+main_replay_result_t main_replay_headless(int frames) {
   main_replay_result = {};
   main_replay_start();
-  for (int frame = 1; frame <= replay_frames(); frame++) {
+  const int last = frames >= 0 && frames < replay_frames() ? frames : replay_frames();
+  for (int frame = 1; frame <= last; frame++) {
     replay_frame = frame;
     main_frame_input();
     main_frame_simulate();
@@ -489,7 +490,9 @@ main_replay_result_t main_replay_headless(void) {
 }
 
 int main_replay_report(const main_replay_result_t *r, FILE *out) {
-  const bool match = r->frames == replay_frames() && r->hash == replay_final_hash();
+  /* a box that differed on the way is a mismatch even where it ends alike */
+  const bool match =
+      r->frames == replay_frames() && r->hash == replay_final_hash() && !r->first_differing;
   fprintf(out, "replay: %d of %d frames, final hash %016llx, recorded %016llx: %s", r->frames,
           replay_frames(), (unsigned long long)r->hash, (unsigned long long)replay_final_hash(),
           match ? "match" : "mismatch");
@@ -571,6 +574,16 @@ int main_replay_run(FILE *out, FILE *err) {
   main_options.seed_flag = 1;
   main_options.seed = replay_seed();
   init();
+  /* recorded again: the same input with this build's checkpoints and end */
+  static uint8_t start[REPLAY_BOX_CELLS];
+  const bool opened = replay_start_box(start);
+  if (main_options.record_file &&
+      !replay_record_open(main_options.record_file, replay_seed(), replay_fps(),
+                          opened ? start : nullptr, message)) {
+    fprintf(err, "tumblegrit: cannot record: %s\n", message);
+    SDL_Quit();
+    return 2;
+  }
   main_replay_result = {};
   if (main_options.headless_flag) {
     main_replay_headless();
@@ -582,6 +595,8 @@ int main_replay_run(FILE *out, FILE *err) {
       platform_run(main_replay_loop_frame, eventhandler_events_gather);
     main_replay_finish();
   }
+  if (main_options.record_file && !replay_record_close(main_replay_result.frames, message))
+    fprintf(err, "tumblegrit: the replay was not written: %s\n", message);
   SDL_Quit();
   return main_replay_report(&main_replay_result, out);
 }

@@ -151,8 +151,9 @@ struct main_replay_result_t {
 /* Plays the loaded replay (replay_load) over the video surface already in
    `screen`, as fast as it goes and showing nothing: the start-up from its
    seed, its starting box, then its frames' input through the event handler
-   and the frames' input and update passes, as main_frame runs them. */
-main_replay_result_t main_replay_headless(void);
+   and the frames' input and update passes, as main_frame runs them; only
+   the first `frames` when that is 0 or more (the benchmark's part). */
+main_replay_result_t main_replay_headless(int frames = -1);
 /* Prints how the replay ended on `out`: the final hash, the recorded one,
    and "match" or "mismatch" with the first differing frame. Returns the
    exit status: 0 on a match, 1 otherwise. */
@@ -161,7 +162,8 @@ int main_replay_report(const main_replay_result_t *result, FILE *out);
    one line on `err`, status 2, nothing else), then plays it headless
    (--headless, no window) or in the window at its recorded pace (or --fps),
    where p pauses and n steps the replay and other input is ignored; closing
-   the window stops it (status 1). Returns the exit status. */
+   the window stops it (status 1). With main_options.record_file, records it
+   again there as it plays. Returns the exit status. */
 int main_replay_run(FILE *out, FILE *err);
 /* Runs frames until the quit flag is set, each followed by its pacing wait
    (platform_run), taking events in during the waits; returns the number of

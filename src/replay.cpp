@@ -56,12 +56,16 @@ uint64_t replay_grid_hash(void) {
 }
 
 uint32_t replay_checkpoint_hash(void) {
-  /* a word at a time: a quarter of the FNV's work, cheap enough for every
-     sixteenth frame */
-  uint32_t h = 0x9e3779b9u;
-  for (int i = 0; i < SANDBOX_CELLS; i++)
-    h = (h ^ sandbox[i]) * 0x01000193u + (h >> 15);
-  return h;
+  /* two cells at a time, mixed into 64 bits: an eighth of the FNV's work,
+     cheap enough for every REPLAY_CHECKPOINT_FRAMES-th frame */
+  static_assert(SANDBOX_CELLS % 2 == 0, "the grid in pairs of cells");
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  for (int i = 0; i < SANDBOX_CELLS; i += 2) {
+    const uint64_t pair = (uint64_t)sandbox[i] | (uint64_t)sandbox[i + 1] << 32;
+    h = (h ^ pair) * 0x100000001b3ull;
+    h ^= h >> 29;
+  }
+  return (uint32_t)(h ^ h >> 32);
 }
 
 static uint32_t replay_crc(const uint8_t *bytes, size_t size) {

@@ -41,7 +41,7 @@
 constexpr char REPLAY_MAGIC[] = "TGREPLAY"; /* 8 bytes, no terminator in the file */
 constexpr int REPLAY_MAGIC_SIZE = 8;
 constexpr uint8_t REPLAY_FORMAT_VERSION = 1;
-constexpr int REPLAY_CHECKPOINT_FRAMES = 16;
+constexpr int REPLAY_CHECKPOINT_FRAMES = 32;
 constexpr int REPLAY_BOX_CELLS = SANDBOX_WIDTH * SANDBOX_HEIGHT;
 constexpr int REPLAY_BOX_PACKED = REPLAY_BOX_CELLS / 2;
 /* A replay read whole: about 50 minutes of busy play. */
@@ -100,7 +100,8 @@ enum replay_error_t : uint8_t {
 /* The grid hash of the tests' harness: FNV-1a over every byte of every cell
    of the bordered grid, marks included. */
 uint64_t replay_grid_hash(void);
-/* A cheaper hash of the same cells for the checkpoints (32-bit words mixed). */
+/* A cheaper hash of the same cells for the checkpoints (pairs of cells mixed
+   in 64 bits, folded to 32). */
 uint32_t replay_checkpoint_hash(void);
 
 /* The frame that runs now, from 1; main sets it as each frame begins, and

@@ -214,7 +214,7 @@ TEST(Replay, AScriptedGamePlaysBackToItsHash) {
   const std::string line = report(result, &status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(line.find(": match\n"), std::string::npos) << line;
-  /* 240 frames with about a hundred inputs, and a checkpoint every 16 */
+  /* 240 frames with about a hundred inputs, and a checkpoint every 32 */
   EXPECT_LT(bytes.size(), 1500u);
 }
 
@@ -250,7 +250,7 @@ TEST(Replay, AChangedEventIsAMismatchAtTheFirstDifferingFrame) {
   const main_replay_result_t result = replay_bytes(bad);
   EXPECT_NE(result.hash, replay_final_hash());
   EXPECT_EQ(result.first_differing, 64); /* the stroke began in frame 61 */
-  EXPECT_EQ(result.last_matching, 48);
+  EXPECT_EQ(result.last_matching, 32);
   int status = -1;
   const std::string line = report(result, &status);
   EXPECT_EQ(status, 1);
@@ -264,7 +264,7 @@ TEST(Replay, AChangedEventIsAMismatchAtTheFirstDifferingFrame) {
   EXPECT_NE(out.find("replay: 120 of 120 frames"), std::string::npos) << out;
   EXPECT_NE(out.find(": match\nstatus=0"), std::string::npos) << out;
   out = run_output(run + dir + "/bad.tgr' 2>&1; echo status=$?");
-  EXPECT_NE(out.find("mismatch, first differing at frame 64 (the frames up to 48 matched)\n"
+  EXPECT_NE(out.find("mismatch, first differing at frame 64 (the frames up to 32 matched)\n"
                      "status=1"),
             std::string::npos)
       << out;
@@ -559,13 +559,27 @@ TEST(Replay, TheCorpusHasItsGames) {
    it was recorded with: the x86 build under ctest, the ARM one under qemu. */
 class ReplayCorpus : public ::testing::TestWithParam<std::string> {};
 
+/* Played while recording, a game is recorded again as it was: the same
+   records, boxes and end (the game's version in the header aside). */
 TEST_P(ReplayCorpus, EndsOnItsRecordedHash) {
   play_start(1);
+  const std::string path = TUMBLEGRIT_REPLAYS_DIR "/" + GetParam();
   char message[REPLAY_MESSAGE_SIZE];
-  ASSERT_EQ(replay_load_file((TUMBLEGRIT_REPLAYS_DIR "/" + GetParam()).c_str(), message),
-            REPLAY_FINE)
-      << message;
+  ASSERT_EQ(replay_load_file(path.c_str(), message), REPLAY_FINE) << message;
+  static uint8_t start[REPLAY_BOX_CELLS];
+  const bool opened = replay_start_box(start);
+  ASSERT_TRUE(replay_record_open_memory(recorded.data(), recorded.size(), replay_seed(),
+                                        replay_fps(), opened ? start : nullptr));
   const main_replay_result_t result = main_replay_headless();
+  ASSERT_TRUE(replay_record_close(result.frames, message)) << message;
+  const std::vector<uint8_t> original = file_get(path);
+  const std::vector<uint8_t> again(recorded.begin(), recorded.begin() + replay_record_size());
+  ASSERT_GT(original.size(), 30u);
+  /* past the version (its length at byte 9), up to the checksum */
+  const size_t from = 10u + original[9], again_from = 10u + again[9];
+  EXPECT_TRUE(original.size() - from == again.size() - again_from &&
+              std::equal(original.begin() + from, original.end() - 4, again.begin() + again_from))
+      << "recorded again in " << again.size() << " bytes, not " << original.size();
   int status = -1;
   const std::string line = report(result, &status);
   EXPECT_EQ(status, 0) << line;
