@@ -215,8 +215,12 @@ static void event_record(const SDL_Event *event_ptr, int place) {
 static SDL_Event event_from_replay(const replay_event_t *e) {
   SDL_Event event;
   memset(&event, 0, sizeof event);
-  const Uint16 x = (Uint16)(display_box_x + e->cell_x * display_scale + display_scale / 2);
-  const Uint16 y = (Uint16)(display_box_y + e->cell_y * display_scale + display_scale / 2);
+  /* a button's position matters only on the box (the middle button's pick):
+     a cell far off it stays off it, within what a 16-bit position holds */
+  const int cx = e->cell_x < -1024 ? -1024 : e->cell_x > 1024 ? 1024 : e->cell_x;
+  const int cy = e->cell_y < -1024 ? -1024 : e->cell_y > 1024 ? 1024 : e->cell_y;
+  const Uint16 x = (Uint16)(display_box_x + cx * display_scale + display_scale / 2);
+  const Uint16 y = (Uint16)(display_box_y + cy * display_scale + display_scale / 2);
   switch (e->kind) {
   case REPLAY_KEY:
     event.type = e->down_flag ? SDL_KEYDOWN : SDL_KEYUP;
@@ -328,6 +332,12 @@ void eventhandler_process_events(void) {
   if (replay_playing_flag) {
     replay_event_t e;
     while (replay_next_event(replay_frame, &e)) {
+      if (e.kind == REPLAY_MOTION) {
+        /* the cell itself, which no window position may hold at this scale */
+        replay_record_event(&e);
+        pen_warp(e.cell_x, e.cell_y);
+        continue;
+      }
       SDL_Event event = event_from_replay(&e);
       /* kept again when a recording runs: a replay recorded again is the
          same replay */

@@ -49,8 +49,9 @@ constexpr size_t REPLAY_FILE_MAX = 1024 * 1024;
 /* Pending bytes of a recording; written out once half is used. */
 constexpr size_t REPLAY_RECORD_BUFFER = 128 * 1024;
 constexpr int REPLAY_MESSAGE_SIZE = 256;
-/* A pointer cell further off the box than this is out of range. */
-constexpr int REPLAY_CELL_RANGE = 4096;
+/* A pointer cell further off the box than this is out of range: SDL 1.2's
+   pointer positions are 16-bit, a cell at most one per pixel. */
+constexpr int REPLAY_CELL_RANGE = 1 << 17;
 constexpr int REPLAY_KEYS = 323;         /* SDL 1.2's key values */
 constexpr int REPLAY_MOUSE_BUTTONS = 7;  /* SDL 1.2: 1 to 7 with the wheel */
 constexpr int REPLAY_CONTROL_KINDS = 11; /* the toolbar's kinds of control */

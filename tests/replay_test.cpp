@@ -377,7 +377,7 @@ const broken_case_t broken_cases[] = {
        return small_replay([] {
          replay_event_t e = {};
          e.kind = REPLAY_MOTION;
-         e.cell_x = 5000;
+         e.cell_x = 200000;
          event_put(e);
        });
      },
