@@ -628,7 +628,7 @@ replay_error_t replay_load(const uint8_t *bytes, size_t size, char *message) {
   /* every record, up to the end record, which must come last */
   replay_cursor_t cursor{loaded.records, 0, 0, 0};
   replay_record_t r;
-  int last_frame = 0;
+  int checkpoint_last = 0;
   for (;;) {
     const size_t at = cursor.pos;
     const char *why = nullptr;
@@ -646,6 +646,13 @@ replay_error_t replay_load(const uint8_t *bytes, size_t size, char *message) {
         return load_fail(REPLAY_OUT_OF_RANGE, message,
                          "out of range: %lu bytes after the end record",
                          (unsigned long)(records_end() - cursor.pos));
+      /* the game keeps a checkpoint every REPLAY_CHECKPOINT_FRAMES frames:
+         no more frames than the checkpoints account for, so a replay
+         plays for no longer than its size allows */
+      if (r.end_frames >= checkpoint_last + REPLAY_CHECKPOINT_FRAMES)
+        return load_fail(REPLAY_OUT_OF_RANGE, message,
+                         "out of range: %lu frames, the last checkpoint after frame %lu",
+                         (unsigned long)r.end_frames, (unsigned long)checkpoint_last);
       loaded.frames = r.end_frames;
       loaded.hash = r.end_hash;
       break;
@@ -653,14 +660,14 @@ replay_error_t replay_load(const uint8_t *bytes, size_t size, char *message) {
     if (r.event.frame < 1)
       return load_fail(REPLAY_OUT_OF_RANGE, message,
                        "out of range: a record of frame 0 at byte %lu", (unsigned long)at);
+    if (r.event.kind == REPLAY_CHECKPOINT)
+      checkpoint_last = r.event.frame;
     if (r.event.kind == REPLAY_BOX &&
         !replay_box_expand(loaded.bytes + r.data_offset, r.data_size, cells))
       return load_fail(REPLAY_OUT_OF_RANGE, message,
                        "out of range: a box at byte %lu does not unpack to a box",
                        (unsigned long)at);
-    last_frame = r.event.frame;
   }
-  (void)last_frame; /* the end's own check covers it */
   replay_rewind();
   return REPLAY_FINE;
 }

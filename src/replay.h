@@ -26,6 +26,10 @@
 ** build (no zlib there without a download) the same zlib data through
 ** Debian's stb headers.
 **
+** A file is read as the game writes it: the records in frame order, frames
+** from 1, a checkpoint every REPLAY_CHECKPOINT_FRAMES frames up to the end,
+** the end record last; anything else is out of range.
+**
 ** Invariants: one recording and one loaded replay at a time; the playback
 ** cursors only move forward; a loaded replay has passed every check, so
 ** playing it never meets a record out of range.

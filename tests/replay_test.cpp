@@ -404,6 +404,15 @@ const broken_case_t broken_cases[] = {
        });
      },
      REPLAY_OUT_OF_RANGE, "does not unpack to a box"},
+    {"more frames than its checkpoints",
+     [] {
+       EXPECT_TRUE(replay_record_open_memory(recorded.data(), recorded.size(), 7, 60, nullptr));
+       replay_record_frame_end(32);
+       char message[REPLAY_MESSAGE_SIZE];
+       EXPECT_TRUE(replay_record_close(2000000000, message));
+       return std::vector<uint8_t>(recorded.begin(), recorded.begin() + replay_record_size());
+     },
+     REPLAY_OUT_OF_RANGE, "out of range: 2000000000 frames, the last checkpoint after frame 32"},
     {"too large",
      [] {
        std::vector<uint8_t> b = small_replay();
