@@ -65,7 +65,8 @@ std::string temp_dir(void) {
 void file_put(const std::string &path, const std::vector<uint8_t> &bytes) {
   FILE *f = fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) /* an empty vector's data may be null, which fwrite refuses */
+    fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
 }
 
