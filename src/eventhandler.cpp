@@ -1,10 +1,12 @@
 #include "eventhandler.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "display.h"
 #include "pen.h"
 #include "platform.h"
+#include "replay.h"
 #include "toolbar.h"
 
 action_t *map_key[EVENTHANDLER_KEYS];
@@ -143,7 +145,120 @@ void eventhandler_events_gather(void) {
     eventhandler_event_intake(&event);
 }
 
-static void event_route(SDL_Event *event_ptr) {
+/* A mouse button's place as a replay keeps it (a control by its kind and
+   argument, which outlast a change of layout), and back. */
+static void place_to_replay(int place, replay_event_t *e) {
+  e->place = place == TOOLBAR_PLACE_OFF ? REPLAY_PLACE_BOX
+             : place < 0                ? REPLAY_PLACE_PANEL
+                                        : REPLAY_PLACE_CONTROL;
+  if (place >= 0) {
+    e->control_kind = (uint8_t)toolbar_controls[place].kind;
+    e->control_arg = toolbar_controls[place].arg;
+  }
+}
+
+static int place_from_replay(const replay_event_t *e) {
+  switch (e->place) {
+  case REPLAY_PLACE_BOX:
+    return TOOLBAR_PLACE_OFF;
+  case REPLAY_PLACE_CONTROL:
+    return toolbar_control_find((toolbar_kind_t)e->control_kind, e->control_arg);
+  default:
+    return -1;
+  }
+}
+
+/* Keeps an input from outside in the recording, as it is routed. */
+static void event_record(const SDL_Event *event_ptr, int place) {
+  replay_event_t e = {};
+  e.frame = replay_frame;
+  switch (event_ptr->type) {
+  case SDL_KEYDOWN:
+  case SDL_KEYUP:
+    if (event_ptr->key.keysym.sym >= EVENTHANDLER_KEYS)
+      return; /* routed nowhere */
+    e.kind = REPLAY_KEY;
+    e.down_flag = event_ptr->type == SDL_KEYDOWN;
+    e.sym = (uint16_t)event_ptr->key.keysym.sym;
+    e.mod = (uint16_t)event_ptr->key.keysym.mod;
+    break;
+  case SDL_MOUSEMOTION:
+    e.kind = REPLAY_MOTION;
+    e.cell_x = display_cell_x(event_ptr->motion.x);
+    e.cell_y = display_cell_y(event_ptr->motion.y);
+    break;
+  case SDL_MOUSEBUTTONDOWN:
+  case SDL_MOUSEBUTTONUP:
+    if (event_ptr->button.button < 1 || event_ptr->button.button > REPLAY_MOUSE_BUTTONS)
+      return; /* no such button in SDL 1.2 */
+    e.kind = REPLAY_MOUSE;
+    e.down_flag = event_ptr->type == SDL_MOUSEBUTTONDOWN;
+    e.button = event_ptr->button.button;
+    e.cell_x = display_cell_x(event_ptr->button.x);
+    e.cell_y = display_cell_y(event_ptr->button.y);
+    place_to_replay(place, &e);
+    break;
+  case SDL_JOYBUTTONDOWN:
+  case SDL_JOYBUTTONUP:
+    e.kind = REPLAY_BUTTON;
+    e.down_flag = event_ptr->type == SDL_JOYBUTTONDOWN;
+    e.button = event_ptr->jbutton.button;
+    break;
+  default:
+    return; /* the window's own (resizes, the close request): no input to the box */
+  }
+  replay_record_event(&e);
+}
+
+/* A kept input as the event that made it, with the pointer in the middle of
+   its cell in the window as it is laid out now. */
+static SDL_Event event_from_replay(const replay_event_t *e) {
+  SDL_Event event;
+  memset(&event, 0, sizeof event);
+  /* a button's position matters only on the box (the middle button's pick):
+     a cell far off it stays off it, within what a 16-bit position holds */
+  const int cx = e->cell_x < -1024 ? -1024 : e->cell_x > 1024 ? 1024 : e->cell_x;
+  const int cy = e->cell_y < -1024 ? -1024 : e->cell_y > 1024 ? 1024 : e->cell_y;
+  const Uint16 x = (Uint16)(display_box_x + cx * display_scale + display_scale / 2);
+  const Uint16 y = (Uint16)(display_box_y + cy * display_scale + display_scale / 2);
+  switch (e->kind) {
+  case REPLAY_KEY:
+    event.type = e->down_flag ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = e->down_flag ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = (SDLKey)e->sym;
+    event.key.keysym.mod = (SDLMod)e->mod;
+    break;
+  case REPLAY_BUTTON:
+    event.type = e->down_flag ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    event.jbutton.state = e->down_flag ? SDL_PRESSED : SDL_RELEASED;
+    event.jbutton.button = e->button;
+    break;
+  case REPLAY_MOTION:
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    break;
+  default:
+    event.type = e->down_flag ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.state = e->down_flag ? SDL_PRESSED : SDL_RELEASED;
+    event.button.button = e->button;
+    event.button.x = x;
+    event.button.y = y;
+    break;
+  }
+  return event;
+}
+
+/* Routes one event; a mouse button lands at `place` (a toolbar place), or
+   where it is when that is EVENT_PLACE_FIND. Inputs are recorded while a
+   recording runs and `record` is set. */
+constexpr int EVENT_PLACE_FIND = -3;
+static void event_route(SDL_Event *event_ptr, bool record, int place) {
+  if ((event_ptr->type == SDL_MOUSEBUTTONDOWN || event_ptr->type == SDL_MOUSEBUTTONUP) &&
+      place == EVENT_PLACE_FIND)
+    place = toolbar_mouse_place(event_ptr->button.x, event_ptr->button.y);
+  if (record && replay_recording())
+    event_record(event_ptr, place);
   switch (event_ptr->type) {
   case SDL_KEYDOWN:
   case SDL_KEYUP:
@@ -165,7 +280,7 @@ static void event_route(SDL_Event *event_ptr) {
   case SDL_MOUSEBUTTONUP:
     /* the toolbar, then the pen: left paints, right erases, middle picks,
        the wheel sizes */
-    toolbar_mouse_button(event_ptr);
+    toolbar_mouse_button_at(event_ptr, place);
     break;
   case SDL_VIDEORESIZE:
     display_window_resize(event_ptr->resize.w, event_ptr->resize.h);
@@ -182,24 +297,59 @@ static void event_route(SDL_Event *event_ptr) {
   }
 }
 
-/* The frame's events are those taken in by the time it starts; what arrives
-   from outside while they are handled waits for the next frame, so a flood
-   cannot hold a frame up. What the handlers push meanwhile (the keyboard's
-   stand-ins for console buttons) is handled next, in this frame still; what
-   that pushes in turn waits. */
-void eventhandler_process_events(void) {
+/* Takes the frame's batch out of the pending buffer: the other buffer
+   takes what arrives meanwhile. */
+static int batch_take(SDL_Event **batch_dst) {
   eventhandler_events_gather();
-  SDL_Event *const batch = pending;
+  *batch_dst = pending;
   const int batch_count = pending_count;
   pending = pending == pending_buffers[0] ? pending_buffers[1] : pending_buffers[0];
   pending_count = 0;
   pending_motions = 0;
   pending_stride = 1;
   pending_merged = 0;
+  return batch_count;
+}
+
+void eventhandler_outside_take(void (*handle)(SDL_Event *event_ptr)) {
+  SDL_Event *batch = nullptr;
+  const int batch_count = batch_take(&batch);
   for (int i = 0; i < batch_count; i++)
-    event_route(&batch[i]);
+    handle(&batch[i]);
+}
+
+/* The frame's events are those taken in by the time it starts; what arrives
+   from outside while they are handled waits for the next frame, so a flood
+   cannot hold a frame up. What the handlers push meanwhile (the keyboard's
+   stand-ins for console buttons) is handled next, in this frame still; what
+   that pushes in turn waits. While a replay plays, its inputs of the frame
+   stand in for the batch, and what comes from outside waits for
+   eventhandler_outside_take. */
+void eventhandler_process_events(void) {
+  static SDL_Event replayed[EVENTHANDLER_PENDING];
+  SDL_Event *batch = replayed;
+  int batch_count = 0;
+  if (replay_playing_flag) {
+    replay_event_t e;
+    while (replay_next_event(replay_frame, &e)) {
+      if (e.kind == REPLAY_MOTION) {
+        /* the cell itself, which no window position may hold at this scale */
+        replay_record_event(&e);
+        pen_warp(e.cell_x, e.cell_y);
+        continue;
+      }
+      SDL_Event event = event_from_replay(&e);
+      /* kept again when a recording runs: a replay recorded again is the
+         same replay */
+      event_route(&event, true, e.kind == REPLAY_MOUSE ? place_from_replay(&e) : EVENT_PLACE_FIND);
+    }
+  } else {
+    batch_count = batch_take(&batch);
+  }
+  for (int i = 0; i < batch_count; i++)
+    event_route(&batch[i], true, EVENT_PLACE_FIND);
   /* pushes go to SDL's queue, never through the intake */
   const int pushed = platform_events_take(batch, EVENTHANDLER_PENDING);
   for (int i = 0; i < pushed; i++)
-    event_route(&batch[i]);
+    event_route(&batch[i], false, EVENT_PLACE_FIND);
 }

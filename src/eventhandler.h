@@ -82,5 +82,9 @@ void eventhandler_events_gather(void);
    arrive meanwhile, and pushes made by handlers of pushed events, wait for
    the next call. */
 void eventhandler_process_events(void);
+/* Hands every event taken in from outside so far to `handle` instead of
+   routing it, and forgets them: while a replay plays, the player's input
+   only pauses and steps the replay. */
+void eventhandler_outside_take(void (*handle)(SDL_Event *event_ptr));
 
 #endif

@@ -19,6 +19,7 @@
 #include "eventhandler.h"
 #include "gp2xbuttons.h"
 #include "history.h"
+#include "replay.h"
 
 action_plain_t keep_action_save;
 action_plain_t keep_action_open;
@@ -227,6 +228,8 @@ void keep_notice_set(const char *text) {
 }
 
 static void keep_save_plain(void) {
+  if (replay_playing_flag)
+    return; /* a replay writes no files */
   char message[BOXFILE_MESSAGE_SIZE], notice[BOXFILE_MESSAGE_SIZE + 16];
   if (keep_save(display_scale, message)) {
     printf("Saved %s\n", message);
@@ -241,7 +244,16 @@ static void keep_save_plain(void) {
 
 static void keep_open_plain(void) {
   char message[BOXFILE_MESSAGE_SIZE], notice[BOXFILE_MESSAGE_SIZE + 16];
+  if (replay_playing_flag) {
+    /* the box the game opened here, kept in the replay; none if it failed */
+    if (replay_next_box(keep_cells)) {
+      replay_record_box(replay_frame, keep_cells);
+      keep_start_apply();
+    }
+    return;
+  }
   if (keep_open_latest(message)) {
+    replay_record_box(replay_frame, keep_cells);
     printf("Opened %s\n", message);
     fflush(stdout);
     snprintf(notice, sizeof notice, "opened %s", message);

@@ -12,6 +12,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include "boxfile.h"
 #include "display.h"
 #include "emitter.h"
 #include "eventhandler.h"
@@ -25,6 +26,7 @@
 #include "particle-counter.h"
 #include "pen.h"
 #include "platform.h"
+#include "replay.h"
 #include "sandbox.h"
 #include "toolbar.h"
 
@@ -37,6 +39,7 @@ action_plain_t main_action_pause_toggle;
 action_plain_t main_action_step;
 main_options_t main_options = MAIN_OPTIONS_DEFAULT;
 main_pace_t main_pace = {0, 0, 0};
+unsigned int main_seed = 0;
 
 #ifndef TUMBLEGRIT_VERSION
 #define TUMBLEGRIT_VERSION "development"
@@ -65,6 +68,13 @@ static const char MAIN_USAGE[] =
     "                 game can be replayed\n"
     "  --quiet        print no frame rate and particle count lines\n"
     "  --resume       start from the box on screen when the game last ended\n"
+    "  --record FILE  keep the game in FILE as a replay: its seed, its opened box\n"
+    "                 and every key, button and pointer cell, frame by frame\n"
+    "  --replay FILE  play the replay in FILE at its pace (p pauses, n steps);\n"
+    "                 at the end print its final hash and whether it matches\n"
+    "                 (status 0 when it does, 1 when not, 2 for a bad file)\n"
+    "  --headless     play the replay without a window, as fast as it goes;\n"
+    "                 with --record FILE, it is recorded again into FILE\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
@@ -107,7 +117,10 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
     OPTION_SEED,
     OPTION_VERSION,
     OPTION_QUIET,
-    OPTION_RESUME
+    OPTION_RESUME,
+    OPTION_RECORD,
+    OPTION_REPLAY,
+    OPTION_HEADLESS
   };
   static const struct option options[] = {
       {"help", no_argument, nullptr, 'h'},
@@ -118,6 +131,9 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
       {"seed", required_argument, nullptr, OPTION_SEED},
       {"quiet", no_argument, nullptr, OPTION_QUIET},
       {"resume", no_argument, nullptr, OPTION_RESUME},
+      {"record", required_argument, nullptr, OPTION_RECORD},
+      {"replay", required_argument, nullptr, OPTION_REPLAY},
+      {"headless", no_argument, nullptr, OPTION_HEADLESS},
       {nullptr, 0, nullptr, 0},
   };
   optind = 0; /* a fresh scan, also when called again */
@@ -148,6 +164,7 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
         return option_error(err, "%s wants a whole number from 0 to 1000, not '%s'", "--fps",
                             optarg);
       options_dst->fps = (int)value;
+      options_dst->fps_flag = 1;
       break;
     case OPTION_FULLSCREEN:
       options_dst->fullscreen_flag = 1;
@@ -165,6 +182,15 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
     case OPTION_RESUME:
       options_dst->resume_flag = 1;
       break;
+    case OPTION_RECORD:
+      options_dst->record_file = optarg;
+      break;
+    case OPTION_REPLAY:
+      options_dst->replay_file = optarg;
+      break;
+    case OPTION_HEADLESS:
+      options_dst->headless_flag = 1;
+      break;
     case ':':
       return option_error(err, "option '%s' needs a value%s", word, "");
     default:
@@ -175,6 +201,15 @@ int main_options_parse(int argc, char **argv, main_options_t *options_dst, FILE 
     options_dst->file = argv[optind++];
   if (optind < argc)
     return option_error(err, "unexpected argument '%s'%s", argv[optind], "");
+  /* a replay brings its own start and input (and may be recorded again) */
+  if (options_dst->replay_file &&
+      (options_dst->file || options_dst->resume_flag || options_dst->seed_flag))
+    return option_error(err, "%s plays a replay as it was recorded; it takes no %s", "--replay",
+                        options_dst->file          ? "FILE.png"
+                        : options_dst->resume_flag ? "--resume"
+                                                   : "--seed");
+  if (options_dst->headless_flag && !options_dst->replay_file)
+    return option_error(err, "%s plays a replay; give it one with %s", "--headless", "--replay");
   return -1;
 }
 
@@ -226,6 +261,7 @@ int main_clock_microseconds(void) {
 
 void init_modules(unsigned int seed) {
   done_flag = 0;
+  main_seed = seed;
   main_statistics_flag = !main_options.quiet_flag;
   main_paused_flag = 0;
   main_step_flag = 0;
@@ -343,11 +379,17 @@ void main_frame_simulate(void) {
   sandbox_display_update();
 }
 
-void main_frame(int frame) {
+void main_frame_input(void) {
   eventhandler_process_events();
   stick_pen_move();
   pen_draw();
+}
+
+void main_frame(int frame) {
+  replay_frame = frame;
+  main_frame_input();
   main_frame_simulate();
+  replay_record_frame_end(frame);
   main_caption_update();
   /* the pen's outline over the picture, never in the grid: the next frame's
      drawing covers it again */
@@ -383,6 +425,180 @@ int main_loop(void) {
   if (!done_flag)
     platform_run(main_loop_frame, eventhandler_events_gather);
   return main_loop_frames;
+}
+
+/* ---- replays ---- */
+
+bool main_record_open(bool opened, char *message) {
+  static uint8_t cells[REPLAY_BOX_CELLS];
+  if (opened)
+    boxfile_cells_get(cells);
+  return replay_record_open(main_options.record_file, main_seed, main_options.fps,
+                            opened ? cells : nullptr, message);
+}
+
+bool main_record_close(int frames, char *message) {
+  return replay_record_close(frames, message);
+}
+
+/* The replay's start: its seed, every module afresh, its starting box
+   opened as the game opened it (a change that can be undone). */
+static void main_replay_start(void) {
+  init_modules(replay_seed());
+  static uint8_t cells[REPLAY_BOX_CELLS];
+  if (replay_start_box(cells)) {
+    history_record();
+    boxfile_cells_set(cells);
+  }
+  replay_rewind();
+  replay_playing_flag = true;
+}
+
+static main_replay_result_t main_replay_result;
+
+/* After a frame of the replay: its checkpoint, if it has one. */
+static void main_replay_check(int frame) {
+  main_replay_result.frames = frame;
+  uint32_t want = 0;
+  if (!replay_checkpoint(frame, &want) || main_replay_result.first_differing)
+    return;
+  if (replay_checkpoint_hash() == want)
+    main_replay_result.last_matching = frame;
+  else
+    main_replay_result.first_differing = frame;
+}
+
+static void main_replay_finish(void) {
+  replay_playing_flag = false;
+  main_replay_result.hash = replay_grid_hash();
+}
+
+main_replay_result_t main_replay_headless(int frames) {
+  main_replay_result = {};
+  main_replay_start();
+  const int last = frames >= 0 && frames < replay_frames() ? frames : replay_frames();
+  for (int frame = 1; frame <= last; frame++) {
+    replay_frame = frame;
+    main_frame_input();
+    main_frame_simulate();
+    toolbar_paused_flag = main_paused_flag; /* as the frame's drawing leaves it */
+    replay_record_frame_end(frame);
+    main_replay_check(frame);
+  }
+  main_replay_finish();
+  return main_replay_result;
+}
+
+int main_replay_report(const main_replay_result_t *r, FILE *out) {
+  /* a box that differed on the way is a mismatch even where it ends alike */
+  const bool match =
+      r->frames == replay_frames() && r->hash == replay_final_hash() && !r->first_differing;
+  fprintf(out, "replay: %d of %d frames, final hash %016llx, recorded %016llx: %s", r->frames,
+          replay_frames(), (unsigned long long)r->hash, (unsigned long long)replay_final_hash(),
+          match ? "match" : "mismatch");
+  if (r->frames < replay_frames())
+    fprintf(out, ", stopped early");
+  else if (r->first_differing)
+    fprintf(out, ", first differing at frame %d (the frames up to %d matched)", r->first_differing,
+            r->last_matching);
+  else if (!match)
+    fprintf(out, ", first differing after frame %d (the last checkpoint, which matched)",
+            r->last_matching);
+  fprintf(out, "\n");
+  fflush(out);
+  return match ? 0 : 1;
+}
+
+/* The viewer's own control of a replay in the window. */
+static uint8_t main_replay_paused_flag = 0;
+static uint8_t main_replay_step_flag = 0;
+static uint8_t main_replay_stop_flag = 0;
+static int main_replay_frame_count = 0;
+
+/* Input from outside during a replay: p (or the stick's press) pauses, n
+   steps, the window's close request stops, a resize lays the window out;
+   everything else is ignored. */
+static void main_replay_outside(SDL_Event *event_ptr) {
+  switch (event_ptr->type) {
+  case SDL_KEYDOWN:
+    if (event_ptr->key.keysym.sym == SDLK_p)
+      main_replay_paused_flag = !main_replay_paused_flag;
+    else if (event_ptr->key.keysym.sym == SDLK_n && main_replay_paused_flag)
+      main_replay_step_flag = 1;
+    break;
+  case SDL_JOYBUTTONDOWN:
+    if (event_ptr->jbutton.button == GP2X_BUTTON_STICK_PRESS)
+      main_replay_paused_flag = !main_replay_paused_flag;
+    break;
+  case SDL_VIDEORESIZE:
+    display_window_resize(event_ptr->resize.w, event_ptr->resize.h);
+    break;
+  case SDL_QUIT:
+    main_replay_stop_flag = 1;
+    break;
+  default:
+    break;
+  }
+}
+
+static int main_replay_loop_frame(void) {
+  eventhandler_outside_take(main_replay_outside);
+  if (main_replay_stop_flag)
+    return -1;
+  if (!main_replay_paused_flag || main_replay_step_flag) {
+    main_replay_step_flag = 0;
+    const int frame = ++main_replay_frame_count;
+    main_frame(frame);
+    main_replay_check(frame);
+    if (frame >= replay_frames())
+      return -1;
+  } else {
+    platform_present();
+  }
+  return main_pace_wait(&main_pace, main_clock_microseconds());
+}
+
+int main_replay_run(FILE *out, FILE *err) {
+  char message[REPLAY_MESSAGE_SIZE];
+  if (replay_load_file(main_options.replay_file, message) != REPLAY_FINE) {
+    fprintf(err, "tumblegrit: %s\n", message);
+    return 2;
+  }
+  if (main_options.headless_flag) {
+    /* SDL's dummy video: the same start-up, and nothing shown */
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    main_options.quiet_flag = 1;
+  }
+  if (!main_options.fps_flag)
+    main_options.fps = main_options.headless_flag ? 0 : replay_fps();
+  main_options.seed_flag = 1;
+  main_options.seed = replay_seed();
+  init();
+  /* recorded again: the same input with this build's checkpoints and end */
+  static uint8_t start[REPLAY_BOX_CELLS];
+  const bool opened = replay_start_box(start);
+  if (main_options.record_file &&
+      !replay_record_open(main_options.record_file, replay_seed(), replay_fps(),
+                          opened ? start : nullptr, message)) {
+    fprintf(err, "tumblegrit: cannot record: %s\n", message);
+    SDL_Quit();
+    return 2;
+  }
+  main_replay_result = {};
+  if (main_options.headless_flag) {
+    main_replay_headless();
+  } else {
+    main_replay_start();
+    main_pace_init(&main_pace, main_options.fps, main_clock_microseconds());
+    main_replay_frame_count = 0;
+    if (replay_frames() > 0)
+      platform_run(main_replay_loop_frame, eventhandler_events_gather);
+    main_replay_finish();
+  }
+  if (main_options.record_file && !replay_record_close(main_replay_result.frames, message))
+    fprintf(err, "tumblegrit: the replay was not written: %s\n", message);
+  SDL_Quit();
+  return main_replay_report(&main_replay_result, out);
 }
 
 void cleanup(void) {

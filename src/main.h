@@ -26,12 +26,17 @@ struct main_options_t {
   uint8_t fullscreen_flag; /* start in full screen */
   uint8_t seed_flag;       /* seed given, in place of the clock */
   unsigned int seed;
-  uint8_t quiet_flag;  /* no statistics lines */
-  const char *file;    /* a box to open at the start, or null */
-  uint8_t resume_flag; /* start from the box kept at the last exit */
+  uint8_t quiet_flag;      /* no statistics lines */
+  const char *file;        /* a box to open at the start, or null */
+  uint8_t resume_flag;     /* start from the box kept at the last exit */
+  uint8_t fps_flag;        /* fps given */
+  const char *record_file; /* the replay to record the game into, or null */
+  const char *replay_file; /* a replay to play instead of a game, or null */
+  uint8_t headless_flag;   /* play the replay without a window, as fast as it goes */
 };
 
-constexpr main_options_t MAIN_OPTIONS_DEFAULT = {0, MAIN_FPS_DEFAULT, 0, 0, 0, 0, nullptr, 0};
+constexpr main_options_t MAIN_OPTIONS_DEFAULT = {0, MAIN_FPS_DEFAULT, 0,       0, 0, 0, nullptr, 0,
+                                                 0, nullptr,          nullptr, 0};
 
 extern main_options_t main_options;
 
@@ -81,6 +86,9 @@ constexpr action_t *main_action_step_ptr = &main_action_step.action;
 void main_pause_toggle(void);
 void main_step(void);
 
+/* The seed the game started with: --seed's, or else the clock's. */
+extern unsigned int main_seed;
+
 /* Sets done_flag, whatever the event. */
 void action_quit_function(action_t *action_ptr, SDL_Event *event_ptr);
 
@@ -116,8 +124,47 @@ size_t main_caption_format(char *caption_dst, size_t size);
 /* Sets the window's caption (main_caption_format) only when it differs
    from the last one set. */
 void main_caption_update(void);
-/* One frame, shown in the window; frame counts from 1. */
+/* The part of a frame that takes input: the events (or a replay's), the
+   stick's pen and the pen's paint. */
+void main_frame_input(void);
+/* One frame, shown in the window; frame counts from 1. While a recording
+   runs, its input is kept and, after the update pass, its checkpoint. */
 void main_frame(int frame);
+
+/* ---- replays ---- */
+
+/* Starts recording into main_options.record_file, the box as it is now kept
+   as the starting box when `opened` (a box was opened at the start). False
+   with the reason in `message` (REPLAY_MESSAGE_SIZE bytes). */
+bool main_record_open(bool opened, char *message);
+/* Ends the recording after `frames` frames; false with the reason. */
+bool main_record_close(int frames, char *message);
+/* How a replay played: the frames run, the hash at the end, and the
+   checkpoints: the first frame whose grid differed from the recorded one
+   (0: none) and the last one that matched before it (0: none). */
+struct main_replay_result_t {
+  int frames;
+  uint64_t hash;
+  int first_differing;
+  int last_matching;
+};
+/* Plays the loaded replay (replay_load) over the video surface already in
+   `screen`, as fast as it goes and showing nothing: the start-up from its
+   seed, its starting box, then its frames' input through the event handler
+   and the frames' input and update passes, as main_frame runs them; only
+   the first `frames` when that is 0 or more (the benchmark's part). */
+main_replay_result_t main_replay_headless(int frames = -1);
+/* Prints how the replay ended on `out`: the final hash, the recorded one,
+   and "match" or "mismatch" with the first differing frame. Returns the
+   exit status: 0 on a match, 1 otherwise. */
+int main_replay_report(const main_replay_result_t *result, FILE *out);
+/* The command line's --replay: loads main_options.replay_file (a bad file:
+   one line on `err`, status 2, nothing else), then plays it headless
+   (--headless, no window) or in the window at its recorded pace (or --fps),
+   where p pauses and n steps the replay and other input is ignored; closing
+   the window stops it (status 1). With main_options.record_file, records it
+   again there as it plays. Returns the exit status. */
+int main_replay_run(FILE *out, FILE *err);
 /* Runs frames until the quit flag is set, each followed by its pacing wait
    (platform_run), taking events in during the waits; returns the number of
    frames run. In the browser the frames go on after it has handed them to

@@ -587,7 +587,18 @@ static void pick(int x, int y) {
   pen_paint_element_set(particle_element_get(sandbox_particle_get(cx, cy)));
 }
 
+int toolbar_mouse_place(int x, int y) {
+  int px, py;
+  if (!toolbar_panel_at(x, y, &px, &py))
+    return TOOLBAR_PLACE_OFF;
+  return toolbar_hit(px, py);
+}
+
 void toolbar_mouse_button(SDL_Event *event_ptr) {
+  toolbar_mouse_button_at(event_ptr, toolbar_mouse_place(event_ptr->button.x, event_ptr->button.y));
+}
+
+void toolbar_mouse_button_at(SDL_Event *event_ptr, int place) {
   const int button = event_ptr->button.button;
   const int x = event_ptr->button.x, y = event_ptr->button.y;
   if (event_ptr->type != SDL_MOUSEBUTTONDOWN) {
@@ -602,11 +613,9 @@ void toolbar_mouse_button(SDL_Event *event_ptr) {
     toolbar_help_flag = 0;
     return;
   }
-  int px, py;
-  if (toolbar_panel_at(x, y, &px, &py)) {
-    const int index = toolbar_hit(px, py);
-    if (index >= 0 && button == SDL_BUTTON_LEFT)
-      toolbar_control_press(index, event_ptr);
+  if (place != TOOLBAR_PLACE_OFF) {
+    if (place >= 0 && button == SDL_BUTTON_LEFT)
+      toolbar_control_press(place, event_ptr);
     return;
   }
   switch (button) {

@@ -91,6 +91,14 @@ void toolbar_control_press(int index, SDL_Event *event_ptr);
    (left paints, right erases, middle picks, wheel up doubles the radius and
    wheel down halves it; other buttons paint). */
 void toolbar_mouse_button(SDL_Event *event_ptr);
+/* Where a mouse button at window (x, y) lands as things are now: a
+   control's index, -1 on the panel but on no control, TOOLBAR_PLACE_OFF off
+   the panel. A replay keeps this, so it lands alike in any layout. */
+constexpr int TOOLBAR_PLACE_OFF = -2;
+int toolbar_mouse_place(int x, int y);
+/* toolbar_mouse_button with the place already known (the button's own
+   x and y are used only off the panel, for the middle button's pick). */
+void toolbar_mouse_button_at(SDL_Event *event_ptr, int place);
 /* Draws what shows this frame: the help or the hint over the box, the panel
    over it at scale 1 while paused, and the panel beside it when what it
    shows has changed. Call after the box is drawn, before it is shown. */

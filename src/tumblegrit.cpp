@@ -1,6 +1,7 @@
 /* The entry point: read the command line, open a box if one is asked for,
-   start up, play until quit, keep the box for --resume, hand over to the
-   menu. */
+   start up, play until quit (recording the game when asked), keep the box
+   for --resume, hand over to the menu; or play a replay instead. */
+#include <SDL.h>
 #include <cstdio>
 
 #include "keep.h"
@@ -10,6 +11,8 @@ int main(int argc, char **argv) {
   const int status = main_options_parse(argc, argv, &main_options, stdout, stderr);
   if (status >= 0)
     return status; /* help, version, or a bad option: no window opens */
+  if (main_options.replay_file)
+    return main_replay_run(stdout, stderr);
   char message[BOXFILE_MESSAGE_SIZE];
   bool opened = false;
   if (main_options.file) {
@@ -28,7 +31,19 @@ int main(int argc, char **argv) {
   init();
   if (opened)
     keep_start_apply();
-  main_loop();
+  if (main_options.record_file && !main_record_open(opened, message)) {
+    fprintf(stderr, "tumblegrit: cannot record: %s\n", message);
+    SDL_Quit();
+    return 2;
+  }
+  const int frames = main_loop();
+  if (main_options.record_file) {
+    if (main_record_close(frames, message))
+      printf("Recorded %d frames in %s\n", frames, main_options.record_file);
+    else
+      fprintf(stderr, "tumblegrit: the replay was not written: %s\n", message);
+    fflush(stdout);
+  }
   if (!keep_last_save(message))
     fprintf(stderr, "tumblegrit: the box was not kept for --resume: %s\n", message);
   cleanup();

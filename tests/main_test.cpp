@@ -693,13 +693,25 @@ TEST(MainOptionsTest, EachOptionAndEachError) {
   const char *TRY = "\nTry 'tumblegrit --help'.\n";
   const option_case_t cases[] = {
       {{}, -1, D, "", ""},
-      {{"--scale", "3"}, -1, {3, 60, 0, 0, 0, 0, nullptr, 0}, "", ""},
-      {{"--scale=8"}, -1, {8, 60, 0, 0, 0, 0, nullptr, 0}, "", ""},
-      {{"--fps", "0"}, -1, {0, 0, 0, 0, 0, 0, nullptr, 0}, "", ""},
-      {{"--fps", "1000", "--fullscreen"}, -1, {0, 1000, 1, 0, 0, 0, nullptr, 0}, "", ""},
-      {{"--seed", "42"}, -1, {0, 60, 0, 1, 42, 0, nullptr, 0}, "", ""},
-      {{"--seed", "4294967295"}, -1, {0, 60, 0, 1, 4294967295u, 0, nullptr, 0}, "", ""},
-      {{"--quiet", "--seed", "7"}, -1, {0, 60, 0, 1, 7, 1, nullptr, 0}, "", ""},
+      {{"--scale", "3"}, -1, {3, 60, 0, 0, 0, 0, nullptr, 0, 0, nullptr, nullptr, 0}, "", ""},
+      {{"--scale=8"}, -1, {8, 60, 0, 0, 0, 0, nullptr, 0, 0, nullptr, nullptr, 0}, "", ""},
+      {{"--fps", "0"}, -1, {0, 0, 0, 0, 0, 0, nullptr, 0, 1, nullptr, nullptr, 0}, "", ""},
+      {{"--fps", "1000", "--fullscreen"},
+       -1,
+       {0, 1000, 1, 0, 0, 0, nullptr, 0, 1, nullptr, nullptr, 0},
+       "",
+       ""},
+      {{"--seed", "42"}, -1, {0, 60, 0, 1, 42, 0, nullptr, 0, 0, nullptr, nullptr, 0}, "", ""},
+      {{"--seed", "4294967295"},
+       -1,
+       {0, 60, 0, 1, 4294967295u, 0, nullptr, 0, 0, nullptr, nullptr, 0},
+       "",
+       ""},
+      {{"--quiet", "--seed", "7"},
+       -1,
+       {0, 60, 0, 1, 7, 1, nullptr, 0, 0, nullptr, nullptr, 0},
+       "",
+       ""},
       {{"--help"}, 0, D, "Usage: tumblegrit [OPTION]... [FILE.png]\n", ""},
       {{"-h", "--bogus"}, 0, D, "Usage: tumblegrit", ""},
       {{"--version"}, 0, D, "tumblegrit 1.", ""},
@@ -730,7 +742,41 @@ TEST(MainOptionsTest, EachOptionAndEachError) {
       {{"-x"}, 2, D, "", "tumblegrit: unknown option '-x'"},
       {{"--fullscreen=yes"}, 2, D, "", "tumblegrit: unknown option '--fullscreen=yes'"},
       {{"box.png", "extra"}, 2, D, "", "tumblegrit: unexpected argument 'extra'"},
-      {{"--resume", "box.png"}, -1, {0, 60, 0, 0, 0, 0, "box.png", 1}, "", ""},
+      {{"--record", "game.tgr", "--seed", "3"},
+       -1,
+       {0, 60, 0, 1, 3, 0, nullptr, 0, 0, "game.tgr", nullptr, 0},
+       "",
+       ""},
+      {{"--replay", "game.tgr", "--headless", "--fps", "0"},
+       -1,
+       {0, 0, 0, 0, 0, 0, nullptr, 0, 1, nullptr, "game.tgr", 1},
+       "",
+       ""},
+      {{"--replay", "a.tgr", "--resume"},
+       2,
+       D,
+       "",
+       "tumblegrit: --replay plays a replay as it was recorded; it takes no --resume"},
+      {{"--replay", "a.tgr", "--seed", "1"},
+       2,
+       D,
+       "",
+       "tumblegrit: --replay plays a replay as it was recorded; it takes no --seed"},
+      {{"--replay", "a.tgr", "box.png"},
+       2,
+       D,
+       "",
+       "tumblegrit: --replay plays a replay as it was recorded; it takes no FILE.png"},
+      {{"--headless"},
+       2,
+       D,
+       "",
+       "tumblegrit: --headless plays a replay; give it one with --replay"},
+      {{"--resume", "box.png"},
+       -1,
+       {0, 60, 0, 0, 0, 0, "box.png", 1, 0, nullptr, nullptr, 0},
+       "",
+       ""},
   };
   for (const option_case_t &c : cases) {
     std::string joined;
@@ -755,6 +801,12 @@ TEST(MainOptionsTest, EachOptionAndEachError) {
       EXPECT_EQ(got.quiet_flag, c.options.quiet_flag);
       EXPECT_STREQ(got.file ? got.file : "", c.options.file ? c.options.file : "");
       EXPECT_EQ(got.resume_flag, c.options.resume_flag);
+      EXPECT_EQ(got.fps_flag, c.options.fps_flag);
+      EXPECT_STREQ(got.record_file ? got.record_file : "",
+                   c.options.record_file ? c.options.record_file : "");
+      EXPECT_STREQ(got.replay_file ? got.replay_file : "",
+                   c.options.replay_file ? c.options.replay_file : "");
+      EXPECT_EQ(got.headless_flag, c.options.headless_flag);
     }
   }
 }

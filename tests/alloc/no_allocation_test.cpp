@@ -1,5 +1,6 @@
 // Nothing is allocated while the game runs: after start-up, a thousand
-// frames of play with every control in use see no heap allocation at all,
+// frames of play with every control in use, recorded as a replay, see no
+// heap allocation at all, and neither does playing that replay back;
 // neither in the game's code nor in the SDL and C library calls it makes,
 // but for the copy SDL keeps of each new window caption.
 //
@@ -32,6 +33,7 @@
 #include "main.h"
 #include "pen.h"
 #include "play.h"
+#include "replay.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ALLOC_TEST_ASAN 1
@@ -283,6 +285,16 @@ const char kPlayChildFlag[] = "--play-counting-allocations";
 
 int play_counting_allocations(void) {
   play_start(11);
+  /* the game is recorded as it runs: into a file opened before, written
+     between frames */
+  char message[REPLAY_MESSAGE_SIZE];
+  char replay_path[] = "/tmp/tumblegrit-alloc-XXXXXX";
+  const int replay_fd = mkstemp(replay_path);
+  if (replay_fd < 0 || !replay_record_open(replay_path, main_seed, 60, nullptr, message)) {
+    fprintf(stderr, "no recording\n");
+    return 1;
+  }
+  close(replay_fd);
 
   alloc_count::arm();
   const long captions_before = caption_changes;
@@ -303,6 +315,26 @@ int play_counting_allocations(void) {
             alloc_count::first_sizes_text().c_str());
     failures++;
   }
+  /* and played back, from its start-up on: nothing allocated either */
+  if (!replay_record_close(1000, message) ||
+      replay_load_file(replay_path, message) != REPLAY_FINE) {
+    fprintf(stderr, "the recording: %s\n", message);
+    failures++;
+  } else {
+    alloc_count::arm();
+    const main_replay_result_t result = main_replay_headless();
+    const long replay_counted = alloc_count::disarm();
+    if (replay_counted != 0) {
+      fprintf(stderr, "%ld allocations while replaying; first sizes: %s\n", replay_counted,
+              alloc_count::first_sizes_text().c_str());
+      failures++;
+    }
+    if (result.hash != replay_final_hash() || result.first_differing) {
+      fprintf(stderr, "the replay of the thousand frames does not match\n");
+      failures++;
+    }
+  }
+  unlink(replay_path);
   // the rounds really reached the controls they mean to use
   if (caption_changes - captions_before < 10) {
     fprintf(stderr, "%ld caption changes; the element and flow keys change it every round\n",

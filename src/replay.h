@@ -1,0 +1,178 @@
+/*
+** replay — a game kept as its input: the replay file, written while a game
+** is recorded and read back to play it again, bit for bit.
+**
+** The file: the magic word "TGREPLAY", the format's version (one byte), the
+** game's version (a length byte and its text), the seed and the frames a
+** second asked for, and the starting box when one was opened (its cells
+** packed two to a byte, as zlib data). Then records in frame order, each a
+** tag byte (its kind in the low 3 bits, the frames since the record before in
+** the high 5, 31 meaning a varint of the rest follows) and its fields:
+** a key pressed or released with its key value and modifiers; a console
+** button; the pointer moved, as a cell (varint differences from the last
+** pointer cell: the window's scale never enters); a mouse button with its
+** cell and where it landed (the box, the panel, or a control by its kind and
+** argument, so a layout that differs does not matter); a box opened during
+** the game; a checkpoint (a hash of the grid after the frame, every
+** REPLAY_CHECKPOINT_FRAMES frames). Last the end: the number of frames, the
+** final grid hash (replay_grid_hash) and a CRC-32 of every byte before it.
+** A frame without input costs nothing; an input record 2 to 5 bytes.
+**
+** Recording appends into a static buffer and writes it out between frames;
+** only opening a box (compressing it) may allocate, as the codecs do. Reading
+** takes a whole file into a static buffer and checks all of it (checksum,
+** every record in range, every box unpacked) before anything is played.
+** The codec: Debian's zlib on the desktop and the handheld; in the browser's
+** build (no zlib there without a download) the same zlib data through
+** Debian's stb headers.
+**
+** A file is read as the game writes it: the records in frame order, frames
+** from 1, a checkpoint every REPLAY_CHECKPOINT_FRAMES frames up to the end,
+** the end record last; anything else is out of range.
+**
+** Invariants: one recording and one loaded replay at a time; the playback
+** cursors only move forward; a loaded replay has passed every check, so
+** playing it never meets a record out of range.
+*/
+#ifndef TUMBLEGRIT_REPLAY_H
+#define TUMBLEGRIT_REPLAY_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sandbox.h"
+
+constexpr char REPLAY_MAGIC[] = "TGREPLAY"; /* 8 bytes, no terminator in the file */
+constexpr int REPLAY_MAGIC_SIZE = 8;
+constexpr uint8_t REPLAY_FORMAT_VERSION = 1;
+constexpr int REPLAY_CHECKPOINT_FRAMES = 32;
+constexpr int REPLAY_BOX_CELLS = SANDBOX_WIDTH * SANDBOX_HEIGHT;
+constexpr int REPLAY_BOX_PACKED = REPLAY_BOX_CELLS / 2;
+/* A replay read whole: about 50 minutes of busy play. */
+constexpr size_t REPLAY_FILE_MAX = 1024 * 1024;
+/* Pending bytes of a recording; written out once half is used. */
+constexpr size_t REPLAY_RECORD_BUFFER = 128 * 1024;
+constexpr int REPLAY_MESSAGE_SIZE = 256;
+/* A pointer cell further off the box than this is out of range: SDL 1.2's
+   pointer positions are 16-bit, a cell at most one per pixel. */
+constexpr int REPLAY_CELL_RANGE = 1 << 17;
+constexpr int REPLAY_KEYS = 323;         /* SDL 1.2's key values */
+constexpr int REPLAY_MOUSE_BUTTONS = 7;  /* SDL 1.2: 1 to 7 with the wheel */
+constexpr int REPLAY_CONTROL_KINDS = 11; /* the toolbar's kinds of control */
+
+/* A kind of record; also the low 3 bits of its tag. */
+enum replay_kind_t : uint8_t {
+  REPLAY_KEY = 0,
+  REPLAY_BUTTON = 1, /* a console (joystick) button */
+  REPLAY_MOTION = 2,
+  REPLAY_MOUSE = 3,
+  REPLAY_BOX = 4,
+  REPLAY_CHECKPOINT = 5,
+  REPLAY_END = 6,
+};
+
+/* Where a mouse button landed. */
+enum replay_place_t : uint8_t {
+  REPLAY_PLACE_BOX = 0,     /* the box, or outside both */
+  REPLAY_PLACE_PANEL = 1,   /* the toolbar's panel, on no control */
+  REPLAY_PLACE_CONTROL = 2, /* a control: control_kind, control_arg */
+};
+
+/* One input of a frame, as it reached the event handler. */
+struct replay_event_t {
+  replay_kind_t kind; /* KEY, BUTTON, MOTION or MOUSE */
+  int frame;          /* from 1 */
+  uint8_t down_flag;  /* KEY, BUTTON, MOUSE: pressed */
+  uint16_t sym;       /* KEY: key value, below REPLAY_KEYS */
+  uint16_t mod;       /* KEY: SDL's modifiers */
+  uint8_t button;     /* BUTTON: 0..255; MOUSE: 1..7 */
+  int cell_x, cell_y; /* MOTION, MOUSE: the cell under the pointer, from the box's corner */
+  replay_place_t place;
+  uint8_t control_kind, control_arg; /* MOUSE on a control */
+};
+
+/* What a file is wrong with; the statuses a bad file ends with. */
+enum replay_error_t : uint8_t {
+  REPLAY_FINE = 0,
+  REPLAY_NOT_A_REPLAY,
+  REPLAY_OTHER_VERSION,
+  REPLAY_TRUNCATED,
+  REPLAY_BAD_CHECKSUM,
+  REPLAY_OUT_OF_RANGE,
+  REPLAY_TOO_LARGE,
+};
+
+/* The grid hash of the tests' harness: FNV-1a over every byte of every cell
+   of the bordered grid, marks included. */
+uint64_t replay_grid_hash(void);
+/* A cheaper hash of the same cells for the checkpoints (pairs of cells mixed
+   in 64 bits, folded to 32). */
+uint32_t replay_checkpoint_hash(void);
+
+/* The frame that runs now, from 1; main sets it as each frame begins, and
+   the records made meanwhile belong to it. */
+extern int replay_frame;
+/* Set while a loaded replay is played: its input stands in for the
+   player's, and nothing is saved or opened from files. */
+extern bool replay_playing_flag;
+
+/* ---- recording ---- */
+
+/* Starts a recording into `path` (created or replaced): writes the header
+   with the seed, the pace and, when `start_cells` is not null, that box
+   (REPLAY_BOX_CELLS element indices). False with the reason in `message`
+   when the file cannot be written; nothing is recorded then. */
+bool replay_record_open(const char *path, uint32_t seed, int fps, const uint8_t *start_cells,
+                        char *message);
+/* Whether a recording is going on. */
+bool replay_recording(void);
+/* Appends one input of `frame` (frames never go back). Allocates nothing. */
+void replay_record_event(const replay_event_t *event_ptr);
+/* Appends a box opened during `frame` (REPLAY_BOX_CELLS indices). */
+void replay_record_box(int frame, const uint8_t *cells);
+/* After `frame` has run: a checkpoint on every REPLAY_CHECKPOINT_FRAMES-th
+   frame, and the buffer written out once it is half full. A failed write
+   ends the recording with one line on standard error. */
+void replay_record_frame_end(int frame);
+/* Ends the file: frames run, the final grid hash, the checksum. False with
+   the reason in `message` when it could not be written. */
+bool replay_record_close(int frames, char *message);
+/* Builds a replay in memory instead of a file, for the tests: the bytes go
+   to `dst` (at most `size`); replay_record_close then returns false when
+   they did not fit, and replay_record_size says how many were written. */
+bool replay_record_open_memory(uint8_t *dst, size_t size, uint32_t seed, int fps,
+                               const uint8_t *start_cells);
+size_t replay_record_size(void);
+
+/* ---- reading ---- */
+
+/* Checks `size` bytes as a replay and keeps a copy for playing. On a bad
+   file returns what is wrong, with one line saying it in `message`
+   (REPLAY_MESSAGE_SIZE bytes) and nothing loaded. */
+replay_error_t replay_load(const uint8_t *bytes, size_t size, char *message);
+/* The same from a file; REPLAY_NOT_A_REPLAY when it cannot be read. */
+replay_error_t replay_load_file(const char *path, char *message);
+/* The loaded replay's header and end. */
+uint32_t replay_seed(void);
+int replay_fps(void);
+const char *replay_game_version(void);
+int replay_frames(void);
+uint64_t replay_final_hash(void);
+/* The starting box into `cells_dst` (REPLAY_BOX_CELLS); false when none. */
+bool replay_start_box(uint8_t *cells_dst);
+
+/* ---- playing ---- */
+
+/* Back to the first record. */
+void replay_rewind(void);
+/* The next input of `frame` into *event_dst; false when that frame has no
+   more. Boxes and checkpoints are passed over. */
+bool replay_next_event(int frame, replay_event_t *event_dst);
+/* The next box opened in the game (in order), into `cells_dst`; false
+   when there is none. */
+bool replay_next_box(uint8_t *cells_dst);
+/* The checkpoint hash recorded after `frame` into *hash_dst; false when
+   that frame has none. Call once per frame, in order. */
+bool replay_checkpoint(int frame, uint32_t *hash_dst);
+
+#endif

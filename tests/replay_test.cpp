@@ -1,0 +1,608 @@
+// Replays: a game recorded in-process plays back to its hash, headless and
+// in the game binary; a changed event is caught at the checkpoint after it;
+// broken files are refused with their message and status 2; a replay that
+// starts from an opened box, undoes, redoes and opens a saved box mid-game
+// plays back exactly and writes no file; and the corpus of games recorded by
+// playing the real game ends on every recorded hash.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "boxfile.h"
+#include "gp2xbuttons.h"
+#include "history.h"
+#include "keep.h"
+#include "keys.h"
+#include "main.h"
+#include "particle-counter.h"
+#include "play.h"
+#include "replay.h"
+#include "scenes.h"
+
+#ifndef TUMBLEGRIT_BINARY
+#error "TUMBLEGRIT_BINARY must name the game binary"
+#endif
+#if !defined(TUMBLEGRIT_REPLAYS_DIR) || !defined(TUMBLEGRIT_REPLAYS)
+#error "TUMBLEGRIT_REPLAYS_DIR and TUMBLEGRIT_REPLAYS must name the corpus of replays"
+#endif
+
+namespace {
+
+std::vector<uint8_t> recorded(REPLAY_FILE_MAX);
+
+std::string run_output(const std::string &command) {
+  std::string out;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return out;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+std::string temp_dir(void) {
+  char name[] = "/tmp/tumblegrit-replay-XXXXXX";
+  const char *made = mkdtemp(name);
+  return made ? made : "/tmp";
+}
+
+void file_put(const std::string &path, const std::vector<uint8_t> &bytes) {
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  if (!bytes.empty()) /* an empty vector's data may be null, which fwrite refuses */
+    fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+std::vector<uint8_t> file_get(const std::string &path) {
+  std::vector<uint8_t> bytes;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f)
+    return bytes;
+  int c;
+  while ((c = fgetc(f)) != EOF)
+    bytes.push_back((uint8_t)c);
+  fclose(f);
+  return bytes;
+}
+
+/* The checksum again, after a test changed bytes on purpose. */
+void seal(std::vector<uint8_t> *bytes) {
+  const size_t n = bytes->size() - 4;
+  const uint32_t crc = (uint32_t)crc32(0, bytes->data(), (uInt)n);
+  for (int i = 0; i < 4; i++)
+    (*bytes)[n + i] = (uint8_t)(crc >> (8 * i));
+}
+
+bool push_key(int sym, bool down, int mod = 0) {
+  SDL_Event e = play_key_event(sym, down);
+  e.key.keysym.mod = (SDLMod)mod;
+  return play_push(e);
+}
+
+void tap(int sym, int mod = 0) {
+  push_key(sym, true, mod);
+  push_key(sym, false, mod);
+}
+
+/* A game of `frames` frames: every input of a frame is pushed before it
+   runs, as the player's would arrive. `script` pushes them. */
+template <typename Script>
+std::vector<uint8_t> record_game(int frames, Script script, const uint8_t *start_cells = nullptr) {
+  EXPECT_TRUE(replay_record_open_memory(recorded.data(), recorded.size(), main_seed,
+                                        MAIN_FPS_DEFAULT, start_cells));
+  for (int frame = 1; frame <= frames; frame++) {
+    script(frame);
+    main_frame(frame);
+  }
+  char message[REPLAY_MESSAGE_SIZE];
+  EXPECT_TRUE(replay_record_close(frames, message)) << message;
+  return std::vector<uint8_t>(recorded.begin(), recorded.begin() + replay_record_size());
+}
+
+/* Every kind of input over 240 frames: a sand stroke, a water stroke that is
+   undone and redone, pause and step, a clear and its undo, the console's
+   buttons with the stick, the wheel, the middle button's pick. */
+void varied_script(int f) {
+  if (f == 1) {
+    play_push_mouse_motion(200, 100);
+    tap(SDLK_2); /* sand */
+    play_push_mouse_button(SDL_BUTTON_LEFT, true);
+  } else if (f < 40) {
+    play_push_mouse_motion(200 - 2 * f, 100 + f / 2);
+  } else if (f == 40) {
+    play_push_mouse_button(SDL_BUTTON_LEFT, false);
+  } else if (f == 45) {
+    tap(SDLK_3); /* water */
+    play_push_mouse_motion(50, 50);
+    play_push_mouse_button(SDL_BUTTON_LEFT, true);
+  } else if (f > 45 && f < 80) {
+    play_push_mouse_motion(50 + 3 * (f - 45), 50 + (f - 45));
+  } else if (f == 80) {
+    play_push_mouse_button(SDL_BUTTON_LEFT, false);
+  } else if (f == 90) {
+    tap(SDLK_z, KMOD_LCTRL);
+  } else if (f == 100) {
+    tap(SDLK_y, KMOD_LCTRL);
+  } else if (f == 110 || f == 120) {
+    tap(SDLK_p);
+  } else if (f == 113 || f == 116) {
+    tap(SDLK_n);
+  } else if (f == 130) {
+    tap(SDLK_SPACE);
+  } else if (f == 140) {
+    tap(SDLK_z, KMOD_LCTRL);
+  } else if (f == 150) {
+    play_push_joybutton(GP2X_BUTTON_L, true);
+    play_push_joybutton(GP2X_BUTTON_L, false);
+    play_push_joybutton(GP2X_BUTTON_X, true); /* the next element */
+    play_push_joybutton(GP2X_BUTTON_X, false);
+    play_push_joybutton(GP2X_BUTTON_B, true);
+    play_push_joybutton(GP2X_BUTTON_DOWN_RIGHT, true);
+  } else if (f == 175) {
+    play_push_joybutton(GP2X_BUTTON_DOWN_RIGHT, false);
+    play_push_joybutton(GP2X_BUTTON_B, false);
+  } else if (f == 180) {
+    play_push_mouse_button(4, true); /* the wheel */
+    play_push_mouse_button(4, false);
+    play_push_mouse_motion(300, 20);
+    play_push_mouse_button(SDL_BUTTON_RIGHT, true);
+  } else if (f == 190) {
+    play_push_mouse_button(SDL_BUTTON_RIGHT, false);
+    play_push_mouse_motion(150, 150);
+    play_push_mouse_button(SDL_BUTTON_MIDDLE, true);
+    play_push_mouse_button(SDL_BUTTON_MIDDLE, false);
+  }
+}
+
+constexpr int VARIED_FRAMES = 240;
+
+/* Loads `bytes` and plays them headless from a fresh start. */
+main_replay_result_t replay_bytes(const std::vector<uint8_t> &bytes) {
+  char message[REPLAY_MESSAGE_SIZE];
+  const replay_error_t error = replay_load(bytes.data(), bytes.size(), message);
+  EXPECT_EQ(error, REPLAY_FINE) << message;
+  return main_replay_headless();
+}
+
+std::string report(const main_replay_result_t &result, int *status_dst) {
+  char text[512] = {};
+  FILE *out = fmemopen(text, sizeof text - 1, "w");
+  *status_dst = main_replay_report(&result, out);
+  fclose(out);
+  return text;
+}
+
+TEST(Replay, TheGridHashIsTheHarnessOne) {
+  play_start(3);
+  for (int f = 1; f <= 30; f++)
+    main_frame(f);
+  EXPECT_EQ(replay_grid_hash(), scene_grid_hash());
+}
+
+TEST(Replay, AScriptedGamePlaysBackToItsHash) {
+  play_start(11);
+  const std::vector<uint8_t> bytes = record_game(VARIED_FRAMES, varied_script);
+  const uint64_t hash = replay_grid_hash();
+  /* the game did something: strokes, undo, a clear */
+  EXPECT_GT(sandbox_particles_count(), 500);
+  play_start(5); /* another game in between */
+  for (int f = 1; f <= 20; f++)
+    main_frame(f);
+  const main_replay_result_t result = replay_bytes(bytes);
+  EXPECT_EQ(result.frames, VARIED_FRAMES);
+  EXPECT_EQ(result.hash, hash);
+  EXPECT_EQ(result.first_differing, 0);
+  EXPECT_EQ(replay_final_hash(), hash);
+  EXPECT_EQ(replay_seed(), 11u);
+  int status = -1;
+  const std::string line = report(result, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(line.find(": match\n"), std::string::npos) << line;
+  /* 240 frames with about a hundred inputs, and a checkpoint every 32 */
+  EXPECT_LT(bytes.size(), 1500u);
+}
+
+/* One key changed (water became oil) just before a stroke: the replay
+   differs from the checkpoint after the stroke's first frame, and says so,
+   in-process and in the game binary. */
+TEST(Replay, AChangedEventIsAMismatchAtTheFirstDifferingFrame) {
+  play_start(12);
+  size_t key_at = 0;
+  const std::vector<uint8_t> good = record_game(120, [&](int f) {
+    if (f < 59) {
+      play_push_mouse_motion(100 + f, 100);
+    } else if (f == 59) {
+      play_push_mouse_motion(40, 40);
+    } else if (f == 60) {
+      key_at = replay_record_size();
+      tap(SDLK_3); /* water */
+    } else if (f == 61) {
+      play_push_mouse_button(SDL_BUTTON_LEFT, true);
+    } else if (f < 90) {
+      play_push_mouse_motion(40 + 4 * (f - 61), 40 + (f - 61));
+    } else if (f == 90) {
+      play_push_mouse_button(SDL_BUTTON_LEFT, false);
+    }
+  });
+  /* the record: its tag, down, the key's value */
+  ASSERT_GT(key_at, 0u);
+  ASSERT_EQ(good[key_at] & 7, REPLAY_KEY);
+  ASSERT_EQ(good[key_at + 2], SDLK_3);
+  std::vector<uint8_t> bad = good;
+  bad[key_at + 2] = SDLK_4; /* oil */
+  seal(&bad);
+  const main_replay_result_t result = replay_bytes(bad);
+  EXPECT_NE(result.hash, replay_final_hash());
+  EXPECT_EQ(result.first_differing, 64); /* the stroke began in frame 61 */
+  EXPECT_EQ(result.last_matching, 32);
+  int status = -1;
+  const std::string line = report(result, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(line.find("mismatch, first differing at frame 64"), std::string::npos) << line;
+
+  const std::string dir = temp_dir();
+  file_put(dir + "/good.tgr", good);
+  file_put(dir + "/bad.tgr", bad);
+  const std::string run = "SDL_VIDEODRIVER=dummy " TUMBLEGRIT_BINARY " --headless --replay '";
+  std::string out = run_output(run + dir + "/good.tgr' 2>&1; echo status=$?");
+  EXPECT_NE(out.find("replay: 120 of 120 frames"), std::string::npos) << out;
+  EXPECT_NE(out.find(": match\nstatus=0"), std::string::npos) << out;
+  out = run_output(run + dir + "/bad.tgr' 2>&1; echo status=$?");
+  EXPECT_NE(out.find("mismatch, first differing at frame 64 (the frames up to 32 matched)\n"
+                     "status=1"),
+            std::string::npos)
+      << out;
+}
+
+/* A small valid replay whose bytes the broken cases change. */
+std::vector<uint8_t> small_replay(void (*extra)(void) = nullptr) {
+  EXPECT_TRUE(replay_record_open_memory(recorded.data(), recorded.size(), 7, 60, nullptr));
+  replay_event_t e = {};
+  e.kind = REPLAY_KEY;
+  e.frame = 2;
+  e.down_flag = 1;
+  e.sym = SDLK_2;
+  replay_record_event(&e);
+  if (extra)
+    extra();
+  replay_record_frame_end(16);
+  char message[REPLAY_MESSAGE_SIZE];
+  EXPECT_TRUE(replay_record_close(20, message));
+  return std::vector<uint8_t>(recorded.begin(), recorded.begin() + replay_record_size());
+}
+
+void event_put(replay_event_t e) {
+  e.frame = 3;
+  replay_record_event(&e);
+}
+
+struct broken_case_t {
+  const char *name;
+  std::vector<uint8_t> (*make)(void);
+  replay_error_t error;
+  const char *message;
+};
+
+const broken_case_t broken_cases[] = {
+    {"empty", [] { return std::vector<uint8_t>(); }, REPLAY_NOT_A_REPLAY,
+     "not a replay (it does not begin with TGREPLAY)"},
+    {"a picture",
+     [] { return std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13}; },
+     REPLAY_NOT_A_REPLAY, "not a replay"},
+    {"another version",
+     [] {
+       std::vector<uint8_t> b = small_replay();
+       b[8] = 2;
+       return b;
+     },
+     REPLAY_OTHER_VERSION, "a replay of format version 2; this game reads version 1"},
+    {"cut after the version",
+     [] {
+       std::vector<uint8_t> b = small_replay();
+       b.resize(9);
+       return b;
+     },
+     REPLAY_TRUNCATED, "truncated: 9 bytes and no end"},
+    {"cut short",
+     [] {
+       std::vector<uint8_t> b = small_replay();
+       b.resize(b.size() - 3);
+       return b;
+     },
+     REPLAY_TRUNCATED, "truncated:"},
+    {"one byte more",
+     [] {
+       std::vector<uint8_t> b = small_replay();
+       b.insert(b.begin() + 20, 0);
+       return b;
+     },
+     REPLAY_TRUNCATED, "written as"},
+    {"a changed byte",
+     [] {
+       std::vector<uint8_t> b = small_replay();
+       b[b.size() - 20] ^= 0x10;
+       return b;
+     },
+     REPLAY_BAD_CHECKSUM, "bad checksum"},
+    {"a key out of range",
+     [] {
+       return small_replay([] {
+         replay_event_t e = {};
+         e.kind = REPLAY_KEY;
+         e.sym = 400;
+         event_put(e);
+       });
+     },
+     REPLAY_OUT_OF_RANGE, "out of range: a key out of range at byte"},
+    {"a mouse button out of range",
+     [] {
+       return small_replay([] {
+         replay_event_t e = {};
+         e.kind = REPLAY_MOUSE;
+         e.button = 9;
+         event_put(e);
+       });
+     },
+     REPLAY_OUT_OF_RANGE, "a mouse button out of range"},
+    {"a control out of range",
+     [] {
+       return small_replay([] {
+         replay_event_t e = {};
+         e.kind = REPLAY_MOUSE;
+         e.button = 1;
+         e.place = REPLAY_PLACE_CONTROL;
+         e.control_kind = 40;
+         event_put(e);
+       });
+     },
+     REPLAY_OUT_OF_RANGE, "a control out of range"},
+    {"a pointer far off the box",
+     [] {
+       return small_replay([] {
+         replay_event_t e = {};
+         e.kind = REPLAY_MOTION;
+         e.cell_x = 200000;
+         event_put(e);
+       });
+     },
+     REPLAY_OUT_OF_RANGE, "a pointer cell out of range"},
+    {"a record of no kind",
+     [] {
+       std::vector<uint8_t> b = small_replay();
+       /* the key record's tag, after the header (the version's length at
+          byte 9), becomes kind 7 */
+       const size_t tag = 17u + b[9];
+       b[tag] = (uint8_t)((b[tag] & ~7) | 7);
+       seal(&b);
+       return b;
+     },
+     REPLAY_OUT_OF_RANGE, "a record of no known kind"},
+    {"a box that is no box",
+     [] {
+       return small_replay([] {
+         uint8_t cells[REPLAY_BOX_CELLS] = {};
+         replay_record_box(3, cells);
+         /* its zlib data spoilt: the last bytes written so far */
+         recorded[replay_record_size() - 1] ^= 0xff;
+         recorded[replay_record_size() - 2] ^= 0xff;
+       });
+     },
+     REPLAY_OUT_OF_RANGE, "does not unpack to a box"},
+    {"more frames than its checkpoints",
+     [] {
+       EXPECT_TRUE(replay_record_open_memory(recorded.data(), recorded.size(), 7, 60, nullptr));
+       replay_record_frame_end(32);
+       char message[REPLAY_MESSAGE_SIZE];
+       EXPECT_TRUE(replay_record_close(2000000000, message));
+       return std::vector<uint8_t>(recorded.begin(), recorded.begin() + replay_record_size());
+     },
+     REPLAY_OUT_OF_RANGE, "out of range: 2000000000 frames, the last checkpoint after frame 32"},
+    {"too large",
+     [] {
+       std::vector<uint8_t> b = small_replay();
+       b.resize(REPLAY_FILE_MAX + 1);
+       return b;
+     },
+     REPLAY_TOO_LARGE, "too large"},
+};
+
+TEST(Replay, BrokenFilesAreRefusedWithTheirMessageAndStatusTwo) {
+  const std::string dir = temp_dir();
+  for (const broken_case_t &c : broken_cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> bytes = c.make();
+    char message[REPLAY_MESSAGE_SIZE] = {};
+    EXPECT_EQ(replay_load(bytes.data(), bytes.size(), message), c.error);
+    EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
+    /* the game: that one line on standard error, nothing else, status 2 */
+    const std::string file = dir + "/broken.tgr";
+    file_put(file, bytes);
+    const std::string out = run_output("SDL_VIDEODRIVER=dummy " TUMBLEGRIT_BINARY " --replay '" +
+                                       file + "' 2>" + dir + "/err; echo status=$?");
+    EXPECT_EQ(out, "status=2\n");
+    const std::vector<uint8_t> err = file_get(dir + "/err");
+    const std::string text(err.begin(), err.end());
+    EXPECT_EQ(text.rfind("tumblegrit: " + file + ": ", 0), 0u) << text;
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  }
+  /* and a replay that is fine after all this loads */
+  const std::vector<uint8_t> fine = small_replay();
+  char message[REPLAY_MESSAGE_SIZE];
+  EXPECT_EQ(replay_load(fine.data(), fine.size(), message), REPLAY_FINE) << message;
+}
+
+/* The boxes saved in the game's folder: the desktop's dated ones, or the
+   handheld's one slot (the folder then being the binary's own). */
+std::vector<std::string> saved_boxes(void) {
+  std::vector<std::string> found;
+  char dir[KEEP_PATH_SIZE];
+  if (!keep_directory(dir, sizeof dir))
+    return found;
+  const std::string slot = std::string(dir) + "/slot.png";
+  if (access(slot.c_str(), F_OK) == 0)
+    found.push_back(slot);
+  if (DIR *d = opendir(dir)) {
+    while (dirent *entry = readdir(d))
+      if (strncmp(entry->d_name, "box-", 4) == 0)
+        found.push_back(std::string(dir) + "/" + entry->d_name);
+    closedir(d);
+  }
+  return found;
+}
+
+/* A game from an opened box, with strokes undone and redone, a save and an
+   open of it mid-game: the replay keeps the starting box and the opened
+   one, plays back exactly, and touches no file. */
+TEST(Replay, FromAnOpenedBoxWithUndoRedoAndAnOpenMidGame) {
+  const std::string data = temp_dir();
+  const char *old_home = getenv("XDG_DATA_HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  play_start(13);
+  static uint8_t cells[REPLAY_BOX_CELLS];
+  for (int i = 0; i < REPLAY_BOX_CELLS; i++) {
+    const int x = i % SANDBOX_WIDTH, y = i / SANDBOX_WIDTH;
+    cells[i] = y > 200 ? ELEMENT_WALL : (x / 20 + y / 30) % 3 == 0 ? ELEMENT_SAND : ELEMENT_NOTHING;
+  }
+  history_record(); /* as an open at the start does */
+  boxfile_cells_set(cells);
+  const std::vector<uint8_t> bytes = record_game(
+      200,
+      [](int f) {
+        if (f == 2) {
+          play_push_mouse_motion(30, 30);
+          tap(SDLK_4);
+          play_push_mouse_button(SDL_BUTTON_LEFT, true);
+        } else if (f < 30) {
+          play_push_mouse_motion(30 + 5 * f, 30 + f);
+        } else if (f == 30) {
+          play_push_mouse_button(SDL_BUTTON_LEFT, false);
+          tap(SDLK_s, KMOD_LCTRL); /* saved here ... */
+        } else if (f == 40) {
+          tap(SDLK_z, KMOD_LCTRL);
+        } else if (f == 50) {
+          tap(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT); /* redo */
+        } else if (f == 60) {
+          tap(SDLK_z, KMOD_LCTRL);
+          tap(SDLK_z, KMOD_LCTRL); /* back to the opened box */
+        } else if (f == 70) {
+          tap(SDLK_y, KMOD_LCTRL);
+        } else if (f == 100) {
+          tap(SDLK_SPACE);
+        } else if (f == 150) {
+          tap(SDLK_o, KMOD_LCTRL); /* ... and opened again */
+        }
+      },
+      cells);
+  const uint64_t hash = replay_grid_hash();
+  const std::vector<std::string> saved = saved_boxes();
+  ASSERT_EQ(saved.size(), 1u);
+  /* the box opened in frame 150 is in the replay, not read again */
+  unlink(saved[0].c_str());
+  const main_replay_result_t result = replay_bytes(bytes);
+  EXPECT_EQ(result.hash, hash);
+  EXPECT_EQ(result.first_differing, 0);
+  EXPECT_EQ(saved_boxes().size(), 0u); /* no save while replaying */
+  uint8_t start[REPLAY_BOX_CELLS];
+  ASSERT_TRUE(replay_start_box(start));
+  EXPECT_TRUE(std::equal(start, start + REPLAY_BOX_CELLS, cells));
+  if (old_home)
+    setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+}
+
+/* The game binary records (on SDL's dummy video, stopped by SIGINT as by a
+   window's close) and plays its own replay back headless to a match. */
+TEST(Replay, TheGameRecordsAndPlaysBack) {
+  const std::string dir = temp_dir();
+  const std::string file = dir + "/game.tgr";
+  const std::string env = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME='" + dir + "' ";
+  std::string out = run_output(env + "timeout -s INT 1 " TUMBLEGRIT_BINARY " --quiet --record '" +
+                               file + "' 2>&1");
+  EXPECT_NE(out.find("Recorded "), std::string::npos) << out;
+  out = run_output(env + TUMBLEGRIT_BINARY " --headless --replay '" + file +
+                   "' 2>&1; echo status=$?");
+  EXPECT_NE(out.find(": match\nstatus=0"), std::string::npos) << out;
+}
+
+/* The corpus's files, as the build found them (a list, not a directory
+   read: a 32-bit program under qemu cannot read a directory of a 64-bit
+   file system whose entries have 64-bit offsets). */
+std::vector<std::string> corpus_files(void) {
+  std::vector<std::string> files;
+  std::string list = TUMBLEGRIT_REPLAYS;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find(',', at);
+    if (end == std::string::npos)
+      end = list.size();
+    const std::string path = list.substr(at, end - at);
+    files.push_back(path.substr(path.rfind('/') + 1));
+    at = end + 1;
+  }
+  return files;
+}
+
+TEST(Replay, TheCorpusHasItsGames) {
+  EXPECT_GE(corpus_files().size(), 3u);
+}
+
+/* Every recorded game of the corpus, played by this build, ends on the hash
+   it was recorded with: the x86 build under ctest, the ARM one under qemu. */
+class ReplayCorpus : public ::testing::TestWithParam<std::string> {};
+
+/* Played while recording, a game is recorded again as it was: the same
+   records, boxes and end (the game's version in the header aside). */
+TEST_P(ReplayCorpus, EndsOnItsRecordedHash) {
+  play_start(1);
+  const std::string path = TUMBLEGRIT_REPLAYS_DIR "/" + GetParam();
+  char message[REPLAY_MESSAGE_SIZE];
+  ASSERT_EQ(replay_load_file(path.c_str(), message), REPLAY_FINE) << message;
+  static uint8_t start[REPLAY_BOX_CELLS];
+  const bool opened = replay_start_box(start);
+  ASSERT_TRUE(replay_record_open_memory(recorded.data(), recorded.size(), replay_seed(),
+                                        replay_fps(), opened ? start : nullptr));
+  const main_replay_result_t result = main_replay_headless();
+  ASSERT_TRUE(replay_record_close(result.frames, message)) << message;
+  const std::vector<uint8_t> original = file_get(path);
+  const std::vector<uint8_t> again(recorded.begin(), recorded.begin() + replay_record_size());
+  ASSERT_GT(original.size(), 30u);
+  /* past the version (its length at byte 9), up to the checksum */
+  const size_t from = 10u + original[9], again_from = 10u + again[9];
+  EXPECT_TRUE(original.size() - from == again.size() - again_from &&
+              std::equal(original.begin() + from, original.end() - 4, again.begin() + again_from))
+      << "recorded again in " << again.size() << " bytes, not " << original.size();
+  int status = -1;
+  const std::string line = report(result, &status);
+  EXPECT_EQ(status, 0) << line;
+  EXPECT_GT(replay_frames(), 2400) << "most of a minute of play";
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, ReplayCorpus, ::testing::ValuesIn(corpus_files()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                           std::string name = info.param.substr(0, info.param.size() - 4);
+                           for (char &c : name)
+                             if (!isalnum((unsigned char)c))
+                               c = '_';
+                           return name;
+                         });
+
+} // namespace
