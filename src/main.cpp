@@ -541,17 +541,28 @@ static void main_replay_outside(SDL_Event *event_ptr) {
   }
 }
 
+/* The replay in the window has ended (played out or stopped): its hash is
+   taken now. In the browser the frames end long after main has returned,
+   so the report is printed here, the page's last line. */
+static int main_replay_loop_end(void) {
+  main_replay_finish();
+#ifdef __EMSCRIPTEN__
+  main_replay_report(&main_replay_result, stdout);
+#endif
+  return -1;
+}
+
 static int main_replay_loop_frame(void) {
   eventhandler_outside_take(main_replay_outside);
   if (main_replay_stop_flag)
-    return -1;
+    return main_replay_loop_end();
   if (!main_replay_paused_flag || main_replay_step_flag) {
     main_replay_step_flag = 0;
     const int frame = ++main_replay_frame_count;
     main_frame(frame);
     main_replay_check(frame);
     if (frame >= replay_frames())
-      return -1;
+      return main_replay_loop_end();
   } else {
     platform_present();
   }
@@ -560,10 +571,18 @@ static int main_replay_loop_frame(void) {
 
 int main_replay_run(FILE *out, FILE *err) {
   char message[REPLAY_MESSAGE_SIZE];
+#ifdef __EMSCRIPTEN__
+  /* the page has no files: it hands the replay in, checked, before main */
+  if (!replay_loaded()) {
+    fprintf(err, "tumblegrit: no replay was handed in\n");
+    return 2;
+  }
+#else
   if (replay_load_file(main_options.replay_file, message) != REPLAY_FINE) {
     fprintf(err, "tumblegrit: %s\n", message);
     return 2;
   }
+#endif
   if (main_options.headless_flag) {
     /* SDL's dummy video: the same start-up, and nothing shown */
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -593,7 +612,8 @@ int main_replay_run(FILE *out, FILE *err) {
     main_replay_frame_count = 0;
     if (replay_frames() > 0)
       platform_run(main_replay_loop_frame, eventhandler_events_gather);
-    main_replay_finish();
+    else
+      main_replay_finish();
   }
   if (main_options.record_file && !replay_record_close(main_replay_result.frames, message))
     fprintf(err, "tumblegrit: the replay was not written: %s\n", message);

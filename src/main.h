@@ -163,7 +163,9 @@ int main_replay_report(const main_replay_result_t *result, FILE *out);
    (--headless, no window) or in the window at its recorded pace (or --fps),
    where p pauses and n steps the replay and other input is ignored; closing
    the window stops it (status 1). With main_options.record_file, records it
-   again there as it plays. Returns the exit status. */
+   again there as it plays. Returns the exit status. In the browser the
+   page has handed the replay in before main (it has no files; none: status
+   2), and the report is printed when the frames end, after main returned. */
 int main_replay_run(FILE *out, FILE *err);
 /* Runs frames until the quit flag is set, each followed by its pacing wait
    (platform_run), taking events in during the waits; returns the number of

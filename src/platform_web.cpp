@@ -14,6 +14,14 @@
 ** browser's storage, shared as a link) with the browser's codecs; the cells
 ** become pixels and pixels cells here, through boxfile, and every change it
 ** makes to the box is one the undo history takes back.
+**
+** The page records a game into memory and hands the file's bytes out, and
+** hands a replay's bytes in to be watched. What the page's own buttons do
+** reaches the game past the event handler, so while a recording runs each is
+** also kept as the input the game itself would take for it (a click on the
+** control, Ctrl+Z or Ctrl+Y, Ctrl+O with its box), in the next frame: a
+** replay does the same at the same point. While a replay plays, the page's
+** buttons do nothing but pause and step it.
 */
 #include "platform.h"
 
@@ -31,6 +39,7 @@
 #include "history.h"
 #include "keys.h"
 #include "pen.h"
+#include "replay.h"
 #include "sandbox.h"
 #include "toolbar.h"
 
@@ -146,11 +155,67 @@ static void page_state_update(void) {
                   emitter_placements[3].emitter_ptr->flow, now[4], now[5]);
 }
 
-/* A press of the toolbar's control of this kind and arg, as a click. */
+/* ---- the page's input, kept in a recording ---- */
+
+/* An input from the page's buttons, kept as one of the frame that runs
+   next: the page calls between frames, ahead of that frame's events. */
+static void page_record(replay_event_t e) {
+  if (!replay_recording())
+    return;
+  e.frame = replay_frame + 1;
+  e.cell_x = pen.x;
+  e.cell_y = pen.y;
+  replay_record_event(&e);
+}
+
+/* A key with Ctrl, pressed and let go: what the page's undo, redo and open
+   stand for. */
+static void page_record_control_key(int sym) {
+  replay_event_t e = {};
+  e.kind = REPLAY_KEY;
+  e.sym = (uint16_t)sym;
+  e.mod = KMOD_LCTRL;
+  e.down_flag = 1;
+  page_record(e);
+  e.down_flag = 0;
+  page_record(e);
+}
+
+/* A box the page opens: Ctrl+O, which a replay answers with its next box. */
+static void page_record_box(const uint8_t *cells) {
+  if (!replay_recording())
+    return;
+  page_record_control_key(SDLK_o);
+  replay_record_box(replay_frame + 1, cells);
+}
+
+/* A key pressed and let go for the game to take in its next frame. */
+static void page_key_push(int sym) {
+  SDL_Event key = {};
+  key.type = SDL_KEYDOWN;
+  key.key.state = SDL_PRESSED;
+  key.key.keysym.sym = (SDLKey)sym;
+  SDL_PushEvent(&key);
+  key.type = SDL_KEYUP;
+  key.key.state = SDL_RELEASED;
+  SDL_PushEvent(&key);
+}
+
+/* A press of the toolbar's control of this kind and arg, as a click; kept
+   as a left button pressed on that control (its release would lift a pen
+   that paints, which the page's press does not). */
 static void page_control(toolbar_kind_t kind, int arg) {
   const int index = toolbar_control_find(kind, arg);
-  if (index < 0)
+  if (index < 0 || replay_playing_flag)
     return;
+  replay_event_t e = {};
+  e.kind = REPLAY_MOUSE;
+  e.down_flag = 1;
+  e.button = SDL_BUTTON_LEFT;
+  e.place = REPLAY_PLACE_CONTROL;
+  e.control_kind = (uint8_t)kind;
+  e.control_arg = (uint8_t)arg;
+  page_record(e);
   SDL_Event click = {};
   click.type = SDL_MOUSEBUTTONDOWN;
   click.button.button = SDL_BUTTON_LEFT;
@@ -173,19 +238,30 @@ EMSCRIPTEN_KEEPALIVE void page_emitter_toggle(int emitter) {
 EMSCRIPTEN_KEEPALIVE void page_emitter_flow(int emitter, int more) {
   page_control(more ? TOOLBAR_EMITTER_MORE : TOOLBAR_EMITTER_LESS, emitter);
 }
+/* During a replay, pause and step are the replay's own: its p and n. */
 EMSCRIPTEN_KEEPALIVE void page_pause(void) {
+  if (replay_playing_flag)
+    page_key_push(SDLK_p);
   page_control(TOOLBAR_PAUSE, 0);
 }
 EMSCRIPTEN_KEEPALIVE void page_step(void) {
+  if (replay_playing_flag)
+    page_key_push(SDLK_n);
   page_control(TOOLBAR_STEP, 0);
 }
 EMSCRIPTEN_KEEPALIVE void page_clear(void) {
   page_control(TOOLBAR_CLEAR, 0);
 }
 EMSCRIPTEN_KEEPALIVE int page_undo(void) {
+  if (replay_playing_flag)
+    return 0;
+  page_record_control_key(SDLK_z);
   return history_undo();
 }
 EMSCRIPTEN_KEEPALIVE int page_redo(void) {
+  if (replay_playing_flag)
+    return 0;
+  page_record_control_key(SDLK_y);
   return history_redo();
 }
 }
@@ -252,11 +328,12 @@ EMSCRIPTEN_KEEPALIVE uint8_t *page_picture_reserve(int width, int height) {
 /* Opens the reserved picture as the box, a change that can be undone, and
    frees it. False, and the box as it was, when none is reserved. */
 EMSCRIPTEN_KEEPALIVE int page_picture_open(int width, int height) {
-  if (!page_picture || page_picture_check(width, height))
+  if (!page_picture || page_picture_check(width, height) || replay_playing_flag)
     return 0;
   boxfile_cells_from_rgba(page_picture, width, height, page_cells);
   free(page_picture);
   page_picture = nullptr;
+  page_record_box(page_cells);
   history_record();
   boxfile_cells_set(page_cells);
   return 1;
@@ -276,18 +353,93 @@ EMSCRIPTEN_KEEPALIVE uint8_t *page_box_packed(void) {
 }
 
 /* Writes the packed box as the box; `record`: as a change that can be
-   undone. False, and the box as it was, when a cell names no element. */
+   undone (and kept in a recording). False, and the box as it was, when a
+   cell names no element or a replay plays. */
 EMSCRIPTEN_KEEPALIVE int page_box_unpack(int record) {
+  if (replay_playing_flag)
+    return 0;
   for (int i = 0; i < BOXFILE_CELLS / 2; i++) {
     page_cells[2 * i] = page_packed[i] & 0x0f;
     page_cells[2 * i + 1] = page_packed[i] >> 4;
     if (page_cells[2 * i] >= ELEMENTS_MAX || page_cells[2 * i + 1] >= ELEMENTS_MAX)
       return 0;
   }
-  if (record)
+  if (record) {
+    page_record_box(page_cells);
     history_record();
+  }
   boxfile_cells_set(page_cells);
   return 1;
+}
+}
+
+/* ---- replays ---- */
+
+/* A recording's file, built in memory (the page has no files) and
+   downloaded when it ends; its size is the largest replay a reader takes. */
+static uint8_t page_recording[REPLAY_FILE_MAX];
+static size_t page_recording_size = 0;
+static char page_replay_message[REPLAY_MESSAGE_SIZE];
+
+extern "C" {
+/* Starts recording the game from here, before its first frame: `seed` is
+   the one it started with, `fps` its pace, and the box as it is now the
+   starting box when `opened`. False when a recording runs already. */
+EMSCRIPTEN_KEEPALIVE int page_record_start(uint32_t seed, int fps, int opened) {
+  if (replay_recording())
+    return 0;
+  page_recording_size = 0;
+  if (opened)
+    boxfile_cells_get(page_cells);
+  return replay_record_open_memory(page_recording, sizeof page_recording, seed, fps,
+                                   opened ? page_cells : nullptr);
+}
+
+/* Ends the recording after the frames run so far (call between frames, or
+   as a frame is shown); its bytes are then at page_recording_bytes. Null
+   when it ended well, else why not. */
+EMSCRIPTEN_KEEPALIVE const char *page_record_stop(void) {
+  if (!replay_record_close(replay_frame, page_replay_message))
+    return page_replay_message;
+  page_recording_size = replay_record_size();
+  return nullptr;
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t *page_recording_bytes(void) {
+  return page_recording;
+}
+EMSCRIPTEN_KEEPALIVE int page_recording_length(void) {
+  return (int)page_recording_size;
+}
+
+/* Room for a replay file's first `size` bytes (at most one more than a
+   reader takes, which tells it the file is too large), between frames;
+   null when the memory cannot be had. */
+static uint8_t *page_replay_in = nullptr;
+EMSCRIPTEN_KEEPALIVE uint8_t *page_replay_reserve(int size) {
+  free(page_replay_in);
+  page_replay_in = (uint8_t *)malloc(size > 0 ? (size_t)size : 1);
+  return page_replay_in;
+}
+
+/* Checks the `size` reserved bytes as a replay, frees them, and keeps the
+   replay to be played when the game starts (--replay): null when it is
+   one, else the reader's one line why, and nothing kept. */
+EMSCRIPTEN_KEEPALIVE const char *page_replay_load(int size) {
+  if (replay_playing_flag) {
+    /* the one loaded replay is being played */
+    free(page_replay_in);
+    page_replay_in = nullptr;
+    snprintf(page_replay_message, sizeof page_replay_message,
+             "a replay plays: reload the page, then watch this one");
+    return page_replay_message;
+  }
+  const bool read = page_replay_in && size >= 0 &&
+                    replay_load(page_replay_in, (size_t)size, page_replay_message) == REPLAY_FINE;
+  if (!page_replay_in)
+    snprintf(page_replay_message, sizeof page_replay_message, "not enough memory to read it");
+  free(page_replay_in);
+  page_replay_in = nullptr;
+  return read ? nullptr : page_replay_message;
 }
 }
 

@@ -695,6 +695,10 @@ replay_error_t replay_load_file(const char *path, char *message) {
   return error;
 }
 
+bool replay_loaded(void) {
+  return loaded.size > 0;
+}
+
 uint32_t replay_seed(void) {
   return loaded.seed;
 }

@@ -152,6 +152,8 @@ size_t replay_record_size(void);
 replay_error_t replay_load(const uint8_t *bytes, size_t size, char *message);
 /* The same from a file; REPLAY_NOT_A_REPLAY when it cannot be read. */
 replay_error_t replay_load_file(const char *path, char *message);
+/* Whether a replay is loaded (the last load passed its checks). */
+bool replay_loaded(void);
 /* The loaded replay's header and end. */
 uint32_t replay_seed(void);
 int replay_fps(void);

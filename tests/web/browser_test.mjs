@@ -1066,3 +1066,175 @@ test("share without the clipboard shows the link to copy by hand", async (t) => 
   assert.match(await page.inputValue("#sharelink"), /#box1=[A-Za-z0-9_-]+$/);
   assert.equal(await page.evaluate(() => document.activeElement.id), "sharelink");
 });
+
+// ---- replays ---------------------------------------------------------------
+
+const replays = path.resolve(here, "../replays");
+const desktop = path.resolve(here, "../../build/test/tumblegrit");
+
+// The page's replay ends with the game's own report, read back as a line.
+async function replayEnd(page) {
+  await page.waitForFunction(() => window.tumblegrit && window.tumblegrit.replay, null,
+                             { timeout: 120000 });
+  return page.evaluate(() => ({ ...window.tumblegrit.replay,
+                                note: document.getElementById("note").textContent }));
+}
+
+// Watch a replay by the toolbar's button and the file chooser (or a drop);
+// the page loads again to play it from the start of a game.
+async function watch(page, name, buffer, how = "pick") {
+  const loaded = page.waitForEvent("load");
+  if (how === "drop") {
+    await page.evaluate(({ name, base64 }) => {
+      const data = new DataTransfer();
+      data.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+      for (const type of ["dragenter", "dragover", "drop"])
+        document.getElementById("canvas").dispatchEvent(
+          new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, { name, base64: buffer.toString("base64") });
+  } else {
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#watch")]);
+    await chooser.setFiles({ name, mimeType: "application/octet-stream", buffer });
+  }
+  await loaded;
+}
+
+test("record a game from the kept box, stop downloads it; the desktop and the page replay it to a match, the kept box stays",
+     async (t) => {
+  const page = await open(t);
+  await stroke(page, [30, 120], [200, 140]); // a box kept, which the recording starts from
+  await Promise.all([page.waitForEvent("load"), page.click("#record")]);
+  await page.waitForFunction(() => window.tumblegrit && window.tumblegrit.frames > 0);
+  assert.equal(await page.textContent("#note"), "recording: stop downloads the replay");
+  assert.equal(await page.evaluate(() => window.tumblegrit.startBox.from), "storage");
+  // strokes, keys, the page's own buttons, undo and redo
+  await stroke(page, [40, 60], [250, 90]);
+  for (const key of ["2", "e", "e"]) await page.keyboard.press(key);
+  await stroke(page, [100, 30], [120, 200]);
+  await page.click("#larger");
+  await page.click('#elements button[data-element="water"]');
+  await stroke(page, [200, 40], [260, 50]);
+  await page.click("#undo");
+  await page.click("#pause");
+  await page.click("#step");
+  await page.keyboard.press("n");
+  await page.click("#pause");
+  await page.click("#redo");
+  await page.click("#emitters button[data-emitter=\"oil\"]");
+  await waitFrames(page, 20);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#record")]);
+  assert.match(download.suggestedFilename(), /^replay-\d{4}-\d\d-\d\d-\d{6}\.tgr$/);
+  const file = await download.path();
+  const bytes = fs.readFileSync(file);
+  assert.equal(bytes.subarray(0, 8).toString("latin1"), "TGREPLAY");
+  assert.match(await page.textContent("#note"), /^recorded replay-.*\.tgr \(\d+ frames, \d+ bytes\)$/);
+  t.diagnostic(`recorded ${bytes.length} bytes`);
+  await pause(page);
+  const left = await boxOf(page); // the player's box, kept as the page goes
+  let hash = null;
+  if (fs.existsSync(desktop)) {
+    // another program reads the file: the desktop's build plays it headless
+    const out = execFileSync(desktop, ["--replay", file, "--headless"], { encoding: "utf8" });
+    assert.match(out, /: match\n$/);
+    hash = /final hash ([0-9a-f]+)/.exec(out)[1];
+  } else {
+    t.diagnostic(`no desktop build at ${desktop}: the file is checked in the page alone`);
+  }
+  // watched in the page: from the start of a game, to the recorded hash
+  await watch(page, download.suggestedFilename(), bytes);
+  const end = await replayEnd(page);
+  assert.equal(end.match, true, end.line);
+  if (hash) assert.equal(end.hash, hash);
+  assert.equal(end.note, `replay ends: hash ${end.hash}, matches the recording`);
+  // the replay's box was never kept over the player's: a reload brings it back
+  await page.reload();
+  await page.waitForFunction(() => window.tumblegrit && window.tumblegrit.frames > 0);
+  assert.deepEqual(await page.evaluate(() => window.tumblegrit.startBox), { from: "storage", box: left });
+  assert.equal(await page.evaluate(() => !!window.tumblegrit.replay), false);
+});
+
+test("the corpus's recorded games play in the page to their recorded hashes; p pauses, other input is ignored",
+     async (t) => {
+  // a display the test refreshes: a minute of play in a few seconds
+  const page = await open(t, { script: displayScript, firstFrame: false });
+  const run = async (until) => {
+    for (let i = 0; i < 2000 && !(await page.evaluate(until)); i++)
+      await page.evaluate(() => window.testDisplay.refresh(60, 60));
+  };
+  await run(() => window.tumblegrit && window.tumblegrit.frames > 0);
+  const files = fs.readdirSync(replays).filter((name) => name.endsWith(".tgr")).sort();
+  assert.ok(files.length > 0, "no recorded games");
+  for (const [i, name] of files.entries()) {
+    await watch(page, name, fs.readFileSync(path.join(replays, name)), i % 2 ? "drop" : "pick");
+    await run(() => window.tumblegrit && window.tumblegrit.frames > 10);
+    // paused by p, input ignored; n steps one frame
+    await page.keyboard.press("p");
+    await page.evaluate(() => window.testDisplay.refresh(2, 60));
+    const box = await boxOf(page);
+    const a = await cellPoint(page, 10, 10), b = await cellPoint(page, 300, 230);
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move(b.x, b.y, { steps: 4 });
+    await page.mouse.up();
+    await page.keyboard.press("Space");
+    await page.evaluate(() => window.testDisplay.refresh(5, 60));
+    assert.equal(await boxOf(page), box, `${name}: a paused replay changed`);
+    await page.keyboard.press("n");
+    await page.evaluate(() => window.testDisplay.refresh(2, 60));
+    await page.keyboard.press("p");
+    await run(() => !!window.tumblegrit.replay);
+    const end = await replayEnd(page);
+    assert.equal(end.match, true, `${name}: ${end.line}`);
+    assert.equal(end.note, `replay ends: hash ${end.hash}, matches the recording`);
+    t.diagnostic(`${name}: ${end.frames} frames, hash ${end.hash}`);
+  }
+});
+
+test("a broken replay file is refused with the reader's one line; the game goes on as it was",
+     async (t) => {
+  const page = await open(t);
+  await pause(page);
+  await page.evaluate(() => { window.samePage = true; });
+  const box = await boxOf(page);
+  const good = fs.readFileSync(path.join(replays, fs.readdirSync(replays).find((n) => n.endsWith(".tgr"))));
+  const changed = Buffer.from(good);
+  changed[Math.floor(good.length / 2)] ^= 0x20;
+  const version = Buffer.from(good);
+  version[8] = 99;
+  const cases = [
+    ["notes.tgr", Buffer.from("these are notes\n"), /^notes\.tgr: not a replay \(it does not begin with TGREPLAY\)$/],
+    ["cut.tgr", good.subarray(0, good.length - 10), /^cut\.tgr: truncated/],
+    ["changed.tgr", changed, /^changed\.tgr: .*checksum/],
+    ["future.tgr", version, /^future\.tgr: .*version/],
+  ];
+  for (const [name, bytes, why] of cases) {
+    const note = await noteAfter(page, async () => {
+      const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#watch")]);
+      await chooser.setFiles({ name, mimeType: "application/octet-stream", buffer: bytes });
+    });
+    assert.match(note, why);
+    if (fs.existsSync(desktop)) {
+      // the desktop's reader says the same of it, with status 2
+      const file = path.join(os.tmpdir(), `tumblegrit-${process.pid}-${name}`);
+      fs.writeFileSync(file, bytes);
+      t.after(() => fs.rmSync(file, { force: true }));
+      let status = 0, err = "";
+      try {
+        execFileSync(desktop, ["--replay", file, "--headless"], { stdio: "pipe" });
+      } catch (error) {
+        status = error.status;
+        err = error.stderr.toString();
+      }
+      assert.equal(status, 2, name);
+      assert.equal(err, `tumblegrit: ${file}: ${note.slice(name.length + 2)}\n`);
+    }
+    assert.equal(await page.evaluate(() => window.samePage), true, `${name} loaded the page again`);
+    assert.equal(await boxOf(page), box, `${name} changed the box`);
+  }
+  // a dropped one too; a picture dropped still opens as the box
+  assert.match(await noteAfter(page, () => drop(page, "dropped.tgr", cases[1][1])), /^dropped\.tgr: truncated/);
+  assert.equal(await page.evaluate(() => window.samePage), true);
+  await page.keyboard.press("p");
+  await waitFrames(page, 10);
+  assert.notEqual(await boxOf(page), box, "the game stopped");
+});
