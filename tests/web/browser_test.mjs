@@ -1188,6 +1188,18 @@ test("the corpus's recorded games play in the page to their recorded hashes; p p
     assert.equal(end.note, `replay ends: hash ${end.hash}, matches the recording`);
     t.diagnostic(`${name}: ${end.frames} frames, hash ${end.hash}`);
   }
+  // a game whose recorded end differs (its CRC-32 made right): the page
+  // names the checkpoints between which the boxes parted
+  const bytes = Buffer.from(fs.readFileSync(path.join(replays, files[0])));
+  bytes[bytes.length - 20] ^= 1; // the final hash's low byte, before the trailer
+  bytes.writeUInt32LE(zlib.crc32(bytes.subarray(0, bytes.length - 4)), bytes.length - 4);
+  await watch(page, "changed.tgr", bytes);
+  await run(() => window.tumblegrit && !!window.tumblegrit.replay);
+  const end = await replayEnd(page);
+  assert.equal(end.match, false, end.line);
+  const last = Math.floor(end.total / 32) * 32;
+  assert.equal(end.note, `replay ends: hash ${end.hash}, does not match (first difference ` +
+                         `between frames ${last} and ${end.total})`);
 });
 
 test("a broken replay file is refused with the reader's one line; the game goes on as it was",
