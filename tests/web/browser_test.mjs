@@ -1120,6 +1120,13 @@ test("record a game from the kept box, stop downloads it; the desktop and the pa
   await page.keyboard.press("n");
   await page.click("#pause");
   await page.click("#redo");
+  // a picture opened mid-game, undone and redone: the replay carries its box
+  const level = await pictureBytes(page, 320, 240, layout((x, y) => (x + y) % 9 === 0 ? INDEX.wall : 0));
+  assert.equal(await noteAfter(page, () => pick(page, "level.png", level)), "opened level.png (320 x 240)");
+  await stroke(page, [20, 20], [60, 200]);
+  await page.click("#undo");
+  await page.click("#undo");
+  await page.click("#redo");
   await page.click("#emitters button[data-emitter=\"oil\"]");
   await waitFrames(page, 20);
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#record")]);
