@@ -132,6 +132,7 @@ static struct {
   uint8_t *memory;    /* the memory's bytes, or null */
   size_t memory_size; /* its room */
   bool overflow;      /* the memory was too small */
+  bool ended;         /* the memory's last quarter was reached: closed early */
   uint8_t buffer[REPLAY_RECORD_BUFFER];
   size_t used;    /* of buffer, not yet written */
   size_t written; /* bytes before buffer, in the file */
@@ -223,6 +224,7 @@ static void record_box_data(const uint8_t *cells) {
 static void record_header(uint32_t seed, int fps, const uint8_t *start_cells) {
   rec.on = true;
   rec.overflow = false;
+  rec.ended = false;
   rec.used = 0;
   rec.written = 0;
   rec.crc = 0;
@@ -328,14 +330,24 @@ void replay_record_frame_end(int frame) {
     record_tag(REPLAY_CHECKPOINT, frame);
     record_le(replay_checkpoint_hash(), 4);
   }
-  if (rec.fd >= 0 && rec.used >= sizeof rec.buffer / 2 && !record_flush())
+  if (rec.fd >= 0 && rec.used >= sizeof rec.buffer / 2 && !record_flush()) {
     record_stop(strerror(errno));
-  else if (rec.overflow)
+  } else if (rec.overflow) {
     record_stop(rec.fd >= 0 ? strerror(errno) : "out of room");
+  } else if (rec.fd < 0 && rec.memory_size - rec.written < rec.memory_size / 4) {
+    /* Ended here, whole, while a frame's input still fits: what was played
+       stays a replay rather than running out of room and being lost. */
+    char message[REPLAY_MESSAGE_SIZE];
+    fprintf(stderr, "tumblegrit: the recording ended at frame %d: its memory is nearly full\n",
+            frame);
+    rec.ended = replay_record_close(frame, message);
+  }
 }
 
 bool replay_record_close(int frames, char *message) {
   if (!rec.on) {
+    if (rec.ended) /* closed whole already, at the frame it ended */
+      return true;
     snprintf(message, REPLAY_MESSAGE_SIZE, "no recording");
     return false;
   }

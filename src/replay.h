@@ -137,9 +137,12 @@ void replay_record_frame_end(int frame);
 /* Ends the file: frames run, the final grid hash, the checksum. False with
    the reason in `message` when it could not be written. */
 bool replay_record_close(int frames, char *message);
-/* Builds a replay in memory instead of a file, for the tests: the bytes go
-   to `dst` (at most `size`); replay_record_close then returns false when
-   they did not fit, and replay_record_size says how many were written. */
+/* Builds a replay in memory instead of a file (the tests, the page): the
+   bytes go to `dst` (at most `size`). Once less than a quarter of it is
+   left after a frame, the recording ends there, whole, with a line on
+   standard error; replay_record_close then returns true for it. False from
+   replay_record_close when the bytes did not fit even so (a frame's input
+   larger than that quarter); replay_record_size says how many were written. */
 bool replay_record_open_memory(uint8_t *dst, size_t size, uint32_t seed, int fps,
                                const uint8_t *start_cells);
 size_t replay_record_size(void);

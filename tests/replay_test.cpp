@@ -219,6 +219,36 @@ TEST(Replay, AScriptedGamePlaysBackToItsHash) {
   EXPECT_LT(bytes.size(), 1500u);
 }
 
+/* A recording into memory that fills up ends whole at the frame where less
+   than a quarter is left, and what was played plays back to that frame's
+   box; nothing of it is lost. */
+TEST(Replay, ARecordingThatFillsItsMemoryEndsWholeAndPlaysBack) {
+  play_start(11);
+  std::vector<uint8_t> memory(400); /* less than the whole game takes */
+  ASSERT_TRUE(replay_record_open_memory(memory.data(), memory.size(), main_seed, MAIN_FPS_DEFAULT,
+                                        nullptr));
+  int ended = 0;
+  uint64_t hash = 0;
+  for (int frame = 1; frame <= VARIED_FRAMES && !ended; frame++) {
+    varied_script(frame);
+    main_frame(frame);
+    if (!replay_recording()) {
+      ended = frame;
+      hash = replay_grid_hash();
+    }
+  }
+  ASSERT_GT(ended, 0) << "the recording never filled its memory";
+  ASSERT_LT(ended, VARIED_FRAMES);
+  char message[REPLAY_MESSAGE_SIZE];
+  EXPECT_TRUE(replay_record_close(VARIED_FRAMES, message)) << message;
+  EXPECT_LE(replay_record_size(), memory.size());
+  const std::vector<uint8_t> bytes(memory.begin(), memory.begin() + replay_record_size());
+  const main_replay_result_t result = replay_bytes(bytes);
+  EXPECT_EQ(result.frames, ended);
+  EXPECT_EQ(result.hash, hash);
+  EXPECT_EQ(result.first_differing, 0);
+}
+
 /* One key changed (water became oil) just before a stroke: the replay
    differs from the checkpoint after the stroke's first frame, and says so,
    in-process and in the game binary. */
