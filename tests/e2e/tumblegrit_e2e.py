@@ -387,6 +387,11 @@ def _no_core_dump():
     _die_with_parent()
     import resource
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    # The game as a terminal starts it: a shell without job control (a
+    # background job, some CI runners) hands its children SIGINT and SIGQUIT
+    # ignored, and an ignored signal stays ignored across exec.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    signal.signal(signal.SIGQUIT, signal.SIG_DFL)
 
 
 def _stdout_closed():
