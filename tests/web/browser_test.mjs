@@ -151,13 +151,13 @@ async function open(t, { query = "?seed=11", viewport = { width: 1280, height: 8
   const problems = [];
   page.on("console", (m) => { if (m.type() === "error") problems.push(`console error: ${m.text()}`); });
   page.on("pageerror", (e) => problems.push(`uncaught: ${e.message}`));
-  // a request cut off because the test closes the page (its icon, late) is
-  // no fault of the page's
-  let closing = false;
-  const close = context.close.bind(context);
-  context.close = (...args) => { closing = true; return close(...args); };
+  // A request the browser itself cancels (net::ERR_ABORTED: the page was
+  // closed, or its document replaced, before the icon came) is no fault of
+  // the page's; any other failure is.
   page.on("requestfailed", (r) => {
-    if (r.url().startsWith(base) && !closing) problems.push(`request failed: ${r.url()}`);
+    const why = r.failure()?.errorText ?? "";
+    if (r.url().startsWith(base) && why !== "net::ERR_ABORTED")
+      problems.push(`request failed: ${r.url()} (${why})`);
   });
   await context.route("**/*", (route) => {
     const url = route.request().url();
