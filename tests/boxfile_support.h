@@ -1,7 +1,7 @@
 /*
-** Support for the tests of the box files, undo and keeping: a directory of
-** their own, other programs' output, files as bytes, and a box that holds
-** every element.
+** Support for the tests of the box files, undo, keeping and replays: a
+** directory of their own, other programs' output, files as bytes, and a box
+** that holds every element.
 */
 #ifndef TUMBLEGRIT_TESTS_BOXFILE_SUPPORT_H
 #define TUMBLEGRIT_TESTS_BOXFILE_SUPPORT_H

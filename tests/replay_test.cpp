@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "boxfile.h"
+#include "boxfile_support.h"
 #include "gp2xbuttons.h"
 #include "history.h"
 #include "keep.h"
@@ -43,43 +44,14 @@ namespace {
 
 std::vector<uint8_t> recorded(REPLAY_FILE_MAX);
 
-std::string run_output(const std::string &command) {
-  std::string out;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return out;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    out.append(buffer, got);
-  pclose(pipe);
-  return out;
-}
+using boxfile_test::file_put;
+using boxfile_test::run_output;
+const auto file_get = boxfile_test::file_bytes;
 
 std::string temp_dir(void) {
   char name[] = "/tmp/tumblegrit-replay-XXXXXX";
   const char *made = mkdtemp(name);
   return made ? made : "/tmp";
-}
-
-void file_put(const std::string &path, const std::vector<uint8_t> &bytes) {
-  FILE *f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  if (!bytes.empty()) /* an empty vector's data may be null, which fwrite refuses */
-    fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-}
-
-std::vector<uint8_t> file_get(const std::string &path) {
-  std::vector<uint8_t> bytes;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f)
-    return bytes;
-  int c;
-  while ((c = fgetc(f)) != EOF)
-    bytes.push_back((uint8_t)c);
-  fclose(f);
-  return bytes;
 }
 
 /* The checksum again, after a test changed bytes on purpose. */
