@@ -67,9 +67,14 @@ void pen_radius_double(void) {
 void pen_draw_flag_set(uint8_t flag) {
   if (flag && !pen.draw_flag)
     history_record(); /* a stroke is one change, undone as a whole */
+  /* Released before any frame painted at the pen: the click's disc goes
+     down now, where the pen is and with what it paints at the release, not
+     at the frame's end, after a later event of the frame may have moved the
+     pen or changed its element. */
+  if (!flag && pen.draw_flag && pen.pressed_flag)
+    draw_particles(pen.x, pen.y, pen.radius, pen_brush_element(pen));
   pen.draw_flag = flag;
-  if (flag)
-    pen.pressed_flag = 1;
+  pen.pressed_flag = flag;
 }
 
 /* The walk does not wrap; the pen jumps to the other end itself. */
@@ -122,9 +127,6 @@ void pen_move(int dx, int dy) {
 }
 
 void pen_draw(void) {
-  /* pressed and released again before this frame painted: a click */
-  if (pen.pressed_flag && !pen.draw_flag)
-    draw_particles(pen.x, pen.y, pen.radius, pen_brush_element(pen));
   pen.pressed_flag = 0;
   pen_go(pen.x, pen.y);
   if (!pen.draw_flag)

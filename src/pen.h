@@ -26,7 +26,7 @@ struct pen_t {
   int radius;
   sandbox_element_t *paint_element; /* always an entry of elements */
   uint8_t draw_flag;
-  uint8_t pressed_flag; /* a press since the last pen_draw: a click paints */
+  uint8_t pressed_flag; /* pressed, and no pen_draw since: a release paints the click */
   uint8_t erase_flag;   /* the brush paints nothing in place of the element */
 };
 
@@ -74,8 +74,8 @@ constexpr action_t *pen_action_paint_element_choose_ptr(int element) {
 }
 /* On a press, makes the action's element the paint element. */
 void pen_element_action_function(action_t *action_ptr, SDL_Event *event_ptr);
-/* While set, the brush erases (right mouse button). A click's disc painted
-   by the next pen_draw still erases; pen_draw ends erasing once the pen no
+/* While set, the brush erases (right mouse button). A click's disc, painted
+   at its release, still erases; pen_draw ends erasing once the pen no
    longer draws. */
 void pen_erase_flag_set(uint8_t flag);
 
@@ -83,9 +83,10 @@ void pen_erase_flag_set(uint8_t flag);
 void pen_radius_halve(void);
 /* Doubles the radius, never above 120. */
 void pen_radius_double(void);
-/* Starts or stops drawing; a start is remembered until the next pen_draw,
-   so a press released within one frame still paints. A start while not
-   drawing records the box for undo first (history_record). */
+/* Starts or stops drawing. A stop that comes before any pen_draw since the
+   start (a click, pressed and released within one frame) paints one disc at
+   the pen first, as it is then. A start while not drawing records the box
+   for undo first (history_record). */
 void pen_draw_flag_set(uint8_t flag);
 /* The next paint element, wrapping from fire to nothing. */
 void pen_paint_element_cycle_forward(void);
@@ -102,8 +103,7 @@ void pen_action_draw_function(action_t *action_ptr, SDL_Event *event_ptr);
 void pen_warp(int x, int y);
 /* The same by an offset from the pen's position. */
 void pen_move(int dx, int dy);
-/* While drawing, or after a press since the last call (a click), paints one
-   disc at the pen. */
+/* While drawing, paints one disc at the pen. */
 void pen_draw(void);
 
 /* The brush: one disc of cells within `radius` of (x, y), clipped to the

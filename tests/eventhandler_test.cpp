@@ -403,6 +403,66 @@ TEST_F(EventHandler, AClickWithinOneFramePaintsOneDisc) {
   }
 }
 
+/* A stroke or a click released within a frame is done at its release:
+   whatever the frame brings after it (an element key, the pointer jumping
+   elsewhere, the next stroke) paints nothing where it ended. Each case is a
+   list of frames, each frame's events arriving together, as one X request
+   of a flick or a lifted finger brings them. */
+TEST_F(EventHandler, WhatFollowsAReleaseInItsFramePaintsNothingWhereItEnded) {
+  controls_map();
+  const auto motion = play_mouse_motion_event;
+  const SDL_Event press = play_mouse_button_event(1, true);
+  const SDL_Event release = play_mouse_button_event(1, false);
+  const SDL_Event oil_down = play_key_event(SDLK_4, true), oil_up = play_key_event(SDLK_4, false);
+  const struct {
+    const char *what;
+    std::vector<std::vector<SDL_Event>> frames;
+    int oil_y0, oil_y1; /* the rows the oil stroke may paint */
+  } cases[] = {
+      {"a stroke and the element key in one frame, then a stroke elsewhere",
+       {{motion(45, 100), press, motion(275, 100), release, oil_down},
+        {oil_up},
+        {motion(45, 180), press, motion(275, 180), release}},
+       178,
+       182},
+      {"a move and the release together, the key, then a jump and a press together",
+       {{motion(45, 100), press},
+        {motion(275, 100), release},
+        {oil_down, oil_up},
+        {motion(45, 180), press},
+        {motion(275, 180), release}},
+       178,
+       182},
+      {"a click, the element key and a jump in one frame",
+       {{motion(275, 100), press, release, oil_down, oil_up, motion(45, 180)}},
+       1,
+       0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_box();
+    pen_init_default();
+    pen_paint_element_set(&elements[ELEMENT_SALT]);
+    for (const auto &frame : c.frames) {
+      for (const SDL_Event &e : frame)
+        push(e);
+      dispatch();
+      pen_draw();
+    }
+    int salt = 0;
+    for (const auto &cell : painted_cells()) {
+      const uint32_t e = particle_element_index(sandbox_particle_get(cell.first, cell.second));
+      if (e == ELEMENT_OIL)
+        EXPECT_TRUE(cell.second >= c.oil_y0 && cell.second <= c.oil_y1)
+            << "oil at (" << cell.first << ", " << cell.second << ")";
+      else
+        EXPECT_EQ(e, ELEMENT_SALT) << "at (" << cell.first << ", " << cell.second << ")";
+      salt += e == ELEMENT_SALT;
+    }
+    EXPECT_GT(salt, 0);
+  }
+}
+
 /* The window shows each cell as a k x k block: the pointer's window
    position maps to cells by integer division, so a stroke paints the same
    cells at every scale. */
