@@ -40,6 +40,17 @@ constexpr int REPLAY_FRAMES_MAX = 0x7fffffff;
 /* room for a box's zlib data, which can be a little larger than the box */
 constexpr size_t REPLAY_BOX_DATA_MAX = REPLAY_BOX_PACKED + REPLAY_BOX_PACKED / 100 + 1024;
 
+/* A record keeps a key value in 16 bits and a control's kind in a byte, and
+   the kinds by their numbers: a kind added to the toolbar goes at the end. */
+static_assert(REPLAY_KEYS == KEY_LAST, "a replay takes every key value of the key table");
+static_assert(REPLAY_KEYS <= 0x10000, "a key value in 16 bits");
+static_assert(REPLAY_CONTROL_KINDS == TOOLBAR_KINDS,
+              "a replay takes every kind of the toolbar's controls");
+static_assert(REPLAY_CONTROL_KINDS <= 0x100, "a control's kind in a byte");
+static_assert(TOOLBAR_ELEMENT == 0 && TOOLBAR_PAUSE == 7 && TOOLBAR_HELP == 10 &&
+                  TOOLBAR_REDO == 14,
+              "replays keep the toolbar's controls by these numbers");
+
 int replay_frame = 0;
 bool replay_playing_flag = false;
 

@@ -40,7 +40,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "keys.h"
 #include "sandbox.h"
+#include "toolbar.h"
 
 constexpr char REPLAY_MAGIC[] = "TGREPLAY"; /* 8 bytes, no terminator in the file */
 constexpr int REPLAY_MAGIC_SIZE = 8;
@@ -56,9 +58,12 @@ constexpr int REPLAY_MESSAGE_SIZE = 256;
 /* A pointer cell further off the box than this is out of range: SDL 1.2's
    pointer positions are 16-bit, a cell at most one per pixel. */
 constexpr int REPLAY_CELL_RANGE = 1 << 17;
-constexpr int REPLAY_KEYS = 323;         /* SDL 1.2's key values */
-constexpr int REPLAY_MOUSE_BUTTONS = 7;  /* SDL 1.2: 1 to 7 with the wheel */
-constexpr int REPLAY_CONTROL_KINDS = 11; /* the toolbar's kinds of control */
+/* What an input record may hold, taken from those who own the numbers: a
+   count copied here once fell behind the toolbar and the game refused its
+   own replays. */
+constexpr int REPLAY_KEYS = KEY_LAST;               /* the key table's values */
+constexpr int REPLAY_MOUSE_BUTTONS = 7;             /* SDL 1.2: 1 to 7 with the wheel */
+constexpr int REPLAY_CONTROL_KINDS = TOOLBAR_KINDS; /* the toolbar's kinds of control */
 
 /* A kind of record; also the low 3 bits of its tag. */
 enum replay_kind_t : uint8_t {

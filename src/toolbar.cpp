@@ -406,6 +406,8 @@ static void panel_paint(SDL_Surface *to, int ox, int oy) {
       else
         button_draw_inert(to, c, ox, oy, LABEL_REDO_GREY, k);
       break;
+    case TOOLBAR_KINDS:
+      break;
     }
   }
 }
@@ -574,6 +576,8 @@ void toolbar_control_press(int index, SDL_Event *event_ptr) {
     break;
   case TOOLBAR_REDO:
     action_invoke(keep_action_redo_ptr, event_ptr);
+    break;
+  case TOOLBAR_KINDS:
     break;
   }
 }

@@ -45,6 +45,7 @@ enum toolbar_kind_t : uint8_t {
   TOOLBAR_OPEN,         /* opens the box saved last, as Ctrl+O does */
   TOOLBAR_UNDO,         /* undoes a change; greyed when there is none */
   TOOLBAR_REDO,         /* redoes an undone change; greyed when none */
+  TOOLBAR_KINDS,        /* how many kinds there are: never a control's */
 };
 
 /* One control: what it is and where, in panel pixels. */

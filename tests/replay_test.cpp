@@ -32,6 +32,7 @@
 #include "play.h"
 #include "replay.h"
 #include "scenes.h"
+#include "toolbar.h"
 
 #ifndef TUMBLEGRIT_BINARY
 #error "TUMBLEGRIT_BINARY must name the game binary"
@@ -65,6 +66,14 @@ void seal(std::vector<uint8_t> *bytes) {
 bool push_key(int sym, bool down, int mod = 0) {
   SDL_Event e = play_key_event(sym, down);
   e.key.keysym.mod = (SDLMod)mod;
+  return play_push(e);
+}
+
+/* A mouse button where the pointer is, as SDL delivers it. */
+bool push_mouse_button_at(int button, bool down, int x, int y) {
+  SDL_Event e = play_mouse_button_event(button, down);
+  e.button.x = (Uint16)x;
+  e.button.y = (Uint16)y;
   return play_push(e);
 }
 
@@ -526,6 +535,118 @@ TEST(Replay, FromAnOpenedBoxWithUndoRedoAndAnOpenMidGame) {
   uint8_t start[REPLAY_BOX_CELLS];
   ASSERT_TRUE(replay_start_box(start));
   EXPECT_TRUE(std::equal(start, start + REPLAY_BOX_CELLS, cells));
+  if (old_home)
+    setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+}
+
+/* One of every input the player can give, from the tables that own them: a
+   click on every control of the toolbar, every key alone and with Ctrl,
+   every console button, every mouse button on the box. A control, key or
+   button added later is in it without a change here. Each entry is played
+   in frames of its own, the controls' with the game paused (at scale 1 the
+   panel covers the box only then) and the help closed. */
+struct every_input_t {
+  enum { CONTROL, KEY, CONTROL_KEY, BUTTON, MOUSE } kind;
+  int value;
+};
+
+std::vector<every_input_t> every_input(void) {
+  std::vector<every_input_t> all;
+  for (int i = 0; i < TOOLBAR_CONTROLS; i++)
+    all.push_back({every_input_t::CONTROL, i});
+  for (int button = 1; button <= REPLAY_MOUSE_BUTTONS; button++)
+    all.push_back({every_input_t::MOUSE, button});
+  for (int button = 0; button < GP2X_BUTTONS; button++)
+    all.push_back({every_input_t::BUTTON, button});
+  for (int key = 0; key < KEY_LAST; key++) {
+    all.push_back({every_input_t::KEY, key});
+    all.push_back({every_input_t::CONTROL_KEY, key});
+  }
+  return all;
+}
+
+TEST(Replay, EveryInputIsRecordedAndPlaysBack) {
+  const std::string data = temp_dir(); /* what the saves write, the open reads */
+  const char *old_home = getenv("XDG_DATA_HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  play_start(21);
+  const std::vector<every_input_t> inputs = every_input();
+  size_t next = 0;
+  bool releasing = false; /* the input's press went out last frame */
+  int frames = 0;
+  const std::vector<uint8_t> bytes = record_game(3 * (int)inputs.size(), [&](int f) {
+    if (next == inputs.size())
+      return;
+    frames = f;
+    const every_input_t &in = inputs[next];
+    if (in.kind == every_input_t::CONTROL) {
+      if (toolbar_help_flag) {
+        tap(SDLK_ESCAPE);
+        return;
+      }
+      if (!toolbar_paused_flag) {
+        tap(SDLK_p);
+        return;
+      }
+      const toolbar_control_t &c = toolbar_controls[in.value];
+      const int x = display_box_x + SANDBOX_WIDTH - DISPLAY_PANEL_WIDTH + c.x + c.w / 2;
+      const int y = display_box_y + c.y + c.h / 2;
+      ASSERT_EQ(toolbar_mouse_place(x, y), in.value) << "the panel is not where it was looked for";
+      play_push_mouse_motion(x, y);
+      push_mouse_button_at(SDL_BUTTON_LEFT, true, x, y);
+      push_mouse_button_at(SDL_BUTTON_LEFT, false, x, y);
+      next++;
+      return;
+    }
+    const bool down = !releasing;
+    switch (in.kind) {
+    case every_input_t::KEY:
+    case every_input_t::CONTROL_KEY:
+      push_key(in.value, down, in.kind == every_input_t::CONTROL_KEY ? KMOD_LCTRL : 0);
+      break;
+    case every_input_t::BUTTON:
+      play_push_joybutton(in.value, down);
+      break;
+    default:
+      play_push_mouse_motion(display_window_x(100), display_window_y(100));
+      push_mouse_button_at(in.value, down, display_window_x(100), display_window_y(100));
+      break;
+    }
+    releasing = down;
+    next += down ? 0 : 1;
+  });
+  ASSERT_EQ(next, inputs.size()) << "not every input went out";
+  const uint64_t hash = replay_grid_hash();
+  done_flag = 0; /* Start and Return were among them */
+
+  const main_replay_result_t result = replay_bytes(bytes);
+  EXPECT_EQ(result.hash, hash);
+  EXPECT_EQ(result.first_differing, 0);
+  int status = -1;
+  const std::string line = report(result, &status);
+  EXPECT_EQ(status, 0) << line;
+  /* and the file holds each of them */
+  replay_rewind();
+  std::vector<bool> clicked(TOOLBAR_CONTROLS), keys(KEY_LAST), buttons(GP2X_BUTTONS),
+      mouse(REPLAY_MOUSE_BUTTONS + 1);
+  replay_event_t e;
+  for (int f = 1; f <= frames; f++)
+    while (replay_next_event(f, &e))
+      if (e.kind == REPLAY_MOUSE && e.place == REPLAY_PLACE_CONTROL)
+        clicked[toolbar_control_find((toolbar_kind_t)e.control_kind, e.control_arg)] = true;
+      else if (e.kind == REPLAY_MOUSE)
+        mouse[e.button] = true;
+      else if (e.kind == REPLAY_KEY)
+        keys[e.sym] = true;
+      else if (e.kind == REPLAY_BUTTON && e.button < GP2X_BUTTONS)
+        buttons[e.button] = true;
+  EXPECT_EQ(std::count(clicked.begin(), clicked.end(), true), TOOLBAR_CONTROLS);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), true), KEY_LAST);
+  EXPECT_EQ(std::count(buttons.begin(), buttons.end(), true), GP2X_BUTTONS);
+  EXPECT_EQ(std::count(mouse.begin() + 1, mouse.end(), true), REPLAY_MOUSE_BUTTONS);
   if (old_home)
     setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
   else
