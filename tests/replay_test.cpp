@@ -541,6 +541,18 @@ TEST(Replay, FromAnOpenedBoxWithUndoRedoAndAnOpenMidGame) {
     unsetenv("XDG_DATA_HOME");
 }
 
+/* The controls clicked in a loaded replay, by their index in the toolbar. */
+std::vector<bool> controls_clicked(void) {
+  std::vector<bool> clicked(TOOLBAR_CONTROLS);
+  replay_rewind();
+  replay_event_t e;
+  for (int f = 1; f <= replay_frames(); f++)
+    while (replay_next_event(f, &e))
+      if (e.kind == REPLAY_MOUSE && e.place == REPLAY_PLACE_CONTROL && e.down_flag)
+        clicked[toolbar_control_find((toolbar_kind_t)e.control_kind, e.control_arg)] = true;
+  return clicked;
+}
+
 /* One of every input the player can give, from the tables that own them: a
    click on every control of the toolbar, every key alone and with Ctrl,
    every console button, every mouse button on the box. A control, key or
@@ -629,14 +641,14 @@ TEST(Replay, EveryInputIsRecordedAndPlaysBack) {
   const std::string line = report(result, &status);
   EXPECT_EQ(status, 0) << line;
   /* and the file holds each of them */
+  const std::vector<bool> clicked = controls_clicked();
+  std::vector<bool> keys(KEY_LAST), buttons(GP2X_BUTTONS), mouse(REPLAY_MOUSE_BUTTONS + 1);
   replay_rewind();
-  std::vector<bool> clicked(TOOLBAR_CONTROLS), keys(KEY_LAST), buttons(GP2X_BUTTONS),
-      mouse(REPLAY_MOUSE_BUTTONS + 1);
   replay_event_t e;
   for (int f = 1; f <= frames; f++)
     while (replay_next_event(f, &e))
       if (e.kind == REPLAY_MOUSE && e.place == REPLAY_PLACE_CONTROL)
-        clicked[toolbar_control_find((toolbar_kind_t)e.control_kind, e.control_arg)] = true;
+        continue;
       else if (e.kind == REPLAY_MOUSE)
         mouse[e.button] = true;
       else if (e.kind == REPLAY_KEY)
@@ -685,7 +697,18 @@ std::vector<std::string> corpus_files(void) {
 }
 
 TEST(Replay, TheCorpusHasItsGames) {
-  EXPECT_GE(corpus_files().size(), 3u);
+  EXPECT_GE(corpus_files().size(), 4u);
+}
+
+/* One game of the corpus was played in the window with a click on every
+   control of the toolbar, save, open, undo and redo included. */
+TEST(Replay, TheCorpusClicksEveryControlInTheWindow) {
+  char message[REPLAY_MESSAGE_SIZE];
+  ASSERT_EQ(replay_load_file(TUMBLEGRIT_REPLAYS_DIR "/every-control.tgr", message), REPLAY_FINE)
+      << message;
+  const std::vector<bool> clicked = controls_clicked();
+  for (int i = 0; i < TOOLBAR_CONTROLS; i++)
+    EXPECT_TRUE(clicked[i]) << "control " << i << " is not clicked";
 }
 
 /* Every recorded game of the corpus, played by this build, ends on the hash
