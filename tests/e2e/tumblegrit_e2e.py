@@ -1633,7 +1633,12 @@ def case_resume(xserver, binary, workdir):
     env = keeping_env(workdir)
     game = Game(screen, binary, workdir, args=("--scale", "2"), scale=2, env=env)
     try:
-        before = static_scene(game)
+        static_scene(game)
+        # paused before it ends, so the box kept is the box shown, however
+        # late the game takes the key in
+        game.key("p")
+        wait_until(lambda: (game.title()[0] or "").endswith(" - paused"), "the title to say paused")
+        before = game.shot()
         game.key("Return")
         check(game.wait_exit() == 0, "exit status not 0")
         game.close()
@@ -1657,6 +1662,48 @@ def case_resume(xserver, binary, workdir):
 
 
 case_resume.no_game = True
+
+
+def cells_of(image, k, name, rows=range(HEIGHT)):
+    """The cells of a box at scale k that show the element's colour."""
+    key = KEYS[name]
+    return [(x, y) for y in rows for x in range(WIDTH) if image.key(x * k, y * k) == key]
+
+
+def case_stray_disc(xserver, binary, workdir):
+    """A salt stroke whose last move, release and the key 4 (oil) come in one
+    X request, as a flick does, then an oil stroke started elsewhere by a
+    jump and a press together: oil only along the second stroke, none where
+    the salt stroke ended."""
+    screen = XServer("1024x768x24")
+    game = Game(screen, binary, workdir, args=("--scale", "2"), scale=2)
+    k = 2
+    try:
+        game.key("p", "space", "5")  # paused on an empty box: what is painted stays
+        game.see_title("Tumblegrit - salt, radius 2 - salt emitter on, flow 0.30 - paused")
+        w = game.window
+        game.xdotool("mousemove", "--window", w, 45 * k, 100 * k, "mousedown", 1,
+                     "mousemove", "--window", w, 275 * k, 100 * k, "mouseup", 1, "key", "4")
+        game.xdotool("mousemove", "--window", w, 45 * k, 180 * k, "mousedown", 1,
+                     "mousemove", "--window", w, 275 * k, 180 * k, "mouseup", 1)
+        game.point(300 * k, 20 * k)  # the pen's outline away from both strokes
+
+        def both(image):
+            return (len(cells_of(image, k, "salt", range(98, 103))) > 400
+                    and len(cells_of(image, k, "oil", range(178, 183))) > 400)
+        image = game.see(both, "the salt stroke and the oil stroke")
+        # the pen's outline, drawn in oil's colour, is not in the box
+        ring = set(outline_cells(300, 20, 2))
+        stray = [c for c in cells_of(image, k, "oil") if not 178 <= c[1] <= 182 and c not in ring]
+        check(not stray, "oil outside its stroke at cells %r" % stray[:20])
+        game.key("Return")
+        check(game.wait_exit() == 0, "exit status not 0")
+    finally:
+        game.close()
+        stop(screen.proc)
+
+
+case_stray_disc.no_game = True
 
 
 def case_undo(game):
@@ -1721,6 +1768,7 @@ CASES = [
     case_scene,
     case_save_and_open,
     case_resume,
+    case_stray_disc,
     case_undo,
 ]
 

@@ -624,6 +624,41 @@ test("a second finger draws no line to the first", async (t) => {
   assert.equal(elsewhere.wall, 0, "wall away from the first finger's stroke");
 });
 
+test("a finger's flick and the element key in one frame, then a stroke elsewhere: no disc of the new element where the flick ended",
+     async (t) => {
+  const page = await open(t, { viewport: { width: 390, height: 844 }, script: displayScript, firstFrame: false });
+  // polled by a timer: the page's requestAnimationFrame is the test's, so
+  // the frames come exactly where the test puts them
+  await page.waitForFunction(() => window.testDisplay.pending() > 0, null, { polling: 50 });
+  const frames = (n) => page.evaluate((n) => window.testDisplay.refresh(n, 60), n);
+  await frames(2);
+  await page.keyboard.press("p"); // paused on an empty box: what is painted stays
+  await page.keyboard.press("Space");
+  await page.keyboard.press("5"); // salt
+  await frames(2);
+  const cdp = await page.context().newCDPSession(page);
+  const a0 = await cellPoint(page, 45, 100), a1 = await cellPoint(page, 275, 100);
+  const b0 = await cellPoint(page, 45, 180), b1 = await cellPoint(page, 275, 180);
+  // one frame: the finger lands, sweeps and lifts, and 4 (oil) is pressed
+  await touch(cdp, "touchStart", [{ ...a0, id: 1 }]);
+  await touch(cdp, "touchMove", [{ ...a1, id: 1 }]);
+  await touch(cdp, "touchEnd", []);
+  await page.keyboard.press("4");
+  await frames(1);
+  // the next: a finger lands elsewhere; then it sweeps and lifts
+  await touch(cdp, "touchStart", [{ ...b0, id: 1 }]);
+  await frames(1);
+  await touch(cdp, "touchMove", [{ ...b1, id: 1 }]);
+  await touch(cdp, "touchEnd", []);
+  await frames(2);
+  assert.match(await stateLine(page), /^oil, radius 2.* · paused$/);
+  assert.deepEqual(await rowColours(page, 100, 47, 273), Array(227).fill("salt"), "the flick's salt");
+  assert.deepEqual(await rowColours(page, 180, 47, 273), Array(227).fill("oil"), "the stroke's oil");
+  const above = await countColours(page, [0, 0, 320, 177], ["oil"]);
+  const below = await countColours(page, [0, 184, 320, 240], ["oil"]);
+  assert.equal(above.oil + below.oil, 0, "oil away from its stroke");
+});
+
 test("a phone on its side: the box takes at least 80 % of the height", async (t) => {
   const page = await open(t, { viewport: { width: 844, height: 390 } });
   const box = await canvasBox(page);
