@@ -61,40 +61,68 @@ void boxfile_row_render(int y, int scale, uint8_t *rgba_dst) {
   }
 }
 
-void boxfile_cells_from_rgba(const uint8_t *rgba, int width, int height, uint8_t *cells_dst) {
-  const size_t stride = (size_t)width * 4;
+void boxfile_fit(int width, int height, boxfile_fit_t *fit_dst) {
+  boxfile_fit_t fit = {};
+  fit.width = width;
+  fit.height = height;
   const int k = width / SANDBOX_WIDTH;
   if (k >= 1 && width == k * SANDBOX_WIDTH && height == k * SANDBOX_HEIGHT) {
-    /* a block per cell: its top-left pixel */
-    for (int y = 0; y < SANDBOX_HEIGHT; y++)
-      for (int x = 0; x < SANDBOX_WIDTH; x++) {
-        const uint8_t *p = rgba + (size_t)y * k * stride + (size_t)x * k * 4;
-        cells_dst[y * SANDBOX_WIDTH + x] = (uint8_t)boxfile_pixel_element(p[0], p[1], p[2], p[3]);
-      }
+    fit.block = k;
+    fit.fit_w = SANDBOX_WIDTH;
+    fit.fit_h = SANDBOX_HEIGHT;
+    *fit_dst = fit;
     return;
   }
-  /* scaled to fit, aspect kept: the picture covers fit_w x fit_h cells from
-     (left, top); each such cell reads the pixel nearest its centre */
-  int fit_w = SANDBOX_WIDTH, fit_h = SANDBOX_HEIGHT;
+  fit.fit_w = SANDBOX_WIDTH;
+  fit.fit_h = SANDBOX_HEIGHT;
   if ((long)width * SANDBOX_HEIGHT >= (long)height * SANDBOX_WIDTH)
-    fit_h = (int)((long)height * SANDBOX_WIDTH / width);
+    fit.fit_h = (int)((long)height * SANDBOX_WIDTH / width);
   else
-    fit_w = (int)((long)width * SANDBOX_HEIGHT / height);
-  if (fit_w < 1)
-    fit_w = 1;
-  if (fit_h < 1)
-    fit_h = 1;
-  const int left = (SANDBOX_WIDTH - fit_w) / 2, top = (SANDBOX_HEIGHT - fit_h) / 2;
-  memset(cells_dst, ELEMENT_NOTHING, BOXFILE_CELLS);
-  for (int y = 0; y < fit_h; y++) {
-    const long sy = ((long)y * 2 + 1) * height / (2L * fit_h);
-    for (int x = 0; x < fit_w; x++) {
-      const long sx = ((long)x * 2 + 1) * width / (2L * fit_w);
-      const uint8_t *p = rgba + (size_t)sy * stride + (size_t)sx * 4;
-      cells_dst[(top + y) * SANDBOX_WIDTH + left + x] =
-          (uint8_t)boxfile_pixel_element(p[0], p[1], p[2], p[3]);
+    fit.fit_w = (int)((long)width * SANDBOX_HEIGHT / height);
+  if (fit.fit_w < 1)
+    fit.fit_w = 1;
+  if (fit.fit_h < 1)
+    fit.fit_h = 1;
+  fit.left = (SANDBOX_WIDTH - fit.fit_w) / 2;
+  fit.top = (SANDBOX_HEIGHT - fit.fit_h) / 2;
+  *fit_dst = fit;
+}
+
+void boxfile_cells_from_row(const boxfile_fit_t *fit, int y, const uint8_t *rgba_row,
+                            uint8_t *cells_dst) {
+  if (fit->block) {
+    /* a block per cell: its top-left pixel */
+    const int k = fit->block;
+    if (y % k != 0)
+      return;
+    uint8_t *cells = cells_dst + (y / k) * SANDBOX_WIDTH;
+    for (int x = 0; x < SANDBOX_WIDTH; x++) {
+      const uint8_t *p = rgba_row + (size_t)x * k * 4;
+      cells[x] = (uint8_t)boxfile_pixel_element(p[0], p[1], p[2], p[3]);
+    }
+    return;
+  }
+  /* scaled to fit, aspect kept: each of the fit_w x fit_h cells from
+     (left, top) reads the pixel nearest its centre, so a row of the picture
+     gives every cell row whose centre falls on it */
+  for (int cy = 0; cy < fit->fit_h; cy++) {
+    if (((long)cy * 2 + 1) * fit->height / (2L * fit->fit_h) != y)
+      continue;
+    uint8_t *cells = cells_dst + (fit->top + cy) * SANDBOX_WIDTH + fit->left;
+    for (int cx = 0; cx < fit->fit_w; cx++) {
+      const long sx = ((long)cx * 2 + 1) * fit->width / (2L * fit->fit_w);
+      const uint8_t *p = rgba_row + (size_t)sx * 4;
+      cells[cx] = (uint8_t)boxfile_pixel_element(p[0], p[1], p[2], p[3]);
     }
   }
+}
+
+void boxfile_cells_from_rgba(const uint8_t *rgba, int width, int height, uint8_t *cells_dst) {
+  boxfile_fit_t fit;
+  boxfile_fit(width, height, &fit);
+  memset(cells_dst, ELEMENT_NOTHING, BOXFILE_CELLS);
+  for (int y = 0; y < height; y++)
+    boxfile_cells_from_row(&fit, y, rgba + (size_t)y * width * 4, cells_dst);
 }
 
 void boxfile_cells_get(uint8_t *cells_dst) {

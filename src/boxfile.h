@@ -53,9 +53,25 @@ uint32_t boxfile_pixel_element(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
    checked) as RGBA into `rgba_dst` (320*scale*4 bytes), from the grid. */
 void boxfile_row_render(int y, int scale, uint8_t *rgba_dst);
 
+/* How a picture of width x height (both 1 or more) lies over the cells: in
+   blocks of block x block pixels a cell (a whole multiple of the box), or
+   else scaled to fit_w x fit_h cells from (left, top). */
+struct boxfile_fit_t {
+  int width, height;
+  int block; /* 0: scaled */
+  int fit_w, fit_h, left, top;
+};
+void boxfile_fit(int width, int height, boxfile_fit_t *fit_dst);
+/* The cells that row `y` of such a picture gives (RGBA, width*4 bytes),
+   written into `cells_dst` (BOXFILE_CELLS); a row no cell reads writes
+   nothing. Rows may come one at a time, top first, so a picture is read
+   without ever being whole in memory; the cells outside the fit are left
+   as they are. */
+void boxfile_cells_from_row(const boxfile_fit_t *fit, int y, const uint8_t *rgba_row,
+                            uint8_t *cells_dst);
 /* Reads a picture of width x height RGBA pixels (rows of width*4 bytes, top
    first; both sides 1 or more) into `cells_dst` (BOXFILE_CELLS element
-   indices, rows of 320 from the top). */
+   indices, rows of 320 from the top), the cells outside it nothing. */
 void boxfile_cells_from_rgba(const uint8_t *rgba, int width, int height, uint8_t *cells_dst);
 
 /* The grid's field as element indices (marks dropped). */

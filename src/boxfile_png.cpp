@@ -22,6 +22,16 @@
 
 namespace {
 
+/* The chunks libpng knows that carry nothing a box is made of: passed over
+   unread (png_set_keep_unknown_chunks), so a claimed length allocates
+   nothing. What the pixels need (IHDR, PLTE, tRNS, IDAT, IEND) is read. */
+png_byte BOXFILE_PNG_UNREAD[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+/* A ceiling on what libpng may still allocate for one chunk it reads, and
+   on how many ancillary chunks it keeps. */
+constexpr png_alloc_size_t BOXFILE_CHUNK_MAX = 1024 * 1024;
+constexpr png_uint_32 BOXFILE_CHUNKS_KEPT_MAX = 32;
+
 /* What a decode reads from and what it owns while it runs. */
 struct png_reader_t {
   const uint8_t *bytes;
@@ -58,6 +68,16 @@ bool png_decode_run(png_structp png, png_infop info, png_reader_t *reader, uint8
   png_set_read_fn(png, reader, png_on_read);
   /* the sides are checked below, with a message of ours */
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+  /* What a file can make libpng allocate is bounded by what a box needs:
+     the chunks that carry no pixels (text, profiles, suggested palettes
+     ...) are passed over unread, a chunk's length then costs nothing
+     however large it claims to be; and what libpng still keeps of a chunk
+     has a ceiling, as has their number. */
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, BOXFILE_PNG_UNREAD,
+                              (int)(sizeof BOXFILE_PNG_UNREAD / 5));
+  png_set_chunk_malloc_max(png, BOXFILE_CHUNK_MAX);
+  png_set_chunk_cache_max(png, BOXFILE_CHUNKS_KEPT_MAX);
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
@@ -83,15 +103,31 @@ bool png_decode_run(png_structp png, png_infop info, png_reader_t *reader, uint8
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != (size_t)width * 4)
     png_error(png, "the picture's pixels cannot be read as 8-bit RGBA");
-  reader->image = (uint8_t *)malloc((size_t)width * height * 4);
-  reader->rows = (png_bytep *)malloc(sizeof(png_bytep) * height);
-  if (!reader->image || !reader->rows)
-    png_error(png, "not enough memory for the picture");
-  for (png_uint_32 y = 0; y < height; y++)
-    reader->rows[y] = reader->image + (size_t)y * width * 4;
-  png_read_image(png, reader->rows);
+  boxfile_fit_t fit;
+  boxfile_fit((int)width, (int)height, &fit);
+  memset(cells_dst, ELEMENT_NOTHING, BOXFILE_CELLS);
+  if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+    /* row by row: one row in memory, whatever the picture's size */
+    reader->image = (uint8_t *)malloc((size_t)width * 4);
+    if (!reader->image)
+      png_error(png, "not enough memory for the picture");
+    for (png_uint_32 y = 0; y < height; y++) {
+      png_read_row(png, reader->image, nullptr);
+      boxfile_cells_from_row(&fit, (int)y, reader->image, cells_dst);
+    }
+  } else {
+    /* an interlaced picture arrives in passes over all of it: whole */
+    reader->image = (uint8_t *)malloc((size_t)width * height * 4);
+    reader->rows = (png_bytep *)malloc(sizeof(png_bytep) * height);
+    if (!reader->image || !reader->rows)
+      png_error(png, "not enough memory for the picture");
+    for (png_uint_32 y = 0; y < height; y++)
+      reader->rows[y] = reader->image + (size_t)y * width * 4;
+    png_read_image(png, reader->rows);
+    for (png_uint_32 y = 0; y < height; y++)
+      boxfile_cells_from_row(&fit, (int)y, reader->rows[y], cells_dst);
+  }
   png_read_end(png, nullptr); /* the chunks after the pixels, checksums too */
-  boxfile_cells_from_rgba(reader->image, (int)width, (int)height, cells_dst);
   return true;
 }
 

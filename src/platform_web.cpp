@@ -411,12 +411,16 @@ EMSCRIPTEN_KEEPALIVE int page_recording_length(void) {
   return (int)page_recording_size;
 }
 
-/* Room for a replay file's first `size` bytes (at most one more than a
-   reader takes, which tells it the file is too large), between frames;
-   null when the memory cannot be had. */
+/* Room for a replay file's first `size` bytes, between frames: at most one
+   more than a reader takes, which tells it the file is too large, so no
+   file asks for more memory than a replay can need. Null for a larger size
+   or when the memory cannot be had. */
 static uint8_t *page_replay_in = nullptr;
 EMSCRIPTEN_KEEPALIVE uint8_t *page_replay_reserve(int size) {
   free(page_replay_in);
+  page_replay_in = nullptr;
+  if (size < 0 || (size_t)size > REPLAY_FILE_MAX + 1)
+    return nullptr;
   page_replay_in = (uint8_t *)malloc(size > 0 ? (size_t)size : 1);
   return page_replay_in;
 }

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -253,6 +256,116 @@ TEST_F(BoxFile, BrokenFilesAreRefusedAndTheBoxStays) {
             0);
   EXPECT_EQ(run_output("identify -format '%[channels]' '" + grey + "'").substr(0, 4), "gray");
   EXPECT_TRUE(boxfile_read(grey.c_str(), cells, message)) << message;
+}
+
+/* What decoding `bytes` adds to a process at its peak, in KiB: measured in a
+   child forked for it (whose peak starts at what it has when forked), so
+   nothing this process did before counts. -1 when it cannot be read. */
+long decode_peak_added_kib(const std::vector<uint8_t> &bytes, bool *opened_dst,
+                           std::string *message_dst) {
+  int out[2];
+  if (pipe(out) != 0)
+    return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    const long long before = play_status_kib("VmRSS");
+    static uint8_t cells[BOXFILE_CELLS];
+    char message[BOXFILE_MESSAGE_SIZE] = "";
+    const bool opened = boxfile_png_decode(bytes.data(), bytes.size(), cells, message);
+    const long long peak = play_status_kib("VmHWM");
+    char line[BOXFILE_MESSAGE_SIZE + 64];
+    const int n = snprintf(line, sizeof line, "%lld %d %s",
+                           before < 0 || peak < 0 ? -1 : peak - before, opened ? 1 : 0, message);
+    (void)!write(out[1], line, (size_t)n);
+    _exit(0);
+  }
+  close(out[1]);
+  char line[BOXFILE_MESSAGE_SIZE + 64] = "";
+  size_t got = 0;
+  ssize_t n;
+  while (got < sizeof line - 1 && (n = read(out[0], line + got, sizeof line - 1 - got)) > 0)
+    got += (size_t)n;
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  long added = -1;
+  int opened = 0, used = 0;
+  if (sscanf(line, "%ld %d %n", &added, &opened, &used) < 2)
+    return -1;
+  *opened_dst = opened != 0;
+  *message_dst = line + used;
+  return added;
+}
+
+/* A picture of any size costs about one row of it, and a chunk that claims
+   more than the file holds (text, a profile, a palette, one of no known
+   kind), or that would unpack to much (a compressed text), costs nothing:
+   what a file can make the game take is bounded by what a box needs. */
+TEST_F(BoxFile, WhatAFileAsksForIsBoundedByWhatABoxNeeds) {
+  box_paint_every_element();
+  const std::string good = path("good.png");
+  char message[BOXFILE_MESSAGE_SIZE];
+  ASSERT_TRUE(boxfile_write(good.c_str(), 1, false, message)) << message;
+  const std::vector<uint8_t> bytes = file_bytes(good);
+  /* a chunk put right after the header, its CRC right */
+  auto with_chunk = [&](const char *type, uint32_t claimed, const std::vector<uint8_t> &data) {
+    std::vector<uint8_t> chunk(8 + data.size() + 4);
+    put_be32(&chunk, 0, (uint32_t)data.size());
+    memcpy(&chunk[4], type, 4);
+    std::copy(data.begin(), data.end(), chunk.begin() + 8);
+    chunk_crc_fix(&chunk, 4);
+    put_be32(&chunk, 0, claimed);
+    std::vector<uint8_t> file(bytes.begin(), bytes.begin() + 33); /* signature, IHDR */
+    file.insert(file.end(), chunk.begin(), chunk.end());
+    file.insert(file.end(), bytes.begin() + 33, bytes.end());
+    return file;
+  };
+  /* 50 MB of text squeezed into a few KB */
+  std::vector<uint8_t> bomb = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+  {
+    std::vector<uint8_t> text(50 * 1024 * 1024, 'a');
+    uLongf size = compressBound((uLong)text.size());
+    std::vector<uint8_t> packed(size);
+    ASSERT_EQ(compress2(packed.data(), &size, text.data(), (uLong)text.size(), 9), Z_OK);
+    bomb.insert(bomb.end(), packed.begin(), packed.begin() + (long)size);
+  }
+  const std::vector<uint8_t> some = {'a', 'b', 'c', 0, 'd', 'e', 'f', 'g'};
+  const std::string wide = path("wide.png");
+  ASSERT_EQ(system(("convert -size 8192x2048 xc:'rgb(0,50,255)' PNG24:'" + wide + "'").c_str()), 0);
+  const struct {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    bool opens;
+  } cases[] = {
+      {"text claiming 2 GB, found by the fuzzer",
+       file_bytes(TUMBLEGRIT_BOXFILE_CORPUS "/claims_2gb_text.png"), false},
+      {"tEXt", with_chunk("tEXt", 0x7ffffff0, some), false},
+      {"zTXt", with_chunk("zTXt", 0x7ffffff0, some), false},
+      {"iTXt", with_chunk("iTXt", 0x7ffffff0, some), false},
+      {"iCCP", with_chunk("iCCP", 0x7ffffff0, some), false},
+      {"sPLT", with_chunk("sPLT", 0x7ffffff0, some), false},
+      {"cHRM", with_chunk("cHRM", 0x7ffffff0, some), false},
+      {"sCAL", with_chunk("sCAL", 0x7ffffff0, some), false},
+      {"pCAL", with_chunk("pCAL", 0x7ffffff0, some), false},
+      {"eXIf", with_chunk("eXIf", 0x7ffffff0, some), false},
+      {"a chunk of no known kind", with_chunk("ruST", 0x7ffffff0, some), false},
+      {"compressed text unpacking to 50 MB", with_chunk("zTXt", (uint32_t)bomb.size(), bomb), true},
+      {"8192 x 2048 pixels", file_bytes(wide), true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.bytes.size(), 33u);
+    bool opened = false;
+    std::string why;
+    const long added = decode_peak_added_kib(c.bytes, &opened, &why);
+    ASSERT_GE(added, 0) << "no memory figures";
+    EXPECT_EQ(opened, c.opens) << why;
+    if (!c.opens) {
+      EXPECT_NE(why.find("truncated"), std::string::npos) << why;
+    }
+    EXPECT_LT(added, 8 * 1024) << "KiB taken";
+  }
 }
 
 TEST_F(BoxFile, ASaveNeverOverwrites) {
