@@ -13,7 +13,7 @@
 ** --strokes  instead of the scenes, N pen strokes of radius 120 corner to
 **            corner (bench_strokes, for callgrind likewise)
 ** --scale    show every frame in a window of K x K pixels a cell
-**            (display_present), as the game does
+**            (window_present), as the game does
 */
 #include <SDL.h>
 
@@ -26,13 +26,30 @@
 #include <vector>
 
 #include "display.h"
+#include "headless.h"
 #include "particle-counter.h"
 #include "pen.h"
 #include "play.h"
 #include "scenes.h"
+#include "window.h"
 
 /* With a window scaled by --scale, each frame is also shown in it. */
 static bool bench_present = false;
+
+/* The picture the frames draw into: the headless host's, or with `scale` a
+   window of the desktop's on SDL's dummy driver, the picture shown in it
+   after every frame. False when SDL gives none. */
+static bool bench_video(int scale) {
+  headless_start(0);
+  if (!scale)
+    return true;
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0 || !window_open(scale, 0))
+    return false;
+  color_map_set(window_color);
+  bench_present = true;
+  return true;
+}
 
 /* The frames and nothing else, kept out of line under a plain C name so that
    callgrind can count exactly this function's instructions. */
@@ -40,7 +57,7 @@ extern "C" __attribute__((noinline)) void bench_frames(int frames) {
   for (int i = 0; i < frames; i++) {
     scene_frame();
     if (bench_present)
-      display_present();
+      window_present();
   }
   /* keeps the call from being merged into its caller's timed region */
   __asm__ __volatile__("" ::: "memory");
@@ -164,10 +181,7 @@ int main(int argc, char **argv) {
   if (quiet)
     repeats = 1;
   if (strokes) {
-    if (!play_video_init()) {
-      fprintf(stderr, "bench: no video: %s\n", SDL_GetError());
-      return 1;
-    }
+    bench_video(0);
     run_strokes(strokes, quiet);
     return 0;
   }
@@ -184,11 +198,10 @@ int main(int argc, char **argv) {
     return 2;
   }
 
-  if (!play_video_init() || (scale && !display_window_open(scale, 0))) {
+  if (!bench_video(scale)) {
     fprintf(stderr, "bench: no video: %s\n", SDL_GetError());
     return 1;
   }
-  bench_present = scale > 0;
 
   if (quiet)
     printf("%-8s %7s  %-16s %9s\n", "scene", "frames", "hash", "particles");

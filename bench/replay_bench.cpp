@@ -3,21 +3,20 @@
 ** headless (its real input, frame by frame), recording it again into memory
 ** with --record, and prints the frames, the bytes recorded and the bytes a
 ** minute of play (at the replay's pace). scripts/bench-replay runs it under
-** callgrind with and without --record, counting main_replay_headless: the
+** callgrind with and without --record, counting game_replay_headless: the
 ** difference per frame is the recording's cost.
 **
 **   replay_bench FILE.tgr [--record] [--frames N]
 **
 ** --frames N plays only the first N frames (callgrind is slow).
 */
-#include <SDL.h>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "display.h"
-#include "main.h"
+#include "game.h"
+#include "headless.h"
 #include "replay.h"
 
 static uint8_t bench_recorded[REPLAY_FILE_MAX];
@@ -35,13 +34,9 @@ int main(int argc, char **argv) {
     else if (strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
       frames = atoi(argv[++i]);
   }
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0)
-    return 1;
-  screen = display_picture_plain();
-  main_options.quiet_flag = 1;
+  headless_start(0); /* the picture and the view; the replay starts its own game */
   char message[REPLAY_MESSAGE_SIZE];
-  if (replay_load_file(argv[1], message) != REPLAY_FINE) {
+  if (!replay_load_file(argv[1], message, sizeof message)) {
     fprintf(stderr, "%s\n", message);
     return 2;
   }
@@ -50,13 +45,13 @@ int main(int argc, char **argv) {
   if (record)
     replay_record_open_memory(bench_recorded, sizeof bench_recorded, replay_seed(), replay_fps(),
                               opened ? start : nullptr);
-  const main_replay_result_t result = main_replay_headless(frames);
+  const game_replay_result_t result = game_replay_headless(frames);
   size_t bytes = 0;
   if (record) {
-    replay_record_close(result.frames, message);
+    replay_record_close(result.frames, message, sizeof message);
     bytes = replay_record_size();
   }
-  const int fps = replay_fps() > 0 ? replay_fps() : MAIN_FPS_DEFAULT;
+  const int fps = replay_fps() > 0 ? replay_fps() : GAME_FPS_DEFAULT;
   const bool whole = result.frames == replay_frames();
   const bool match = !whole || result.hash == replay_final_hash();
   printf("%s: %d frames (%.1f s at %d a second), hash %016" PRIx64 " %s", argv[1], result.frames,

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static uint8_t cells[BOXFILE_CELLS];
   char message[BOXFILE_MESSAGE_SIZE];
   message[0] = '\0';
-  if (!boxfile_png_decode(data, size, cells, message)) {
+  if (!boxfile_png_decode(data, size, cells, message, sizeof message)) {
     if (!message[0] || strchr(message, '\n'))
       fuzz_fail("a refusal without its one line");
     return 0;

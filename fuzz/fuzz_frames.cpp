@@ -1,8 +1,9 @@
 /*
-** Fuzz target: the input bytes are a player. They become SDL events pushed
-** onto SDL's real queue, interleaved with whole frames of the real game
-** (dispatch, stick, pen, emitters, update, draw, flip), and after every frame
-** the shared invariants are checked; the first breach aborts with its text.
+** Fuzz target: the input bytes are a player. They become SDL events handed
+** to the game as a host hands them, interleaved with whole frames of the
+** real game on the headless host (dispatch, stick, pen, emitters, update,
+** draw, the toolbar), and after every frame the shared invariants are
+** checked; the first breach aborts with its text.
 **
 ** Every input starts from the same freshly started game with a fixed seed,
 ** so an input always replays the same way. The quit flag is cleared after
@@ -48,7 +49,7 @@
 #include "eventhandler.h"
 #include "gp2xkeyboard.h"
 #include "invariants.h"
-#include "main.h"
+#include "game.h"
 #include "play.h"
 
 namespace {
@@ -114,7 +115,7 @@ void frame(void) {
   frames_run++;
   totals.frames++;
   const double began = cpu_seconds();
-  main_frame(frames_run);
+  play_frame(frames_run);
   const double took = cpu_seconds() - began;
   if (fuzz_frame_cpu_limit > 0 && took > fuzz_frame_cpu_limit) {
     fprintf(stderr, "frame %d took %.2f s of processor time: a stalled frame\n", frames_run, took);
@@ -188,7 +189,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  play_restart(FUZZ_SEED);
+  play_start(FUZZ_SEED);
   frames_run = 0;
   Reader in{data, size};
   totals.inputs++;

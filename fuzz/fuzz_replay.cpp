@@ -32,7 +32,7 @@ static void fuzz_fail(const char *what) {
 static void fuzz_load(const uint8_t *data, size_t size) {
   char message[REPLAY_MESSAGE_SIZE];
   message[0] = '\0';
-  if (replay_load(data, size, message) != REPLAY_FINE) {
+  if (!replay_load(data, size, message, sizeof message)) {
     if (!message[0] || strchr(message, '\n'))
       fuzz_fail("a refusal without its one line");
     replay_event_t e;

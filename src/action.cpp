@@ -46,3 +46,10 @@ void action_plain_function(action_t *action_ptr, SDL_Event *event_ptr) {
   if (event_trigger_state(event_ptr) == plain_ptr->trigger_state)
     plain_ptr->function();
 }
+
+uint8_t done_flag = 0;
+action_t action_quit;
+
+void action_quit_function(action_t *, SDL_Event *) {
+  done_flag = 1;
+}

@@ -8,6 +8,10 @@
 **
 ** Invariant: action records live for the whole run; whoever binds them holds
 ** pointers and owns nothing. A null action or callback is a valid "unbound".
+**
+** SDL_Event is the game's event record, as SDL 1.2 lays it out (only its
+** type is taken from SDL: nothing here or above calls SDL); every host hands
+** the game its input as such events.
 */
 #ifndef TUMBLEGRIT_ACTION_H
 #define TUMBLEGRIT_ACTION_H
@@ -51,5 +55,12 @@ void action_plain_init(action_plain_t *action_ptr, void (*function)(void),
    trigger state matches. A null action or function does nothing; a null
    event asserts "event_ptr != 0". */
 void action_plain_function(action_t *action_ptr, SDL_Event *event_ptr);
+
+/* The quit action: sets done_flag whatever the event, press, release or the
+   window's close request; the game ends before its next frame. done_flag is
+   cleared only when a game starts afresh. */
+extern uint8_t done_flag;
+extern action_t action_quit;
+void action_quit_function(action_t *action_ptr, SDL_Event *event_ptr);
 
 #endif

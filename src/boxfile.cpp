@@ -13,14 +13,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "color.h"
+
 /* ---- colours ---- */
 
 void boxfile_element_rgb(uint32_t index, uint8_t rgb_dst[3]) {
-  const uint16_t c = sandbox_element_rgb565(index);
-  const unsigned r5 = c >> 11, g6 = (c >> 5) & 0x3f, b5 = c & 0x1f;
-  rgb_dst[0] = (uint8_t)(r5 << 3 | r5 >> 2);
-  rgb_dst[1] = (uint8_t)(g6 << 2 | g6 >> 4);
-  rgb_dst[2] = (uint8_t)(b5 << 3 | b5 >> 2);
+  const color_rgb_t c = color_565_widen(sandbox_element_rgb565(index));
+  rgb_dst[0] = c.r;
+  rgb_dst[1] = c.g;
+  rgb_dst[2] = c.b;
 }
 
 uint32_t boxfile_pixel_element(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
@@ -125,6 +126,22 @@ void boxfile_cells_from_rgba(const uint8_t *rgba, int width, int height, uint8_t
     boxfile_cells_from_row(&fit, y, rgba + (size_t)y * width * 4, cells_dst);
 }
 
+void boxfile_cells_pack(const uint8_t *cells, uint8_t *packed_dst) {
+  for (int i = 0; i < BOXFILE_PACKED; i++)
+    packed_dst[i] = boxfile_pair_pack(cells[2 * i], cells[2 * i + 1]);
+}
+
+bool boxfile_cells_unpack(const uint8_t *packed, uint8_t *cells_dst) {
+  for (int i = 0; i < BOXFILE_PACKED; i++) {
+    const uint32_t first = boxfile_pair_first(packed[i]), second = boxfile_pair_second(packed[i]);
+    if (first >= ELEMENTS_MAX || second >= ELEMENTS_MAX)
+      return false;
+    cells_dst[2 * i] = (uint8_t)first;
+    cells_dst[2 * i + 1] = (uint8_t)second;
+  }
+  return true;
+}
+
 void boxfile_cells_get(uint8_t *cells_dst) {
   for (int y = 0; y < SANDBOX_HEIGHT; y++)
     for (int x = 0; x < SANDBOX_WIDTH; x++)
@@ -141,14 +158,15 @@ void boxfile_cells_set(const uint8_t *cells) {
 /* ---- files ---- */
 
 /* "PATH: " then the reason, cut to the message's size. */
-static void boxfile_message_path(char *message, const char *path, const char *reason) {
-  snprintf(message, BOXFILE_MESSAGE_SIZE, "%s: %s", path, reason);
+static void boxfile_message_path(char *message, size_t message_size, const char *path,
+                                 const char *reason) {
+  snprintf(message, message_size, "%s: %s", path, reason);
 }
 
-bool boxfile_read(const char *path, uint8_t *cells_dst, char *message) {
+bool boxfile_read(const char *path, uint8_t *cells_dst, char *message, size_t message_size) {
   FILE *file = fopen(path, "rb");
   if (!file) {
-    boxfile_message_path(message, path, strerror(errno));
+    boxfile_message_path(message, message_size, path, strerror(errno));
     return false;
   }
   std::vector<uint8_t> bytes;
@@ -166,36 +184,36 @@ bool boxfile_read(const char *path, uint8_t *cells_dst, char *message) {
   const int error = errno;
   fclose(file);
   if (too_big) {
-    boxfile_message_path(message, path, "the file is too large (more than 64 MiB)");
+    boxfile_message_path(message, message_size, path, "the file is too large (more than 64 MiB)");
     return false;
   }
   if (failed) {
-    boxfile_message_path(message, path, strerror(error));
+    boxfile_message_path(message, message_size, path, strerror(error));
     return false;
   }
   char reason[BOXFILE_MESSAGE_SIZE];
-  if (!boxfile_png_decode(bytes.data(), bytes.size(), cells_dst, reason)) {
-    boxfile_message_path(message, path, reason);
+  if (!boxfile_png_decode(bytes.data(), bytes.size(), cells_dst, reason, sizeof reason)) {
+    boxfile_message_path(message, message_size, path, reason);
     return false;
   }
   return true;
 }
 
-bool boxfile_write(const char *path, int scale, bool replace, char *message) {
+bool boxfile_write(const char *path, int scale, bool replace, char *message, size_t message_size) {
   const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), 0644);
   if (fd < 0) {
-    boxfile_message_path(message, path, strerror(errno));
+    boxfile_message_path(message, message_size, path, strerror(errno));
     return false;
   }
   FILE *file = fdopen(fd, "wb");
   if (!file) {
-    boxfile_message_path(message, path, strerror(errno));
+    boxfile_message_path(message, message_size, path, strerror(errno));
     close(fd);
     unlink(path);
     return false;
   }
   char reason[BOXFILE_MESSAGE_SIZE];
-  bool ok = boxfile_png_write(file, scale, reason);
+  bool ok = boxfile_png_write(file, scale, reason, sizeof reason);
   if (ok && (fflush(file) != 0 || ferror(file))) {
     snprintf(reason, sizeof reason, "%s", strerror(errno));
     ok = false;
@@ -205,7 +223,7 @@ bool boxfile_write(const char *path, int scale, bool replace, char *message) {
     ok = false;
   }
   if (!ok) {
-    boxfile_message_path(message, path, reason);
+    boxfile_message_path(message, message_size, path, reason);
     unlink(path);
   }
   return ok;
@@ -213,13 +231,13 @@ bool boxfile_write(const char *path, int scale, bool replace, char *message) {
 
 #ifdef TUMBLEGRIT_NO_PNG
 /* A build without libpng (the browser's, whose page uses its own codec). */
-bool boxfile_png_decode(const uint8_t *, size_t, uint8_t *, char *message) {
-  snprintf(message, BOXFILE_MESSAGE_SIZE, "this build reads no PNG files");
+bool boxfile_png_decode(const uint8_t *, size_t, uint8_t *, char *message, size_t message_size) {
+  snprintf(message, message_size, "this build reads no PNG files");
   return false;
 }
 
-bool boxfile_png_write(void *, int, char *message) {
-  snprintf(message, BOXFILE_MESSAGE_SIZE, "this build writes no PNG files");
+bool boxfile_png_write(void *, int, char *message, size_t message_size) {
+  snprintf(message, message_size, "this build writes no PNG files");
   return false;
 }
 #endif

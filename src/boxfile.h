@@ -74,28 +74,49 @@ void boxfile_cells_from_row(const boxfile_fit_t *fit, int y, const uint8_t *rgba
    indices, rows of 320 from the top), the cells outside it nothing. */
 void boxfile_cells_from_rgba(const uint8_t *rgba, int width, int height, uint8_t *cells_dst);
 
+/* A box packed at 4 bits a cell, two cells a byte, the first in the low
+   half: what the undo steps, a replay's boxes and the page's kept box hold. */
+constexpr int BOXFILE_PACKED = BOXFILE_CELLS / 2;
+static_assert(ELEMENTS_MAX <= 16, "a cell packs into 4 bits");
+inline uint8_t boxfile_pair_pack(uint32_t first, uint32_t second) {
+  return (uint8_t)((first & 15) | (second & 15) << 4);
+}
+inline uint32_t boxfile_pair_first(uint8_t pair) {
+  return pair & 15u;
+}
+inline uint32_t boxfile_pair_second(uint8_t pair) {
+  return pair >> 4;
+}
+/* `cells` (BOXFILE_CELLS indices) packed into `packed_dst` (BOXFILE_PACKED). */
+void boxfile_cells_pack(const uint8_t *cells, uint8_t *packed_dst);
+/* The other way; false, with `cells_dst` partly written, when a half names
+   no element. */
+bool boxfile_cells_unpack(const uint8_t *packed, uint8_t *cells_dst);
+
 /* The grid's field as element indices (marks dropped). */
 void boxfile_cells_get(uint8_t *cells_dst);
 /* Writes every field cell from `cells` (indices below ELEMENTS_MAX, trusted)
    through the marking setter: every sector dirty, marks clear. */
 void boxfile_cells_set(const uint8_t *cells);
 
-/* Decodes PNG bytes into `cells_dst` without touching the grid. False with
-   one line in `message` (BOXFILE_MESSAGE_SIZE bytes) when the bytes are not
-   a PNG picture this game can read. */
-bool boxfile_png_decode(const uint8_t *bytes, size_t size, uint8_t *cells_dst, char *message);
+/* Every reader and writer here fails the same way: false, with one line
+   saying why in `message` (`message_size` bytes, cut to fit). */
 
-/* Encodes the grid at `scale` (1..8) as PNG into the open file `file`. False
-   with the reason in `message`. */
-bool boxfile_png_write(void *file, int scale, char *message);
+/* Decodes PNG bytes into `cells_dst` without touching the grid; false when
+   the bytes are not a PNG picture this game can read. */
+bool boxfile_png_decode(const uint8_t *bytes, size_t size, uint8_t *cells_dst, char *message,
+                        size_t message_size);
 
-/* Opens the PNG file at `path` into `cells_dst`; the grid is untouched. False
-   with "PATH: what is wrong" in `message`. */
-bool boxfile_read(const char *path, uint8_t *cells_dst, char *message);
+/* Encodes the grid at `scale` (1..8) as PNG into the open file `file`. */
+bool boxfile_png_write(void *file, int scale, char *message, size_t message_size);
+
+/* Opens the PNG file at `path` into `cells_dst`; the grid is untouched. The
+   line is "PATH: what is wrong". */
+bool boxfile_read(const char *path, uint8_t *cells_dst, char *message, size_t message_size);
 
 /* Saves the grid at `scale` to `path`, which must not exist yet unless
-   `replace` (the file is created anew, mode 0644 less the umask). False
-   with "PATH: what is wrong" in `message`; a half-written file is removed. */
-bool boxfile_write(const char *path, int scale, bool replace, char *message);
+   `replace` (the file is created anew, mode 0644 less the umask); a
+   half-written file is removed. The line is "PATH: what is wrong". */
+bool boxfile_write(const char *path, int scale, bool replace, char *message, size_t message_size);
 
 #endif

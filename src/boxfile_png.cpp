@@ -15,10 +15,7 @@
 #include <cstring>
 
 #include "boxfile.h"
-
-#ifndef TUMBLEGRIT_VERSION
-#define TUMBLEGRIT_VERSION "development"
-#endif
+#include "version.h"
 
 namespace {
 
@@ -32,20 +29,26 @@ png_byte BOXFILE_PNG_UNREAD[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\
 constexpr png_alloc_size_t BOXFILE_CHUNK_MAX = 1024 * 1024;
 constexpr png_uint_32 BOXFILE_CHUNKS_KEPT_MAX = 32;
 
+/* Where a failure's one line goes: libpng's error pointer. */
+struct png_message_t {
+  char *text;
+  size_t size;
+};
+
 /* What a decode reads from and what it owns while it runs. */
 struct png_reader_t {
   const uint8_t *bytes;
   size_t size;
   size_t position;
-  char *message;
+  png_message_t message;
   uint8_t *image; /* malloc'd; freed by boxfile_png_decode */
   png_bytep *rows;
 };
 
 /* libpng's error: the message kept, back to the setjmp. */
 void png_on_error(png_structp png, png_const_charp text) {
-  char *message = (char *)png_get_error_ptr(png);
-  snprintf(message, BOXFILE_MESSAGE_SIZE, "%s", text);
+  const png_message_t *message = (const png_message_t *)png_get_error_ptr(png);
+  snprintf(message->text, message->size, "%s", text);
   png_longjmp(png, 1);
 }
 
@@ -82,12 +85,13 @@ bool png_decode_run(png_structp png, png_infop info, png_reader_t *reader, uint8
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   if (width > (png_uint_32)BOXFILE_SIDE_MAX || height > (png_uint_32)BOXFILE_SIDE_MAX) {
-    snprintf(reader->message, BOXFILE_MESSAGE_SIZE, "the picture is %lu x %lu: more than %d a side",
-             (unsigned long)width, (unsigned long)height, BOXFILE_SIDE_MAX);
+    snprintf(reader->message.text, reader->message.size,
+             "the picture is %lu x %lu: more than %d a side", (unsigned long)width,
+             (unsigned long)height, BOXFILE_SIDE_MAX);
     return false;
   }
   if ((unsigned long long)width * height > (unsigned long long)BOXFILE_PIXELS_MAX) {
-    snprintf(reader->message, BOXFILE_MESSAGE_SIZE,
+    snprintf(reader->message.text, reader->message.size,
              "the picture is %lu x %lu: more than %ld pixels", (unsigned long)width,
              (unsigned long)height, BOXFILE_PIXELS_MAX);
     return false;
@@ -142,7 +146,8 @@ bool png_encode_run(png_structp png, png_infop info, FILE *file, int scale) {
                (png_uint_32)(SANDBOX_HEIGHT * scale), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   static char software_key[] = "Software";
-  static char software[] = "Tumblegrit " TUMBLEGRIT_VERSION;
+  static char software[sizeof game_software];
+  memcpy(software, game_software, sizeof software);
   static char format_key[sizeof BOXFILE_FORMAT_KEY];
   static char format_version[sizeof BOXFILE_FORMAT_VERSION];
   memcpy(format_key, BOXFILE_FORMAT_KEY, sizeof format_key);
@@ -167,20 +172,21 @@ bool png_encode_run(png_structp png, png_infop info, FILE *file, int scale) {
 
 } // namespace
 
-bool boxfile_png_decode(const uint8_t *bytes, size_t size, uint8_t *cells_dst, char *message) {
+bool boxfile_png_decode(const uint8_t *bytes, size_t size, uint8_t *cells_dst, char *message,
+                        size_t message_size) {
   if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
-    snprintf(message, BOXFILE_MESSAGE_SIZE, "not a PNG picture");
+    snprintf(message, message_size, "not a PNG picture");
     return false;
   }
+  png_reader_t reader = {bytes, size, 0, {message, message_size}, nullptr, nullptr};
   png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, message, png_on_error, png_on_warning);
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader.message, png_on_error, png_on_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
-    snprintf(message, BOXFILE_MESSAGE_SIZE, "not enough memory to read a picture");
+    snprintf(message, message_size, "not enough memory to read a picture");
     return false;
   }
-  png_reader_t reader = {bytes, size, 0, message, nullptr, nullptr};
   const bool ok = png_decode_run(png, info, &reader, cells_dst);
   png_destroy_read_struct(&png, &info, nullptr);
   free(reader.rows);
@@ -188,13 +194,14 @@ bool boxfile_png_decode(const uint8_t *bytes, size_t size, uint8_t *cells_dst, c
   return ok;
 }
 
-bool boxfile_png_write(void *file, int scale, char *message) {
+bool boxfile_png_write(void *file, int scale, char *message, size_t message_size) {
+  png_message_t error = {message, message_size};
   png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, message, png_on_error, png_on_warning);
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_on_error, png_on_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    snprintf(message, BOXFILE_MESSAGE_SIZE, "not enough memory to write a picture");
+    snprintf(message, message_size, "not enough memory to write a picture");
     return false;
   }
   const bool ok = png_encode_run(png, info, (FILE *)file, scale);

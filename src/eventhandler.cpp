@@ -5,7 +5,6 @@
 
 #include "display.h"
 #include "pen.h"
-#include "platform.h"
 #include "replay.h"
 #include "toolbar.h"
 
@@ -15,6 +14,7 @@ action_t *map_key_control[EVENTHANDLER_KEYS];
 static uint8_t key_pressed_control[EVENTHANDLER_KEYS];
 action_t *map_joybutton[EVENTHANDLER_JOYBUTTONS];
 action_t *action_quit_ptr = nullptr;
+action_t *action_resize_ptr = nullptr;
 
 /* Events taken in and not yet handled, in two buffers: the frame's batch is
    handled from one while whatever arrives meanwhile is taken into the
@@ -31,6 +31,11 @@ static int pending_motions = 0; /* of pending_count */
 static int pending_stride = 1;
 static int pending_merged = 0;
 
+/* What handlers push (the keyboard's stand-ins for console buttons), and
+   those of them being routed now, whose own pushes wait for the next call. */
+static SDL_Event pushed[EVENTHANDLER_PUSHED];
+static int pushed_count = 0;
+
 void eventhandler_init_default(void) {
   for (action_t *&entry : map_key)
     entry = nullptr;
@@ -41,7 +46,9 @@ void eventhandler_init_default(void) {
   for (action_t *&entry : map_joybutton)
     entry = nullptr;
   action_quit_ptr = nullptr;
+  action_resize_ptr = nullptr;
   pending_count = 0;
+  pushed_count = 0;
   pending_motions = 0;
   pending_stride = 1;
   pending_merged = 0;
@@ -64,6 +71,10 @@ void eventhandler_joybutton_map(int button, action_t *action_ptr) {
 
 void eventhandler_quit_map(action_t *action_ptr) {
   action_quit_ptr = action_ptr;
+}
+
+void eventhandler_resize_map(action_t *action_ptr) {
+  action_resize_ptr = action_ptr;
 }
 
 void eventhandler_key_map_load(const eventhandler_map_entry_t *entries, int count) {
@@ -136,13 +147,11 @@ bool eventhandler_event_intake(const SDL_Event *event_ptr) {
   return true;
 }
 
-void eventhandler_events_gather(void) {
-  platform_events_pump();
-  /* what SDL queued itself: everything where no intake is set, else only
-     what came while the buffer was full */
-  SDL_Event event;
-  while (pending_count < EVENTHANDLER_PENDING && platform_events_take(&event, 1) == 1)
-    eventhandler_event_intake(&event);
+bool eventhandler_event_push(const SDL_Event *event_ptr) {
+  if (pushed_count == EVENTHANDLER_PUSHED)
+    return false;
+  pushed[pushed_count++] = *event_ptr;
+  return true;
 }
 
 /* A mouse button's place as a replay keeps it (a control by its kind and
@@ -249,11 +258,81 @@ static SDL_Event event_from_replay(const replay_event_t *e) {
   return event;
 }
 
+/* SDL 1.2's numbers of the wheel's two directions, as mouse buttons (the
+   browser's SDL delivers the wheel the same way but does not name them). */
+constexpr int BUTTON_WHEEL_UP = 4;
+constexpr int BUTTON_WHEEL_DOWN = 5;
+
+/* The middle button: the element of the cell under the pointer becomes the
+   paint element; off the box, nothing. */
+static void mouse_pick(int x, int y) {
+  const int cx = display_cell_x(x), cy = display_cell_y(y);
+  if (cx < 0 || cy < 0 || cx >= SANDBOX_WIDTH || cy >= SANDBOX_HEIGHT)
+    return;
+  pen_paint_element_set(particle_element_get(sandbox_particle_get(cx, cy)));
+}
+
+void eventhandler_mouse_button(SDL_Event *event_ptr, int place) {
+  const int button = event_ptr->button.button;
+  const int x = event_ptr->button.x, y = event_ptr->button.y;
+  if (event_ptr->type != SDL_MOUSEBUTTONDOWN) {
+    /* the wheel and the middle button do nothing when let go */
+    if (button != BUTTON_WHEEL_UP && button != BUTTON_WHEEL_DOWN && button != SDL_BUTTON_MIDDLE)
+      pen_draw_flag_set(0);
+    return;
+  }
+  toolbar_hint_frames = 0;
+  /* a click while the help shows only dismisses it */
+  if (toolbar_help_flag && button <= SDL_BUTTON_RIGHT) {
+    toolbar_help_flag = 0;
+    return;
+  }
+  if (place != TOOLBAR_PLACE_OFF) {
+    if (place >= 0 && button == SDL_BUTTON_LEFT)
+      toolbar_control_press(place, event_ptr);
+    return;
+  }
+  switch (button) {
+  case BUTTON_WHEEL_UP:
+    pen_radius_double();
+    break;
+  case BUTTON_WHEEL_DOWN:
+    pen_radius_halve();
+    break;
+  case SDL_BUTTON_MIDDLE:
+    mouse_pick(x, y);
+    break;
+  case SDL_BUTTON_RIGHT:
+    pen_erase_flag_set(1);
+    pen_draw_flag_set(1);
+    break;
+  default:
+    pen_erase_flag_set(0);
+    pen_draw_flag_set(1);
+    break;
+  }
+}
+
 /* Routes one event; a mouse button lands at `place` (a toolbar place), or
    where it is when that is EVENT_PLACE_FIND. Inputs are recorded while a
    recording runs and `record` is set. */
 constexpr int EVENT_PLACE_FIND = -3;
 static void event_route(SDL_Event *event_ptr, bool record, int place) {
+  if (event_ptr->type == SDL_USEREVENT) {
+    /* a click on a control of a host's own toolbar (game_control_click):
+       the left button pressed on that control, where the pen is */
+    if (event_ptr->user.code < 0 || event_ptr->user.code >= TOOLBAR_CONTROLS)
+      return;
+    SDL_Event click;
+    memset(&click, 0, sizeof click);
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.state = SDL_PRESSED;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = (Uint16)display_window_x(pen.x);
+    click.button.y = (Uint16)display_window_y(pen.y);
+    event_route(&click, record, event_ptr->user.code);
+    return;
+  }
   if ((event_ptr->type == SDL_MOUSEBUTTONDOWN || event_ptr->type == SDL_MOUSEBUTTONUP) &&
       place == EVENT_PLACE_FIND)
     place = toolbar_mouse_place(event_ptr->button.x, event_ptr->button.y);
@@ -280,10 +359,10 @@ static void event_route(SDL_Event *event_ptr, bool record, int place) {
   case SDL_MOUSEBUTTONUP:
     /* the toolbar, then the pen: left paints, right erases, middle picks,
        the wheel sizes */
-    toolbar_mouse_button_at(event_ptr, place);
+    eventhandler_mouse_button(event_ptr, place);
     break;
   case SDL_VIDEORESIZE:
-    display_window_resize(event_ptr->resize.w, event_ptr->resize.h);
+    action_invoke(action_resize_ptr, event_ptr);
     break;
   case SDL_JOYBUTTONDOWN:
   case SDL_JOYBUTTONUP:
@@ -300,7 +379,6 @@ static void event_route(SDL_Event *event_ptr, bool record, int place) {
 /* Takes the frame's batch out of the pending buffer: the other buffer
    takes what arrives meanwhile. */
 static int batch_take(SDL_Event **batch_dst) {
-  eventhandler_events_gather();
   *batch_dst = pending;
   const int batch_count = pending_count;
   pending = pending == pending_buffers[0] ? pending_buffers[1] : pending_buffers[0];
@@ -346,10 +424,19 @@ void eventhandler_process_events(void) {
   } else {
     batch_count = batch_take(&batch);
   }
+  /* what pushed events pushed in the last call comes with this batch */
+  static SDL_Event routing[EVENTHANDLER_PUSHED];
+  int count = pushed_count;
+  memcpy(routing, pushed, sizeof(SDL_Event) * (size_t)count);
+  pushed_count = 0;
   for (int i = 0; i < batch_count; i++)
     event_route(&batch[i], true, EVENT_PLACE_FIND);
-  /* pushes go to SDL's queue, never through the intake */
-  const int pushed = platform_events_take(batch, EVENTHANDLER_PENDING);
-  for (int i = 0; i < pushed; i++)
-    event_route(&batch[i], false, EVENT_PLACE_FIND);
+  for (int i = 0; i < count; i++)
+    event_route(&routing[i], false, EVENT_PLACE_FIND);
+  /* then what the batch's handlers pushed; what routing those pushes waits */
+  count = pushed_count;
+  memcpy(routing, pushed, sizeof(SDL_Event) * (size_t)count);
+  pushed_count = 0;
+  for (int i = 0; i < count; i++)
+    event_route(&routing[i], false, EVENT_PLACE_FIND);
 }

@@ -3,12 +3,15 @@
 **
 ** Keys and joystick buttons are looked up by number in fixed tables of action
 ** pointers (null means unbound); pointer motion drives the pen directly and
-** mouse buttons go to the toolbar (which hands the pen its strokes); a
-** resized window is laid out again; the window's close request runs the quit
-** slot. A frame handles the events that had arrived when it began, then those
-** its own handlers pushed; anything later waits for the next frame, in order.
-** Events are taken in as SDL receives them, mouse motions merged and thinned,
-** so that a flood of motions never crowds out a key or a button.
+** mouse buttons go to the toolbar or the pen as players expect (left paints,
+** right erases while held, middle picks the element under the pointer, the
+** wheel sizes the pen); a resized window runs the resize slot and the
+** window's close request the quit slot, both filled by the host. A frame
+** handles the events that had arrived when it began, then those its own
+** handlers pushed; anything later waits for the next frame, in order.
+** The host hands in every event as it arrives (eventhandler_event_intake),
+** mouse motions merged and thinned, so that a flood of motions never crowds
+** out a key or a button.
 **
 ** Invariants: the tables and the slot hold pointers to actions that live for
 ** the whole run and own nothing; every lookup is in range.
@@ -24,9 +27,9 @@
 constexpr int EVENTHANDLER_KEYS = KEY_LAST; /* 323 */
 constexpr int EVENTHANDLER_JOYBUTTONS = 256;
 constexpr int EVENTHANDLER_PENDING = 1024; /* events taken in between two frames */
+constexpr int EVENTHANDLER_PUSHED = 256;   /* events the handlers push in one frame */
 /* Motions taken in between two frames before they are thinned to half. */
 constexpr int EVENTHANDLER_MOTIONS = EVENTHANDLER_PENDING / 4;
-static_assert(EVENTHANDLER_KEYS == 323, "SDL 1.2 key values");
 
 extern action_t *map_key[EVENTHANDLER_KEYS];
 /* Keys pressed with Ctrl held go here instead of map_key, so Ctrl+S never
@@ -36,6 +39,9 @@ extern action_t *map_joybutton[EVENTHANDLER_JOYBUTTONS];
 /* The quit slot: what the window's close request runs. Start-up fills it
    with the quit action, which the quit button is then bound to as well. */
 extern action_t *action_quit_ptr;
+/* The resize slot: what a resized window runs (the host's, which lays the
+   window out again); null where the host has no window to resize. */
+extern action_t *action_resize_ptr;
 
 struct eventhandler_map_entry_t {
   uint16_t index;       /* key value or button number */
@@ -53,6 +59,8 @@ void eventhandler_key_control_map(int key, action_t *action_ptr);
 void eventhandler_joybutton_map(int button, action_t *action_ptr);
 /* Fills the quit slot; null leaves the close request doing nothing. */
 void eventhandler_quit_map(action_t *action_ptr);
+/* Fills the resize slot. */
+void eventhandler_resize_map(action_t *action_ptr);
 /* eventhandler_key_map for `count` entries, first to last. */
 void eventhandler_key_map_load(const eventhandler_map_entry_t *entries, int count);
 /* eventhandler_key_control_map for `count` entries, first to last. */
@@ -60,28 +68,33 @@ void eventhandler_key_control_map_load(const eventhandler_map_entry_t *entries, 
 /* eventhandler_joybutton_map for `count` entries, first to last. */
 void eventhandler_joybutton_map_load(const eventhandler_map_entry_t *entries, int count);
 /* Keeps one event that has just arrived, in order, for the next
-   eventhandler_process_events: SDL's pump hands every event from outside to
-   it (platform_events_intake_set) before SDL's queue, whose 127 places
-   would drop what comes beyond. A mouse motion right after another motion
-   replaces it when both fall on the same cell; beyond EVENTHANDLER_MOTIONS
-   kept motions, every other motion of each run of motions is dropped (the
-   last of a run stays) and from then on a kept motion stands for twice as
-   many, so the pen still paints along the whole stroke, between kept points
-   spread evenly over it. A resize right after another resize replaces it
-   (only the last size is laid out). Keys, mouse buttons (the wheel's
-   included) and everything else are all kept. False, keeping nothing, only
-   when 1024 events are already kept: the caller then queues it after them. */
+   eventhandler_process_events: the host hands it every event from outside
+   as it arrives. A mouse motion right after another motion replaces it when
+   both fall on the same cell; beyond EVENTHANDLER_MOTIONS kept motions,
+   every other motion of each run of motions is dropped (the last of a run
+   stays) and from then on a kept motion stands for twice as many, so the
+   pen still paints along the whole stroke, between kept points spread
+   evenly over it. A resize right after another resize replaces it (only
+   the last size is laid out). Keys, mouse buttons (the wheel's included)
+   and everything else are all kept. False, keeping nothing, only when 1024
+   events are already kept: the host then keeps it for later itself, or
+   drops it. */
 bool eventhandler_event_intake(const SDL_Event *event_ptr);
-/* Has SDL take in what it has received so far (the intake keeps it), then
-   moves what SDL's queue holds (all of it where the platform has no intake)
-   through the intake, as long as there is room. Safe to call at any time
-   between frames. */
-void eventhandler_events_gather(void);
-/* Routes the events taken in by now (gathering once more first), then those
-   their handlers pushed; unbound keys and buttons do nothing. Events that
-   arrive meanwhile, and pushes made by handlers of pushed events, wait for
-   the next call. */
+/* Pushes an event from a handler (a key standing in for a console button):
+   handled in this call of eventhandler_process_events, after the events
+   taken in, or in the next when pushed by a handler of a pushed event.
+   False, dropping it, when EVENTHANDLER_PUSHED are waiting. */
+bool eventhandler_event_push(const SDL_Event *event_ptr);
+/* Routes the events taken in by now, then those their handlers pushed;
+   unbound keys and buttons do nothing. Events that arrive meanwhile, and
+   pushes made by handlers of pushed events, wait for the next call. */
 void eventhandler_process_events(void);
+/* A mouse button's press or release landing at `place` (toolbar.h): the
+   panel, the help, then the pen (left paints, right erases, middle picks,
+   wheel up doubles the radius and wheel down halves it; other buttons
+   paint). Only off the panel is the button's own position read (the middle
+   button's pick). */
+void eventhandler_mouse_button(SDL_Event *event_ptr, int place);
 /* Hands every event taken in from outside so far to `handle` instead of
    routing it, and forgets them: while a replay plays, the player's input
    only pauses and steps the replay. */

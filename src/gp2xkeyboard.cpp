@@ -14,8 +14,8 @@ void gp2x_keyboard_action_init(gp2x_keyboard_action_t *action_ptr, int button) {
   action_ptr->button = (uint8_t)button;
 }
 
-/* Pushes a press or release of joystick 0's button onto SDL's queue; an
-   event SDL cannot queue is dropped. */
+/* Pushes a press or release of joystick 0's button for the event handler to
+   route in this frame; an event it cannot keep is dropped. */
 static void button_push(int button, bool pressed) {
   SDL_Event pushed;
   memset(&pushed, 0, sizeof pushed);
@@ -23,7 +23,7 @@ static void button_push(int button, bool pressed) {
   pushed.jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
   pushed.jbutton.which = 0;
   pushed.jbutton.button = (Uint8)button;
-  SDL_PushEvent(&pushed);
+  eventhandler_event_push(&pushed);
 }
 
 void gp2x_keyboard_action_function(action_t *action_ptr, SDL_Event *event_ptr) {

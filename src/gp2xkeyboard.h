@@ -2,8 +2,9 @@
 ** gp2xkeyboard — keyboard keys stand in for the console's buttons.
 **
 ** Each emulating key is bound to an action that pushes the joystick button
-** event of its button onto SDL's queue, so a key and its button reach the
-** same action through the same path and cannot be told apart.
+** event of its button to the event handler (eventhandler_event_push), so a
+** key and its button reach the same action through the same path and cannot
+** be told apart.
 **
 ** The arrow keys stand in for the stick as a whole: one held moves the pen
 ** straight, two held together diagonally. A few further keys stand in for
@@ -113,14 +114,14 @@ extern action_t gp2x_keyboard_arrows_action;
 
 /* An arrow key's press or release: when the held arrows point another way,
    releases the stick button they pressed and presses the new one (pushed
-   onto SDL's queue like the other stand-ins). Asserts "event_ptr != 0". */
+   like the other stand-ins). Asserts "event_ptr != 0". */
 void gp2x_keyboard_arrows_function(action_t *action_ptr, SDL_Event *event_ptr);
 
 /* Sets the callback and keeps the low 8 bits of the button; asserts
    "action_ptr != 0". */
 void gp2x_keyboard_action_init(gp2x_keyboard_action_t *action_ptr, int button);
 /* Pushes a joystick-0 press or release of the action's button for a press or
-   release event, nothing for any other; a full queue drops it. Asserts
+   release event, nothing for any other; a full push queue drops it. Asserts
    "action_ptr != 0", then "event_ptr != 0". */
 void gp2x_keyboard_action_function(action_t *action_ptr, SDL_Event *event_ptr);
 /* Sets up one action per button and binds each button's own key to it, the

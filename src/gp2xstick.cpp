@@ -91,6 +91,9 @@ void stick_pen_move(void) {
     }
   }
   pen_move(cursor_velocity_x, cursor_velocity_y);
-  /* the pointer goes to the middle of the pen's cell in the window */
-  SDL_WarpMouse((Uint16)display_window_x(pen.x), (Uint16)display_window_y(pen.y));
+  /* the host puts the pointer on the middle of the pen's cell, so that the
+     mouse carries on from where the stick left the pen */
+  display_requests.pointer_warp = 1;
+  display_requests.pointer_x = pen.x;
+  display_requests.pointer_y = pen.y;
 }

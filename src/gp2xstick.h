@@ -4,7 +4,7 @@
 ** The console reports its eight stick directions as buttons of their own
 ** (the direction buttons of gp2xbuttons.h). One action keeps the set of held
 ** directions; once a frame the pen moves by the first held direction in
-** priority order and the mouse pointer follows.
+** priority order and the host puts the mouse pointer on it.
 **
 ** Invariant: stick_direction holds only the eight direction bits, set by a
 ** press of a direction button and cleared by its release.
@@ -43,8 +43,9 @@ void stick_init_default(void);
 /* Sets a direction's bit on its button's press, clears it on the release;
    other buttons and trigger states change nothing. */
 void stick_action_motion_function(action_t *action_ptr, SDL_Event *event_ptr);
-/* Moves the pen by the first held direction in priority order and puts the
-   mouse pointer on it; with nothing held, only zeroes the velocity. */
+/* Moves the pen by the first held direction in priority order and asks the
+   host to put the mouse pointer on it (display_requests); with nothing
+   held, only zeroes the velocity. */
 void stick_pen_move(void);
 
 #endif

@@ -1,6 +1,9 @@
 #include "history.h"
 
 #include <cassert>
+#include <cstdio>
+
+#include "notice.h"
 
 /* The ring: slot (first + i) % HISTORY_SLOTS holds the i-th box of the
    timeline. Boxes 0 .. position - 1 are the undo steps, oldest first; box
@@ -15,6 +18,7 @@ static int history_count = 0;
 action_plain_t history_action_clear;
 action_plain_t history_action_undo;
 action_plain_t history_action_redo;
+action_t history_action_undo_key;
 
 static uint8_t *history_slot(int i) {
   return history_slots[(history_first + i) % HISTORY_SLOTS];
@@ -26,7 +30,7 @@ static void history_pack(uint8_t *packed) {
     uint8_t *out = packed + y * (SANDBOX_WIDTH / 2);
     for (int x = 0; x < SANDBOX_WIDTH; x += 2)
       out[x / 2] =
-          (uint8_t)(particle_element_index(row[x]) | particle_element_index(row[x + 1]) << 4);
+          boxfile_pair_pack(particle_element_index(row[x]), particle_element_index(row[x + 1]));
   }
 }
 
@@ -34,8 +38,8 @@ static void history_unpack(const uint8_t *packed) {
   for (int y = 0; y < SANDBOX_HEIGHT; y++) {
     const uint8_t *in = packed + y * (SANDBOX_WIDTH / 2);
     for (int x = 0; x < SANDBOX_WIDTH; x += 2) {
-      sandbox_particle_set(x, y, (particle_t)(in[x / 2] & 0xf));
-      sandbox_particle_set(x + 1, y, (particle_t)(in[x / 2] >> 4));
+      sandbox_particle_set(x, y, (particle_t)boxfile_pair_first(in[x / 2]));
+      sandbox_particle_set(x + 1, y, (particle_t)boxfile_pair_second(in[x / 2]));
     }
   }
 }
@@ -89,16 +93,41 @@ void history_clear(void) {
   sandbox_clear();
 }
 
-static void history_undo_plain(void) {
-  history_undo();
+void history_box_apply(const uint8_t *cells) {
+  history_record();
+  boxfile_cells_set(cells);
 }
 
-static void history_redo_plain(void) {
-  history_redo();
+static void history_undo_noticed(void) {
+  char notice[64];
+  if (history_undo())
+    snprintf(notice, sizeof notice, "undone, %d more to undo", history_undo_count());
+  else
+    snprintf(notice, sizeof notice, "nothing to undo");
+  notice_set(notice);
+}
+
+static void history_redo_noticed(void) {
+  char notice[64];
+  if (history_redo())
+    snprintf(notice, sizeof notice, "redone, %d more to redo", history_redo_count());
+  else
+    snprintf(notice, sizeof notice, "nothing to redo");
+  notice_set(notice);
+}
+
+void history_action_undo_key_function(action_t *, SDL_Event *event_ptr) {
+  if (event_trigger_state(event_ptr) != EVENT_TRIGGER_STATE_PRESSED)
+    return;
+  if (event_ptr->type == SDL_KEYDOWN && (event_ptr->key.keysym.mod & KMOD_SHIFT))
+    history_redo_noticed();
+  else
+    history_undo_noticed();
 }
 
 void history_actions_init(void) {
   action_plain_init(&history_action_clear, history_clear, EVENT_TRIGGER_STATE_PRESSED);
-  action_plain_init(&history_action_undo, history_undo_plain, EVENT_TRIGGER_STATE_PRESSED);
-  action_plain_init(&history_action_redo, history_redo_plain, EVENT_TRIGGER_STATE_PRESSED);
+  action_plain_init(&history_action_undo, history_undo_noticed, EVENT_TRIGGER_STATE_PRESSED);
+  action_plain_init(&history_action_redo, history_redo_noticed, EVENT_TRIGGER_STATE_PRESSED);
+  action_init(&history_action_undo_key, history_action_undo_key_function);
 }

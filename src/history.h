@@ -9,7 +9,8 @@
 ** a change recorded while HISTORY_STEPS steps are kept drops the oldest; a
 ** recorded change clears what could be redone; undo and redo write every
 ** field cell through the marking setter (every sector dirty, marks clear).
-** Nothing here allocates.
+** Nothing here allocates. The undo and redo actions say what they did in a
+** notice, since the box alone may not show it.
 */
 #ifndef TUMBLEGRIT_HISTORY_H
 #define TUMBLEGRIT_HISTORY_H
@@ -17,11 +18,11 @@
 #include <cstdint>
 
 #include "action.h"
+#include "boxfile.h"
 #include "sandbox.h"
 
 constexpr int HISTORY_STEPS = 64;
-constexpr int HISTORY_STEP_BYTES = SANDBOX_WIDTH * SANDBOX_HEIGHT / 2;
-static_assert(ELEMENTS_MAX <= 16, "a cell packs into 4 bits");
+constexpr int HISTORY_STEP_BYTES = BOXFILE_PACKED;
 static_assert(HISTORY_STEP_BYTES == 38400, "a packed box");
 
 /* Forgets every step. */
@@ -36,17 +37,27 @@ bool history_redo(void);
 int history_undo_count(void);
 int history_redo_count(void);
 
-/* A change of its own: records, then clears the box, on a press. */
-extern action_plain_t history_action_clear;
-constexpr action_t *history_action_clear_ptr = &history_action_clear.action;
-/* Undo and redo on a press. */
-extern action_plain_t history_action_undo;
-extern action_plain_t history_action_redo;
-constexpr action_t *history_action_undo_ptr = &history_action_undo.action;
-constexpr action_t *history_action_redo_ptr = &history_action_redo.action;
-/* Sets up the three actions. */
-void history_actions_init(void);
 /* Records, then clears the box. */
 void history_clear(void);
+/* Records, then writes every field cell from `cells` (BOXFILE_CELLS element
+   indices, trusted): a box opened, from a file, a replay or the page, as a
+   change that can be undone. */
+void history_box_apply(const uint8_t *cells);
+
+/* On a press: clear the box as a change of its own (the console's Select,
+   Space, the toolbar); undo and redo, each saying in a notice what it did or
+   that there was nothing to do; and Ctrl+Z's undo, which redoes with Shift
+   held. */
+extern action_plain_t history_action_clear;
+extern action_plain_t history_action_undo;
+extern action_plain_t history_action_redo;
+extern action_t history_action_undo_key;
+constexpr action_t *history_action_clear_ptr = &history_action_clear.action;
+constexpr action_t *history_action_undo_ptr = &history_action_undo.action;
+constexpr action_t *history_action_redo_ptr = &history_action_redo.action;
+constexpr action_t *history_action_undo_key_ptr = &history_action_undo_key;
+void history_action_undo_key_function(action_t *action_ptr, SDL_Event *event_ptr);
+/* Sets up the four actions. */
+void history_actions_init(void);
 
 #endif

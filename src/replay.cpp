@@ -6,9 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#ifndef TUMBLEGRIT_VERSION
-#define TUMBLEGRIT_VERSION "development"
-#endif
+#include "boxfile.h"
+#include "version.h"
 
 #ifndef TUMBLEGRIT_NO_ZLIB
 #include <zlib.h>
@@ -91,8 +90,7 @@ static uint32_t replay_crc(const uint8_t *bytes, size_t size) {
    into dst (REPLAY_BOX_DATA_MAX bytes); its size, or 0 when it failed. */
 static size_t replay_box_compress(const uint8_t *cells, uint8_t *dst) {
   static uint8_t packed[REPLAY_BOX_PACKED];
-  for (int i = 0; i < REPLAY_BOX_PACKED; i++)
-    packed[i] = (uint8_t)((cells[2 * i] & 15) | (cells[2 * i + 1] & 15) << 4);
+  boxfile_cells_pack(cells, packed);
 #ifndef TUMBLEGRIT_NO_ZLIB
   uLongf size = REPLAY_BOX_DATA_MAX;
   if (compress2(dst, &size, packed, REPLAY_BOX_PACKED, 9) != Z_OK)
@@ -125,14 +123,7 @@ static bool replay_box_expand(const uint8_t *data, size_t size, uint8_t *cells_d
   if (got != REPLAY_BOX_PACKED)
     return false;
 #endif
-  for (int i = 0; i < REPLAY_BOX_PACKED; i++) {
-    const uint8_t low = packed[i] & 15, high = packed[i] >> 4;
-    if (low >= ELEMENTS_MAX || high >= ELEMENTS_MAX)
-      return false;
-    cells_dst[2 * i] = low;
-    cells_dst[2 * i + 1] = high;
-  }
-  return true;
+  return boxfile_cells_unpack(packed, cells_dst);
 }
 
 /* ---- recording ---- */
@@ -243,7 +234,7 @@ static void record_header(uint32_t seed, int fps, const uint8_t *start_cells) {
   rec.cell_x = rec.cell_y = 0;
   record_bytes(REPLAY_MAGIC, REPLAY_MAGIC_SIZE);
   record_byte(REPLAY_FORMAT_VERSION);
-  const char *version = TUMBLEGRIT_VERSION;
+  const char *version = game_version;
   const size_t length =
       strlen(version) < REPLAY_VERSION_TEXT_MAX ? strlen(version) : REPLAY_VERSION_TEXT_MAX;
   record_byte((uint8_t)length);
@@ -256,11 +247,11 @@ static void record_header(uint32_t seed, int fps, const uint8_t *start_cells) {
 }
 
 bool replay_record_open(const char *path, uint32_t seed, int fps, const uint8_t *start_cells,
-                        char *message) {
+                        char *message, size_t message_size) {
   rec.on = false;
   const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    snprintf(message, REPLAY_MESSAGE_SIZE, "%s: %s", path, strerror(errno));
+    snprintf(message, message_size, "%s: %s", path, strerror(errno));
     return false;
   }
   rec.fd = fd;
@@ -351,15 +342,15 @@ void replay_record_frame_end(int frame) {
     char message[REPLAY_MESSAGE_SIZE];
     fprintf(stderr, "tumblegrit: the recording ended at frame %d: its memory is nearly full\n",
             frame);
-    rec.ended = replay_record_close(frame, message);
+    rec.ended = replay_record_close(frame, message, sizeof message);
   }
 }
 
-bool replay_record_close(int frames, char *message) {
+bool replay_record_close(int frames, char *message, size_t message_size) {
   if (!rec.on) {
     if (rec.ended) /* closed whole already, at the frame it ended */
       return true;
-    snprintf(message, REPLAY_MESSAGE_SIZE, "no recording");
+    snprintf(message, message_size, "no recording");
     return false;
   }
   record_tag(REPLAY_END, rec.frame);
@@ -381,13 +372,13 @@ bool replay_record_close(int frames, char *message) {
     if (close(rec.fd) != 0)
       ok = false;
     if (!ok)
-      snprintf(message, REPLAY_MESSAGE_SIZE, "%s", strerror(errno));
+      snprintf(message, message_size, "%s", strerror(errno));
   } else {
     if (ok)
       record_le(replay_crc(rec.memory, rec.written), 4);
     ok = !rec.overflow;
     if (!ok)
-      snprintf(message, REPLAY_MESSAGE_SIZE, "out of room");
+      snprintf(message, message_size, "out of room");
   }
   rec.on = false;
   return ok;
@@ -574,52 +565,50 @@ static size_t records_end(void) {
   return loaded.size - REPLAY_TRAILER_SIZE;
 }
 
-static replay_error_t load_fail(replay_error_t error, char *message, const char *format,
-                                unsigned long a = 0, unsigned long b = 0) {
-  snprintf(message, REPLAY_MESSAGE_SIZE, format, a, b);
+static bool load_fail(char *message, size_t message_size, const char *format, unsigned long a = 0,
+                      unsigned long b = 0) {
+  snprintf(message, message_size, format, a, b);
   loaded.size = 0;
-  return error;
+  return false;
 }
 
-replay_error_t replay_load(const uint8_t *bytes, size_t size, char *message) {
+bool replay_load(const uint8_t *bytes, size_t size, char *message, size_t message_size) {
   loaded.size = 0;
   if (size < (size_t)REPLAY_MAGIC_SIZE || memcmp(bytes, REPLAY_MAGIC, REPLAY_MAGIC_SIZE) != 0) {
-    snprintf(message, REPLAY_MESSAGE_SIZE, "not a replay (it does not begin with %s)",
-             REPLAY_MAGIC);
-    return REPLAY_NOT_A_REPLAY;
+    snprintf(message, message_size, "not a replay (it does not begin with %s)", REPLAY_MAGIC);
+    return false;
   }
   if (size < (size_t)REPLAY_MAGIC_SIZE + 1)
-    return load_fail(REPLAY_TRUNCATED, message, "truncated: it ends after %lu bytes",
+    return load_fail(message, message_size, "truncated: it ends after %lu bytes",
                      (unsigned long)size);
   if (bytes[REPLAY_MAGIC_SIZE] != REPLAY_FORMAT_VERSION)
-    return load_fail(REPLAY_OTHER_VERSION, message,
+    return load_fail(message, message_size,
                      "a replay of format version %lu; this game reads version %lu",
                      bytes[REPLAY_MAGIC_SIZE], REPLAY_FORMAT_VERSION);
   if (size > REPLAY_FILE_MAX)
-    return load_fail(REPLAY_TOO_LARGE, message, "too large: %lu bytes, at most %lu",
+    return load_fail(message, message_size, "too large: %lu bytes, at most %lu",
                      (unsigned long)size, (unsigned long)REPLAY_FILE_MAX);
   /* the trailer says how long the file was written */
   const uint8_t *trailer = bytes + size - REPLAY_TRAILER_SIZE;
   if (size < REPLAY_MAGIC_SIZE + 1 + REPLAY_TRAILER_SIZE ||
       memcmp(trailer, REPLAY_TRAILER_MAGIC, 4) != 0)
-    return load_fail(REPLAY_TRUNCATED, message, "truncated: %lu bytes and no end",
-                     (unsigned long)size);
+    return load_fail(message, message_size, "truncated: %lu bytes and no end", (unsigned long)size);
   const uint32_t written = (uint32_t)trailer[4] | (uint32_t)trailer[5] << 8 |
                            (uint32_t)trailer[6] << 16 | (uint32_t)trailer[7] << 24;
   if (written != size)
-    return load_fail(REPLAY_TRUNCATED, message, "truncated: %lu bytes, written as %lu",
+    return load_fail(message, message_size, "truncated: %lu bytes, written as %lu",
                      (unsigned long)size, (unsigned long)written);
   const uint32_t crc = (uint32_t)trailer[8] | (uint32_t)trailer[9] << 8 |
                        (uint32_t)trailer[10] << 16 | (uint32_t)trailer[11] << 24;
   if (replay_crc(bytes, size - 4) != crc)
-    return load_fail(REPLAY_BAD_CHECKSUM, message, "bad checksum: the replay was changed");
+    return load_fail(message, message_size, "bad checksum: the replay was changed");
   memmove(loaded.bytes, bytes, size); /* replay_load_file reads in place */
   loaded.size = size;
   /* the header */
   replay_reader_t in{loaded.bytes, (size_t)REPLAY_MAGIC_SIZE + 1, records_end(), false, false};
   const uint8_t length = in.byte();
   if (length > REPLAY_VERSION_TEXT_MAX)
-    return load_fail(REPLAY_OUT_OF_RANGE, message, "out of range: a version of %lu bytes", length);
+    return load_fail(message, message_size, "out of range: a version of %lu bytes", length);
   for (int i = 0; i < length; i++)
     loaded.version[i] = (char)in.byte();
   loaded.version[length] = '\0';
@@ -636,16 +625,16 @@ replay_error_t replay_load(const uint8_t *bytes, size_t size, char *message) {
       in.pos += loaded.box_size;
   }
   if (in.short_flag)
-    return load_fail(REPLAY_OUT_OF_RANGE, message,
+    return load_fail(message, message_size,
                      "out of range: the header runs past the end at byte %lu",
                      (unsigned long)in.pos);
   if (flags > 1 || loaded.fps > 1000 || in.range_flag)
-    return load_fail(REPLAY_OUT_OF_RANGE, message, "out of range: a header field at byte %lu",
+    return load_fail(message, message_size, "out of range: a header field at byte %lu",
                      (unsigned long)in.pos);
   static uint8_t cells[REPLAY_BOX_CELLS];
   if (loaded.box_offset &&
       !replay_box_expand(loaded.bytes + loaded.box_offset, loaded.box_size, cells))
-    return load_fail(REPLAY_OUT_OF_RANGE, message,
+    return load_fail(message, message_size,
                      "out of range: the starting box does not unpack to a box");
   loaded.records = in.pos;
   /* every record, up to the end record, which must come last */
@@ -656,24 +645,22 @@ replay_error_t replay_load(const uint8_t *bytes, size_t size, char *message) {
     const size_t at = cursor.pos;
     const char *why = nullptr;
     if (at >= records_end())
-      return load_fail(REPLAY_OUT_OF_RANGE, message, "out of range: no end record before byte %lu",
+      return load_fail(message, message_size, "out of range: no end record before byte %lu",
                        (unsigned long)at);
     if (!record_read(&cursor, records_end(), &r, &why)) {
-      snprintf(message, REPLAY_MESSAGE_SIZE, "out of range: %s at byte %lu", why,
-               (unsigned long)at);
+      snprintf(message, message_size, "out of range: %s at byte %lu", why, (unsigned long)at);
       loaded.size = 0;
-      return REPLAY_OUT_OF_RANGE;
+      return false;
     }
     if (r.event.kind == REPLAY_END) {
       if (cursor.pos != records_end())
-        return load_fail(REPLAY_OUT_OF_RANGE, message,
-                         "out of range: %lu bytes after the end record",
+        return load_fail(message, message_size, "out of range: %lu bytes after the end record",
                          (unsigned long)(records_end() - cursor.pos));
       /* the game keeps a checkpoint every REPLAY_CHECKPOINT_FRAMES frames:
          no more frames than the checkpoints account for, so a replay
          plays for no longer than its size allows */
       if (r.end_frames >= checkpoint_last + REPLAY_CHECKPOINT_FRAMES)
-        return load_fail(REPLAY_OUT_OF_RANGE, message,
+        return load_fail(message, message_size,
                          "out of range: %lu frames, the last checkpoint after frame %lu",
                          (unsigned long)r.end_frames, (unsigned long)checkpoint_last);
       loaded.frames = r.end_frames;
@@ -681,41 +668,41 @@ replay_error_t replay_load(const uint8_t *bytes, size_t size, char *message) {
       break;
     }
     if (r.event.frame < 1)
-      return load_fail(REPLAY_OUT_OF_RANGE, message,
-                       "out of range: a record of frame 0 at byte %lu", (unsigned long)at);
+      return load_fail(message, message_size, "out of range: a record of frame 0 at byte %lu",
+                       (unsigned long)at);
     if (r.event.kind == REPLAY_CHECKPOINT)
       checkpoint_last = r.event.frame;
     if (r.event.kind == REPLAY_BOX &&
         !replay_box_expand(loaded.bytes + r.data_offset, r.data_size, cells))
-      return load_fail(REPLAY_OUT_OF_RANGE, message,
+      return load_fail(message, message_size,
                        "out of range: a box at byte %lu does not unpack to a box",
                        (unsigned long)at);
   }
   replay_rewind();
-  return REPLAY_FINE;
+  return true;
 }
 
-replay_error_t replay_load_file(const char *path, char *message) {
+bool replay_load_file(const char *path, char *message, size_t message_size) {
   /* read whole into the loaded replay's own buffer (one byte more tells a
      file too large), then checked there */
   loaded.size = 0;
   FILE *file = fopen(path, "rb");
   if (!file) {
-    snprintf(message, REPLAY_MESSAGE_SIZE, "%s: %s", path, strerror(errno));
-    return REPLAY_NOT_A_REPLAY;
+    snprintf(message, message_size, "%s: %s", path, strerror(errno));
+    return false;
   }
   const size_t size = fread(loaded.bytes, 1, sizeof loaded.bytes, file);
   const bool failed = ferror(file);
   fclose(file);
   if (failed) {
-    snprintf(message, REPLAY_MESSAGE_SIZE, "%s: cannot be read", path);
-    return REPLAY_NOT_A_REPLAY;
+    snprintf(message, message_size, "%s: cannot be read", path);
+    return false;
   }
   char why[REPLAY_MESSAGE_SIZE];
-  const replay_error_t error = replay_load(loaded.bytes, size, why);
-  if (error != REPLAY_FINE)
-    snprintf(message, REPLAY_MESSAGE_SIZE, "%.150s: %.100s", path, why);
-  return error;
+  if (replay_load(loaded.bytes, size, why, sizeof why))
+    return true;
+  snprintf(message, message_size, "%.150s: %.100s", path, why);
+  return false;
 }
 
 bool replay_loaded(void) {

@@ -40,6 +40,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "boxfile.h"
 #include "keys.h"
 #include "sandbox.h"
 #include "toolbar.h"
@@ -48,8 +49,8 @@ constexpr char REPLAY_MAGIC[] = "TGREPLAY"; /* 8 bytes, no terminator in the fil
 constexpr int REPLAY_MAGIC_SIZE = 8;
 constexpr uint8_t REPLAY_FORMAT_VERSION = 1;
 constexpr int REPLAY_CHECKPOINT_FRAMES = 32;
-constexpr int REPLAY_BOX_CELLS = SANDBOX_WIDTH * SANDBOX_HEIGHT;
-constexpr int REPLAY_BOX_PACKED = REPLAY_BOX_CELLS / 2;
+constexpr int REPLAY_BOX_CELLS = BOXFILE_CELLS;
+constexpr int REPLAY_BOX_PACKED = BOXFILE_PACKED;
 /* A replay read whole: about 50 minutes of busy play. */
 constexpr size_t REPLAY_FILE_MAX = 1024 * 1024;
 /* Pending bytes of a recording; written out once half is used. */
@@ -96,17 +97,6 @@ struct replay_event_t {
   uint8_t control_kind, control_arg; /* MOUSE on a control */
 };
 
-/* What a file is wrong with; the statuses a bad file ends with. */
-enum replay_error_t : uint8_t {
-  REPLAY_FINE = 0,
-  REPLAY_NOT_A_REPLAY,
-  REPLAY_OTHER_VERSION,
-  REPLAY_TRUNCATED,
-  REPLAY_BAD_CHECKSUM,
-  REPLAY_OUT_OF_RANGE,
-  REPLAY_TOO_LARGE,
-};
-
 /* The grid hash of the tests' harness: FNV-1a over every byte of every cell
    of the bordered grid, marks included. */
 uint64_t replay_grid_hash(void);
@@ -128,7 +118,7 @@ extern bool replay_playing_flag;
    (REPLAY_BOX_CELLS element indices). False with the reason in `message`
    when the file cannot be written; nothing is recorded then. */
 bool replay_record_open(const char *path, uint32_t seed, int fps, const uint8_t *start_cells,
-                        char *message);
+                        char *message, size_t message_size);
 /* Whether a recording is going on. */
 bool replay_recording(void);
 /* Appends one input of `frame` (frames never go back). Allocates nothing. */
@@ -141,7 +131,7 @@ void replay_record_box(int frame, const uint8_t *cells);
 void replay_record_frame_end(int frame);
 /* Ends the file: frames run, the final grid hash, the checksum. False with
    the reason in `message` when it could not be written. */
-bool replay_record_close(int frames, char *message);
+bool replay_record_close(int frames, char *message, size_t message_size);
 /* Builds a replay in memory instead of a file (the tests, the page): the
    bytes go to `dst` (at most `size`). Once less than a quarter of it is
    left after a frame, the recording ends there, whole, with a line on
@@ -154,12 +144,12 @@ size_t replay_record_size(void);
 
 /* ---- reading ---- */
 
-/* Checks `size` bytes as a replay and keeps a copy for playing. On a bad
-   file returns what is wrong, with one line saying it in `message`
-   (REPLAY_MESSAGE_SIZE bytes) and nothing loaded. */
-replay_error_t replay_load(const uint8_t *bytes, size_t size, char *message);
-/* The same from a file; REPLAY_NOT_A_REPLAY when it cannot be read. */
-replay_error_t replay_load_file(const char *path, char *message);
+/* Checks `size` bytes as a replay and keeps a copy for playing. False, with
+   one line saying what is wrong in `message` (`message_size` bytes, cut to
+   fit) and nothing loaded, for a bad file. */
+bool replay_load(const uint8_t *bytes, size_t size, char *message, size_t message_size);
+/* The same from a file (the line begins with its path). */
+bool replay_load_file(const char *path, char *message, size_t message_size);
 /* Whether a replay is loaded (the last load passed its checks). */
 bool replay_loaded(void);
 /* The loaded replay's header and end. */

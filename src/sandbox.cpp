@@ -5,12 +5,12 @@
 #include <cstring>
 #include <type_traits>
 
+#include "color.h"
 #include "utils.h"
 
 sandbox_element_t elements[ELEMENTS_MAX];
 particle_t sandbox[SANDBOX_CELLS];
 sandbox_sector_t sandbox_sectors[SANDBOX_SECTORS_COUNT];
-action_t sandbox_action_clear;
 
 vect_t normal_directions[4];
 vect_t diagonal_directions[4];
@@ -21,19 +21,15 @@ vect_t diagonal_directions[4];
    into `elements`, mapping the colour to the screen's pixel format. Whether
    an element reacts is not stated here: it does exactly when reaction_rows
    give it a reaction. */
-struct element_rgb_t {
-  uint8_t r, g, b;
-};
-
 struct element_row_t {
   element_index_t index; /* must equal the row's position */
   const char *name;
-  element_rgb_t colour; /* its own: no two elements look alike on screen */
-  int32_t weight;       /* above 0; a row that leaves it out holds 0 */
-  prob_t resistance;    /* chance to refuse being pushed aside */
-  uint8_t mobile;       /* can change places at all */
-  uint8_t fall;         /* 1 falls, 0 rises */
-  uint8_t floating;     /* never starts a move of its own */
+  color_rgb_t colour; /* its own: no two elements look alike on screen */
+  int32_t weight;     /* above 0; a row that leaves it out holds 0 */
+  prob_t resistance;  /* chance to refuse being pushed aside */
+  uint8_t mobile;     /* can change places at all */
+  uint8_t fall;       /* 1 falls, 0 rises */
+  uint8_t floating;   /* never starts a move of its own */
 };
 
 /* Salt water weighs and resists exactly as water does. */
@@ -170,11 +166,6 @@ constexpr bool table_names_equal(const char *a, const char *b) {
   return *a == *b;
 }
 
-/* The colour in the 5-6-5 layout of a 16-bit screen. */
-constexpr uint16_t element_rgb_565(element_rgb_t c) {
-  return (uint16_t)(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
-}
-
 constexpr table_fault_t element_rows_out_of_order(void) {
   for (int i = 0; i < ELEMENT_ROWS; i++)
     if (element_rows[i].index != (uint32_t)i)
@@ -208,7 +199,7 @@ constexpr table_fault_t element_rows_without_weight(void) {
 constexpr table_fault_t element_colours_taken(void) {
   for (int i = 0; i < ELEMENT_ROWS; i++)
     for (int j = 0; j < i; j++)
-      if (element_rgb_565(element_rows[i].colour) == element_rgb_565(element_rows[j].colour))
+      if (color_565(element_rows[i].colour) == color_565(element_rows[j].colour))
         return {i, element_rows[i].index, element_rows[j].index};
   return TABLE_FAULT_NONE;
 }
@@ -424,26 +415,14 @@ template struct element_displaces_its_own_kind<element_displacing_its_own_kind()
 
 uint16_t sandbox_element_rgb565(uint32_t index) {
   assert(index < ELEMENTS_MAX);
-  const element_rgb_t c = element_rows[index].colour;
-  return (uint16_t)(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
-}
-
-/* The pixel value of a colour in the 16-bit picture the renderer draws:
-   the video surface's own layout when it has 16 bits; otherwise (no video
-   mode yet, or a window of another depth that the picture is converted
-   into) the usual 5-6-5 layout. */
-static uint16_t element_color_map(element_rgb_t c) {
-  const SDL_Surface *video = SDL_GetVideoSurface();
-  if (video && video->format->BytesPerPixel == 2)
-    return (uint16_t)SDL_MapRGB(video->format, c.r, c.g, c.b);
-  return element_rgb_565(c);
+  return color_565(element_rows[index].colour);
 }
 
 static void elements_init(void) {
   memset(elements, 0, sizeof elements);
   for (const element_row_t &row : element_rows) {
     sandbox_element_t *e = &elements[row.index];
-    e->color = element_color_map(row.colour);
+    e->color = color_map(row.colour); /* in the host's picture layout */
     e->weight = row.weight;
     e->resistance = row.resistance;
     e->active_flag = (derived.behaviour[row.index] & BEHAVIOUR_ACTS) != 0;
@@ -592,7 +571,7 @@ void sandbox_sectors_init(void) {
 
 /* Two pixels as one 32-bit word, the left one at the lower address. */
 static inline uint32_t picture_pixel_pair(uint32_t left, uint32_t right) {
-#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   return left | right << 16;
 #else
   return left << 16 | right;
@@ -728,15 +707,6 @@ void sandbox_edges_clear(void) {
   }
 }
 
-void sandbox_action_clear_function(action_t *, SDL_Event *event_ptr) {
-  if (event_trigger_state(event_ptr) == EVENT_TRIGGER_STATE_PRESSED)
-    sandbox_clear();
-}
-
-void sandbox_actions_init(void) {
-  sandbox_action_clear.function = sandbox_action_clear_function;
-}
-
 static void scan_reactions_init(void);
 
 void sandbox_init(void) {
@@ -746,7 +716,6 @@ void sandbox_init(void) {
   sandbox_clear();
   sandbox_edges_clear();
   sandbox_sectors_init();
-  sandbox_actions_init();
 }
 
 /* ---- movement ---- */

@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "action.h"
 #include "probability.h"
 #include "vmath.h"
 
@@ -92,11 +91,6 @@ inline particle_t particle_cons(const sandbox_element_t *element_ptr) {
 
 /* The element index of any word, unchecked. */
 inline uint32_t particle_element_index(particle_t particle) {
-  return particle & PARTICLE_TYPE_MASK;
-}
-
-/* The same as particle_element_index. */
-inline uint32_t particle_type_get(particle_t particle) {
   return particle & PARTICLE_TYPE_MASK;
 }
 
@@ -304,16 +298,10 @@ void sandbox_clear(void);
 /* Empties the border ring; marks no sector. */
 void sandbox_edges_clear(void);
 
-/* Clears the box on a press; other trigger states do nothing. */
-extern action_t sandbox_action_clear;
-constexpr action_t *sandbox_action_clear_ptr = &sandbox_action_clear;
-void sandbox_action_clear_function(action_t *action_ptr, SDL_Event *event_ptr);
-void sandbox_actions_init(void);
-
-/* The module's start state: the element table filled (colours mapped through
-   the video surface's format, so after the video mode is set), an empty
-   field and border, every sector clean, the reaction direction tables in
-   their first order and the clear action set up. */
+/* The module's start state: the element table filled (colours packed by
+   color_map, so in the host's picture layout once the host has handed its
+   mapping in), an empty field and border, every sector clean and the
+   reaction direction tables in their first order. Needs no video. */
 void sandbox_init(void);
 
 /* ---- the picture the update pass draws into ---- */

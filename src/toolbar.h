@@ -1,33 +1,30 @@
 /*
-** toolbar — the tools on screen: a panel that shows and changes the paint
-** element, the radius, the four emitters, pause and step, clear and help,
-** save, open, undo and redo;
-** the help over the box and the start's one-line hint; and the mouse as
-** players expect it (left paints, right erases while held, middle picks the
-** element under the pointer, the wheel sizes the pen).
+** toolbar — the tools on screen, as a model: a panel of controls that show
+** and change the paint element, the radius, the four emitters, pause and
+** step, clear and help, undo, redo, save and open; the help over the box and
+** the start's one-line hint, and their words.
 **
 ** The panel is DISPLAY_PANEL_WIDTH x DISPLAY_PANEL_HEIGHT pixels of its own,
-** laid out as rows of controls (toolbar_controls). Beside the box (scale 2
-** or more) the display shows it scaled; at scale 1, where the window is the
-** box, it is drawn over the box's right half while the game is paused.
+** laid out as rows of controls (toolbar_controls). Where it shows is the
+** view's (display.h): beside the box, or over the box's right half while the
+** game is paused where there is no room beside it. How it looks is the
+** panel module's, which paints this model; the words the painter sets, each
+** label by its number, are here (toolbar_label_text).
 **
-** Text is set with SDL_ttf in a font found at start-up; every label is
-** rendered once then and only blitted afterwards, so nothing is allocated
-** while frames run. Without a font (or in the browser, whose page has a
-** toolbar of its own in HTML) the panel shows its swatches and buttons
-** without names.
-**
-** Invariant: the panel always shows the state of the frame it was drawn in;
-** a control's rectangle lies inside the panel and no two overlap.
+** Invariant: a control's rectangle lies inside the panel and no two
+** overlap; toolbar_kind_t's numbers are kept in replays, so a new kind goes
+** at the end.
 */
 #ifndef TUMBLEGRIT_TOOLBAR_H
 #define TUMBLEGRIT_TOOLBAR_H
 
-#include <SDL.h>
+#include <cstddef>
 #include <cstdint>
 
 #include "action.h"
 #include "display.h"
+#include "emitter.h"
+#include "sandbox.h"
 
 enum toolbar_kind_t : uint8_t {
   TOOLBAR_ELEMENT,      /* arg: element index; makes it the paint element */
@@ -55,9 +52,73 @@ struct toolbar_control_t {
   int16_t x, y, w, h;
 };
 
-constexpr int TOOLBAR_ROW = 20; /* the panel's rows are this high */
-constexpr int TOOLBAR_CONTROLS = 10 + 3 + 12 + 8;
-extern const toolbar_control_t toolbar_controls[TOOLBAR_CONTROLS];
+/* ---- the layout: rows of TOOLBAR_ROW pixels ---- */
+
+constexpr int16_t TOOLBAR_ROW = 20;
+constexpr int16_t TOOLBAR_HALF = DISPLAY_PANEL_WIDTH / 2;    /* two to a row */
+constexpr int16_t TOOLBAR_QUARTER = DISPLAY_PANEL_WIDTH / 4; /* four to a row */
+constexpr int16_t TOOLBAR_BUTTON_W = 26;                     /* a narrow - or + */
+constexpr int16_t TOOLBAR_LESS_X = 104, TOOLBAR_MORE_X = 132;
+/* what a row's wide control shows, from its left edge */
+constexpr int16_t TOOLBAR_SWATCH = 14;       /* a swatch's side, 3 pixels in */
+constexpr int16_t TOOLBAR_LABEL_X = 20;      /* an element's or emitter's name */
+constexpr int16_t TOOLBAR_RADIUS_VALUE = 50; /* the radius's figures */
+constexpr int16_t TOOLBAR_RADIUS_BAR = 72;   /* the radius as a bar */
+constexpr int16_t TOOLBAR_FLOW_X = 66;       /* an emitter's flow, and its bar */
+constexpr int16_t TOOLBAR_FLOW_BAR = 34;     /* the flow bar's full length */
+
+constexpr int16_t toolbar_row(int r) {
+  return (int16_t)(r * TOOLBAR_ROW);
+}
+
+// clang-format off
+inline constexpr toolbar_control_t toolbar_controls[] = {
+  /* kind                  arg  x                    y               w                 h */
+  /* the elements in key order, two a row: 1 wall ... 9 fire, 0 nothing */
+  {TOOLBAR_ELEMENT,        1,   0,                   toolbar_row(0),  TOOLBAR_HALF,     TOOLBAR_ROW},
+  {TOOLBAR_ELEMENT,        2,   TOOLBAR_HALF,        toolbar_row(0),  TOOLBAR_HALF,     TOOLBAR_ROW},
+  {TOOLBAR_ELEMENT,        3,   0,                   toolbar_row(1),  TOOLBAR_HALF,     TOOLBAR_ROW},
+  {TOOLBAR_ELEMENT,        4,   TOOLBAR_HALF,        toolbar_row(1),  TOOLBAR_HALF,     TOOLBAR_ROW},
+  {TOOLBAR_ELEMENT,        5,   0,                   toolbar_row(2),  TOOLBAR_HALF,     TOOLBAR_ROW},
+  {TOOLBAR_ELEMENT,        6,   TOOLBAR_HALF,        toolbar_row(2),  TOOLBAR_HALF,     TOOLBAR_ROW},
+  {TOOLBAR_ELEMENT,        7,   0,                   toolbar_row(3),  TOOLBAR_HALF,     TOOLBAR_ROW},
+  {TOOLBAR_ELEMENT,        8,   TOOLBAR_HALF,        toolbar_row(3),  TOOLBAR_HALF,     TOOLBAR_ROW},
+  {TOOLBAR_ELEMENT,        9,   0,                   toolbar_row(4),  TOOLBAR_HALF,     TOOLBAR_ROW},
+  {TOOLBAR_ELEMENT,        0,   TOOLBAR_HALF,        toolbar_row(4),  TOOLBAR_HALF,     TOOLBAR_ROW},
+  /* the radius, smaller, larger */
+  {TOOLBAR_RADIUS,         0,   0,                   toolbar_row(5),  TOOLBAR_LESS_X,   TOOLBAR_ROW},
+  {TOOLBAR_RADIUS_DOWN,    0,   TOOLBAR_LESS_X,      toolbar_row(5),  TOOLBAR_BUTTON_W, TOOLBAR_ROW},
+  {TOOLBAR_RADIUS_UP,      0,   TOOLBAR_MORE_X,      toolbar_row(5),  TOOLBAR_BUTTON_W, TOOLBAR_ROW},
+  /* each emitter: on/off with its flow, less, more */
+  {TOOLBAR_EMITTER,        0,   0,                   toolbar_row(6),  TOOLBAR_LESS_X,   TOOLBAR_ROW},
+  {TOOLBAR_EMITTER_LESS,   0,   TOOLBAR_LESS_X,      toolbar_row(6),  TOOLBAR_BUTTON_W, TOOLBAR_ROW},
+  {TOOLBAR_EMITTER_MORE,   0,   TOOLBAR_MORE_X,      toolbar_row(6),  TOOLBAR_BUTTON_W, TOOLBAR_ROW},
+  {TOOLBAR_EMITTER,        1,   0,                   toolbar_row(7),  TOOLBAR_LESS_X,   TOOLBAR_ROW},
+  {TOOLBAR_EMITTER_LESS,   1,   TOOLBAR_LESS_X,      toolbar_row(7),  TOOLBAR_BUTTON_W, TOOLBAR_ROW},
+  {TOOLBAR_EMITTER_MORE,   1,   TOOLBAR_MORE_X,      toolbar_row(7),  TOOLBAR_BUTTON_W, TOOLBAR_ROW},
+  {TOOLBAR_EMITTER,        2,   0,                   toolbar_row(8),  TOOLBAR_LESS_X,   TOOLBAR_ROW},
+  {TOOLBAR_EMITTER_LESS,   2,   TOOLBAR_LESS_X,      toolbar_row(8),  TOOLBAR_BUTTON_W, TOOLBAR_ROW},
+  {TOOLBAR_EMITTER_MORE,   2,   TOOLBAR_MORE_X,      toolbar_row(8),  TOOLBAR_BUTTON_W, TOOLBAR_ROW},
+  {TOOLBAR_EMITTER,        3,   0,                   toolbar_row(9),  TOOLBAR_LESS_X,   TOOLBAR_ROW},
+  {TOOLBAR_EMITTER_LESS,   3,   TOOLBAR_LESS_X,      toolbar_row(9),  TOOLBAR_BUTTON_W, TOOLBAR_ROW},
+  {TOOLBAR_EMITTER_MORE,   3,   TOOLBAR_MORE_X,      toolbar_row(9),  TOOLBAR_BUTTON_W, TOOLBAR_ROW},
+  /* pause, step, clear and help; undo, redo, save and open */
+  {TOOLBAR_PAUSE,          0,   0,                   toolbar_row(10), TOOLBAR_QUARTER,  TOOLBAR_ROW},
+  {TOOLBAR_STEP,           0,   TOOLBAR_QUARTER,     toolbar_row(10), TOOLBAR_QUARTER,  TOOLBAR_ROW},
+  {TOOLBAR_CLEAR,          0,   2 * TOOLBAR_QUARTER, toolbar_row(10), TOOLBAR_QUARTER,  TOOLBAR_ROW},
+  {TOOLBAR_HELP,           0,   3 * TOOLBAR_QUARTER, toolbar_row(10), TOOLBAR_QUARTER,  TOOLBAR_ROW},
+  {TOOLBAR_UNDO,           0,   0,                   toolbar_row(11), TOOLBAR_QUARTER,  TOOLBAR_ROW},
+  {TOOLBAR_REDO,           0,   TOOLBAR_QUARTER,     toolbar_row(11), TOOLBAR_QUARTER,  TOOLBAR_ROW},
+  {TOOLBAR_SAVE,           0,   2 * TOOLBAR_QUARTER, toolbar_row(11), TOOLBAR_QUARTER,  TOOLBAR_ROW},
+  {TOOLBAR_OPEN,           0,   3 * TOOLBAR_QUARTER, toolbar_row(11), TOOLBAR_QUARTER,  TOOLBAR_ROW},
+};
+// clang-format on
+constexpr int TOOLBAR_CONTROLS = (int)(sizeof toolbar_controls / sizeof toolbar_controls[0]);
+constexpr int TOOLBAR_ROWS = DISPLAY_PANEL_HEIGHT / TOOLBAR_ROW;
+static_assert(TOOLBAR_ROWS * TOOLBAR_ROW == DISPLAY_PANEL_HEIGHT, "whole rows fill the panel");
+static_assert(TOOLBAR_MORE_X + TOOLBAR_BUTTON_W <= DISPLAY_PANEL_WIDTH,
+              "the buttons fit the panel");
+static_assert(TOOLBAR_FLOW_X + TOOLBAR_FLOW_BAR <= TOOLBAR_LESS_X, "a flow's bar ends before -");
 
 /* Frames the start's hint stays (about five seconds at 60 a second). */
 constexpr int TOOLBAR_HINT_FRAMES = 300;
@@ -67,43 +128,29 @@ extern uint8_t toolbar_help_flag;
 /* Frames left to show the hint; 0 once help was opened, a key pressed or
    the mouse clicked. */
 extern int toolbar_hint_frames;
-/* Whether a font was found (labels are drawn). */
-extern uint8_t toolbar_font_flag;
 
 /* The control at panel pixel (x, y), as an index into toolbar_controls, or
    -1 where there is none. */
 int toolbar_hit(int x, int y);
 /* The index of the control of this kind and arg, or -1. */
 int toolbar_control_find(toolbar_kind_t kind, int arg);
-/* Paused as of the last frame drawn. */
-extern uint8_t toolbar_paused_flag;
 /* The panel pixel under window position (x, y), when the panel is shown
-   there (beside the box, or over it at scale 1 while paused). */
+   there: beside the box, or over it with no room beside it while paused
+   (and overlays are the game's to draw). */
 bool toolbar_panel_at(int x, int y, int *px_dst, int *py_dst);
-
-/* The start state: help hidden, the hint for TOOLBAR_HINT_FRAMES; the
-   labels are rendered the first time (needs `screen` for its pixel
-   format). Pause and step are the main module's: their actions are handed
-   in here. */
-void toolbar_init_default(action_t *pause_action_ptr, action_t *step_action_ptr);
-/* Runs control `index` as a left click would (the event is the click). */
-void toolbar_control_press(int index, SDL_Event *event_ptr);
-/* A mouse button press or release: the panel, the help, then the pen
-   (left paints, right erases, middle picks, wheel up doubles the radius and
-   wheel down halves it; other buttons paint). */
-void toolbar_mouse_button(SDL_Event *event_ptr);
 /* Where a mouse button at window (x, y) lands as things are now: a
    control's index, -1 on the panel but on no control, TOOLBAR_PLACE_OFF off
    the panel. A replay keeps this, so it lands alike in any layout. */
 constexpr int TOOLBAR_PLACE_OFF = -2;
 int toolbar_mouse_place(int x, int y);
-/* toolbar_mouse_button with the place already known (the button's own
-   x and y are used only off the panel, for the middle button's pick). */
-void toolbar_mouse_button_at(SDL_Event *event_ptr, int place);
-/* Draws what shows this frame: the help or the hint over the box, the panel
-   over it at scale 1 while paused, and the panel beside it when what it
-   shows has changed. Call after the box is drawn, before it is shown. */
-void toolbar_draw(uint8_t paused_flag);
+
+/* The start state: help hidden, the hint for TOOLBAR_HINT_FRAMES, the help
+   actions set up. */
+void toolbar_init_default(void);
+/* Runs control `index` as a left click would (the event is the click). */
+void toolbar_control_press(int index, SDL_Event *event_ptr);
+/* A frame has been shown: the hint has one frame less to go. */
+void toolbar_hint_tick(void);
 
 /* F1 and ?: show or hide the help, on a press. Escape: hide it. */
 extern action_plain_t toolbar_action_help_toggle;
@@ -112,5 +159,72 @@ constexpr action_t *toolbar_action_help_toggle_ptr = &toolbar_action_help_toggle
 constexpr action_t *toolbar_action_help_close_ptr = &toolbar_action_help_close.action;
 void toolbar_help_toggle(void);
 void toolbar_help_close(void);
+
+/* ---- the words ---- */
+
+/* Every text the panel, the help and the hint show, by number: a host sets
+   each once in its font (the panel module keeps them as masks). */
+enum toolbar_label_t : int {
+  TOOLBAR_LABEL_ELEMENT = 0,                                    /* + element: "1 wall" */
+  TOOLBAR_LABEL_EMITTER = TOOLBAR_LABEL_ELEMENT + ELEMENTS_MAX, /* + emitter: "sand" */
+  TOOLBAR_LABEL_RADIUS = TOOLBAR_LABEL_EMITTER + EMITTERS_COUNT,
+  TOOLBAR_LABEL_OFF,
+  TOOLBAR_LABEL_PAUSE,
+  TOOLBAR_LABEL_RESUME,
+  TOOLBAR_LABEL_STEP,
+  TOOLBAR_LABEL_CLEAR,
+  TOOLBAR_LABEL_HELP,
+  TOOLBAR_LABEL_SAVE,
+  TOOLBAR_LABEL_OPEN,
+  TOOLBAR_LABEL_UNDO,
+  TOOLBAR_LABEL_REDO,
+  TOOLBAR_LABEL_MINUS,
+  TOOLBAR_LABEL_PLUS,
+  TOOLBAR_LABEL_DIGIT, /* + digit */
+  TOOLBAR_LABEL_POINT = TOOLBAR_LABEL_DIGIT + 10,
+  TOOLBAR_LABEL_HINT,
+  TOOLBAR_LABEL_HELP_TITLE,
+  TOOLBAR_LABEL_HELP_ROW, /* + 2 row + column: the help's table, row by row */
+};
+
+/* The help: a title, then a table of what to press and what it does, two
+   labels a row (the keys, then what they do), each column lined up. */
+struct toolbar_help_row_t {
+  const char *keys; /* empty: the row goes on with the one above */
+  const char *what;
+};
+// clang-format off
+inline constexpr toolbar_help_row_t toolbar_help_rows[] = {
+  {"Mouse",            "left paints, right erases, middle picks"},
+  {"",                 "the element under it, wheel sizes the pen"},
+  {"Toolbar",          "click an element, - + radius, an emitter"},
+  {"",                 "on/off and its flow, pause, step, clear, help,"},
+  {"",                 "undo, redo, save, open (the box saved last)"},
+  {"1 .. 9, 0",        "wall .. fire, nothing (erases)"},
+  {"w  a",             "next / previous element"},
+  {"e  q",             "bigger / smaller pen"},
+  {"d  arrows",        "paint, move the pen (the keypad too)"},
+  {"s  + -",           "the element's emitter on/off, its flow"},
+  {"p  n",             "pause, one step"},
+  {"Space  Return",    "clear, quit"},
+  {"F11",              "full screen"},
+  {"Ctrl+S  Ctrl+O",   "save, open the box saved last"},
+  {"Ctrl+Z  Ctrl+Y",   "undo, redo (also Ctrl+Shift+Z)"},
+  {"Console",          "stick moves, B paints, X / A element,"},
+  {"",                 "L / R pen size, Y emitter, Vol +/- flow,"},
+  {"",                 "Select clears, stick press pauses, Start quits;"},
+  {"",                 "A and X held: L undo, R redo, Y save, B open"},
+};
+// clang-format on
+constexpr int TOOLBAR_HELP_ROWS = (int)(sizeof toolbar_help_rows / sizeof toolbar_help_rows[0]);
+/* The label of a help row's column (0: the keys, 1: what they do). */
+constexpr int toolbar_label_help(int row, int column) {
+  return TOOLBAR_LABEL_HELP_ROW + 2 * row + column;
+}
+constexpr int TOOLBAR_LABELS = toolbar_label_help(TOOLBAR_HELP_ROWS, 0);
+
+/* The text of label `id` (below TOOLBAR_LABELS), written into `buffer`
+   (`size` bytes) where it is made up; null for a number no text has. */
+const char *toolbar_label_text(int id, char *buffer, size_t size);
 
 #endif

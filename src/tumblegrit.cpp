@@ -1,51 +1,68 @@
 /* The entry point: read the command line, open a box if one is asked for,
    start up, play until quit (recording the game when asked), keep the box
-   for --resume, hand over to the menu; or play a replay instead. */
-#include <SDL.h>
+   for --resume, hand over to the menu; or play a replay instead, in the
+   window or headless. */
 #include <cstdio>
+#include <ctime>
 
+#include "desktop.h"
+#include "game.h"
+#include "headless.h"
 #include "keep.h"
-#include "main.h"
+#include "options.h"
+#include "replay.h"
+
+/* --replay FILE: a bad file is one line on `err` and status 2; headless it
+   plays without a window, as fast as it goes. */
+static int replay_main(void) {
+  char message[REPLAY_MESSAGE_SIZE];
+  if (!replay_load_file(options.replay_file, message, sizeof message)) {
+    fprintf(stderr, "tumblegrit: %s\n", message);
+    return 2;
+  }
+  if (options.headless_flag)
+    return headless_replay_run(options.record_file, stdout, stderr);
+  return desktop_replay_run(options.record_file, stdout, stderr);
+}
 
 int main(int argc, char **argv) {
-  const int status = main_options_parse(argc, argv, &main_options, stdout, stderr);
-  if (status >= 0)
+  int status = 0;
+  if (!options_parse(argc, argv, &options, stdout, stderr, &status))
     return status; /* help, version, or a bad option: no window opens */
-  if (main_options.replay_file)
-    return main_replay_run(stdout, stderr);
+  if (options.replay_file)
+    return replay_main();
   char message[BOXFILE_MESSAGE_SIZE];
   bool opened = false;
-  if (main_options.file) {
+  if (options.file) {
     /* a file the player named and cannot have: refused like a bad option */
-    if (!keep_start_read(main_options.file, message)) {
+    if (!keep_start_read(options.file, message, sizeof message)) {
       fprintf(stderr, "tumblegrit: %s\nTry 'tumblegrit --help'.\n", message);
       return 2;
     }
     opened = true;
-  } else if (main_options.resume_flag) {
+  } else if (options.resume_flag) {
     /* nothing kept yet, or a kept box spoilt: an empty box and a line why */
     char path[KEEP_PATH_SIZE];
-    if (keep_last_path(path, sizeof path) && !(opened = keep_start_read(path, message)))
+    if (keep_last_path(path, sizeof path) &&
+        !(opened = keep_start_read(path, message, sizeof message)))
       fprintf(stderr, "tumblegrit: starting with an empty box: %s\n", message);
   }
-  init();
+  desktop_init(options.seed_flag ? options.seed : (unsigned int)time(nullptr));
   if (opened)
     keep_start_apply();
-  if (main_options.record_file && !main_record_open(opened, message)) {
+  if (options.record_file &&
+      !game_record_open(options.record_file, options.fps, opened, message, sizeof message)) {
     fprintf(stderr, "tumblegrit: cannot record: %s\n", message);
-    SDL_Quit();
+    desktop_quit();
     return 2;
   }
-  const int frames = main_loop();
-  if (main_options.record_file) {
-    if (main_record_close(frames, message))
-      printf("Recorded %d frames in %s\n", frames, main_options.record_file);
-    else
-      fprintf(stderr, "tumblegrit: the replay was not written: %s\n", message);
+  const int frames = desktop_loop();
+  if (options.record_file && game_record_close(frames, stderr)) {
+    printf("Recorded %d frames in %s\n", frames, options.record_file);
     fflush(stdout);
   }
-  if (!keep_last_save(message))
+  if (!keep_last_save(message, sizeof message))
     fprintf(stderr, "tumblegrit: the box was not kept for --resume: %s\n", message);
-  cleanup();
+  desktop_cleanup();
   return 0; /* the menu program could not be started */
 }

@@ -10,7 +10,7 @@
 
 #include "action.h"
 #include "support.h"
-#include "main.h"
+#include "game.h"
 
 namespace {
 

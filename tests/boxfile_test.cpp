@@ -40,12 +40,12 @@ protected:
   /* Saves at `scale`, empties the box, opens the file again. */
   ::testing::AssertionResult round_trip(const std::string &file, int scale) {
     char message[BOXFILE_MESSAGE_SIZE];
-    if (!boxfile_write(file.c_str(), scale, false, message))
+    if (!boxfile_write(file.c_str(), scale, false, message, sizeof message))
       return ::testing::AssertionFailure() << "save: " << message;
     sandbox_clear();
     sandbox_sectors_update();
     static uint8_t cells[BOXFILE_CELLS];
-    if (!boxfile_read(file.c_str(), cells, message))
+    if (!boxfile_read(file.c_str(), cells, message, sizeof message))
       return ::testing::AssertionFailure() << "open: " << message;
     boxfile_cells_set(cells);
     return ::testing::AssertionSuccess();
@@ -102,7 +102,7 @@ TEST_F(BoxFile, ImageMagickReadsTheSizeColoursAndText) {
   box_paint_every_element();
   const std::string file = path("magick.png");
   char message[BOXFILE_MESSAGE_SIZE];
-  ASSERT_TRUE(boxfile_write(file.c_str(), 2, false, message)) << message;
+  ASSERT_TRUE(boxfile_write(file.c_str(), 2, false, message, sizeof message)) << message;
   EXPECT_EQ(run_output("identify -format '%w %h' '" + file + "'"), "640 480");
   const std::string verbose = run_output("identify -verbose '" + file + "'");
   EXPECT_NE(verbose.find("Software: Tumblegrit "), std::string::npos) << verbose;
@@ -137,7 +137,7 @@ TEST_F(BoxFile, APaintProgramPictureOpensAsTheNearestCells) {
             0);
   static uint8_t cells[BOXFILE_CELLS];
   char message[BOXFILE_MESSAGE_SIZE];
-  ASSERT_TRUE(boxfile_read(file.c_str(), cells, message)) << message;
+  ASSERT_TRUE(boxfile_read(file.c_str(), cells, message, sizeof message)) << message;
   /* 100 x 50 fits as 320 x 160 from row 40 */
   auto at = [](int x, int y) { return (int)cells[y * SANDBOX_WIDTH + x]; };
   EXPECT_EQ(at(200, 39), ELEMENT_NOTHING);
@@ -154,7 +154,7 @@ TEST_F(BoxFile, APaintProgramPictureOpensAsTheNearestCells) {
                     file + "'")
                        .c_str()),
             0);
-  ASSERT_TRUE(boxfile_read(file.c_str(), cells, message)) << message;
+  ASSERT_TRUE(boxfile_read(file.c_str(), cells, message, sizeof message)) << message;
   EXPECT_EQ(at(0, 0), ELEMENT_WATER);
   EXPECT_EQ(at(1, 1), ELEMENT_SALT);
   EXPECT_EQ(at(2, 2), ELEMENT_WATER);
@@ -166,7 +166,7 @@ TEST_F(BoxFile, BrokenFilesAreRefusedAndTheBoxStays) {
   box_paint_every_element();
   const std::string good = path("good.png");
   char message[BOXFILE_MESSAGE_SIZE];
-  ASSERT_TRUE(boxfile_write(good.c_str(), 1, false, message)) << message;
+  ASSERT_TRUE(boxfile_write(good.c_str(), 1, false, message, sizeof message)) << message;
   const std::vector<uint8_t> bytes = file_bytes(good);
   ASSERT_GT(bytes.size(), 100u);
   const uint64_t hash = scene_grid_hash();
@@ -224,13 +224,13 @@ TEST_F(BoxFile, BrokenFilesAreRefusedAndTheBoxStays) {
     const std::string file = path("broken.png");
     file_put(file, c.bytes);
     memset(cells, 0xee, sizeof cells);
-    EXPECT_FALSE(boxfile_read(file.c_str(), cells, message));
+    EXPECT_FALSE(boxfile_read(file.c_str(), cells, message, sizeof message));
     EXPECT_NE(strstr(message, c.message), nullptr) << message;
     EXPECT_EQ(strncmp(message, file.c_str(), file.size()), 0) << message;
     EXPECT_EQ(strchr(message, '\n'), nullptr) << message;
     EXPECT_EQ(scene_grid_hash(), hash);
   }
-  EXPECT_FALSE(boxfile_read(path("missing.png").c_str(), cells, message));
+  EXPECT_FALSE(boxfile_read(path("missing.png").c_str(), cells, message, sizeof message));
   EXPECT_NE(strstr(message, "No such file"), nullptr) << message;
 
   /* what libpng converts opens exactly: 16 bits, a palette, interlaced */
@@ -244,7 +244,7 @@ TEST_F(BoxFile, BrokenFilesAreRefusedAndTheBoxStays) {
     const std::string file = path("converted.png");
     ASSERT_EQ(system(("convert '" + good + "' " + conversion + "'" + file + "'").c_str()), 0);
     sandbox_clear();
-    ASSERT_TRUE(boxfile_read(file.c_str(), cells, message)) << message;
+    ASSERT_TRUE(boxfile_read(file.c_str(), cells, message, sizeof message)) << message;
     boxfile_cells_set(cells);
     EXPECT_EQ(scene_grid_hash(), hash);
   }
@@ -255,7 +255,7 @@ TEST_F(BoxFile, BrokenFilesAreRefusedAndTheBoxStays) {
                        .c_str()),
             0);
   EXPECT_EQ(run_output("identify -format '%[channels]' '" + grey + "'").substr(0, 4), "gray");
-  EXPECT_TRUE(boxfile_read(grey.c_str(), cells, message)) << message;
+  EXPECT_TRUE(boxfile_read(grey.c_str(), cells, message, sizeof message)) << message;
 }
 
 /* What decoding `bytes` adds to a process at its peak, in KiB: measured in a
@@ -272,7 +272,8 @@ long decode_peak_added_kib(const std::vector<uint8_t> &bytes, bool *opened_dst,
     const long long before = play_status_kib("VmRSS");
     static uint8_t cells[BOXFILE_CELLS];
     char message[BOXFILE_MESSAGE_SIZE] = "";
-    const bool opened = boxfile_png_decode(bytes.data(), bytes.size(), cells, message);
+    const bool opened =
+        boxfile_png_decode(bytes.data(), bytes.size(), cells, message, sizeof message);
     const long long peak = play_status_kib("VmHWM");
     char line[BOXFILE_MESSAGE_SIZE + 64];
     const int n = snprintf(line, sizeof line, "%lld %d %s",
@@ -306,7 +307,7 @@ TEST_F(BoxFile, WhatAFileAsksForIsBoundedByWhatABoxNeeds) {
   box_paint_every_element();
   const std::string good = path("good.png");
   char message[BOXFILE_MESSAGE_SIZE];
-  ASSERT_TRUE(boxfile_write(good.c_str(), 1, false, message)) << message;
+  ASSERT_TRUE(boxfile_write(good.c_str(), 1, false, message, sizeof message)) << message;
   const std::vector<uint8_t> bytes = file_bytes(good);
   /* a chunk put right after the header, its CRC right */
   auto with_chunk = [&](const char *type, uint32_t claimed, const std::vector<uint8_t> &data) {
@@ -372,7 +373,7 @@ TEST_F(BoxFile, ASaveNeverOverwrites) {
   const std::string file = path("taken.png");
   file_put(file, {'x'});
   char message[BOXFILE_MESSAGE_SIZE];
-  EXPECT_FALSE(boxfile_write(file.c_str(), 1, false, message));
+  EXPECT_FALSE(boxfile_write(file.c_str(), 1, false, message, sizeof message));
   EXPECT_NE(strstr(message, "File exists"), nullptr) << message;
   EXPECT_EQ(file_bytes(file).size(), 1u);
 }

@@ -44,7 +44,7 @@ state_snapshot_t snapshot(void) {
   }
   s.stick = stick_direction;
   s.done = done_flag;
-  s.paused = main_paused_flag;
+  s.paused = pause_flag;
   s.grid = scene_grid_hash();
   return s;
 }
@@ -90,7 +90,7 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
       {GP2X_BUTTON_Y, emitter_selected_action_enabled_toggle_ptr},
       {GP2X_BUTTON_VOLUME_UP, emitter_selected_action_flow_increase_ptr},
       {GP2X_BUTTON_VOLUME_DOWN, emitter_selected_action_flow_decrease_ptr},
-      {GP2X_BUTTON_STICK_PRESS, main_action_pause_toggle_ptr},
+      {GP2X_BUTTON_STICK_PRESS, pause_action_toggle_ptr},
   };
   action_t *expected[EVENTHANDLER_JOYBUTTONS] = {};
   for (const auto &b : buttons)
@@ -102,15 +102,15 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
   };
   for (int button = 0; button < EVENTHANDLER_JOYBUTTONS; button++) {
     action_t *bound = map_joybutton[button];
-    const bool chord = bound && bound->function == keep_chord_action_function;
+    const bool chord = bound && bound->function == controls_chord_action_function;
     EXPECT_EQ(chord, chorded(button)) << "button " << button;
     if (chord)
-      bound = ((keep_chord_action_t *)bound)->plain;
+      bound = ((controls_chord_action_t *)bound)->plain;
     EXPECT_EQ(bound, expected[button]) << "button " << button;
   }
 
   /* the console's stand-ins, the laptop's, the arrows, and the desktop's own
-     keys: full screen, step, help, the elements by number */
+     keys: step, help, the elements by number (full screen is the host's) */
   const struct {
     int key;
     action_t *action;
@@ -143,8 +143,7 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
       {SDLK_DOWN, &gp2x_keyboard_arrows_action},
       {SDLK_LEFT, &gp2x_keyboard_arrows_action},
       {SDLK_RIGHT, &gp2x_keyboard_arrows_action},
-      {SDLK_F11, display_action_fullscreen_toggle_ptr},
-      {SDLK_n, main_action_step_ptr},
+      {SDLK_n, pause_action_step_ptr},
       {SDLK_F1, toolbar_action_help_toggle_ptr},
       {SDLK_SLASH, toolbar_action_help_toggle_ptr},
       {SDLK_QUESTION, toolbar_action_help_toggle_ptr},
@@ -175,8 +174,8 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
   } control_keys[] = {
       {SDLK_s, keep_action_save_ptr},
       {SDLK_o, keep_action_open_ptr},
-      {SDLK_z, keep_action_undo_key_ptr},
-      {SDLK_y, keep_action_redo_ptr},
+      {SDLK_z, history_action_undo_key_ptr},
+      {SDLK_y, history_action_redo_ptr},
   };
   bound = 0;
   for (int key = 0; key < EVENTHANDLER_KEYS; key++)
@@ -260,10 +259,9 @@ TEST_F(Controls, EachControlActsWithinTheDispatchOfItsPress) {
        },
        [] { EXPECT_EQ(emitter_salt.flow, 0.3f + -0.05f); }},
       {"stick press pauses on the press", GP2X_BUTTON_STICK_PRESS, SDLK_KP5, [] {},
-       [] { EXPECT_EQ(main_paused_flag, 1); }, [] { EXPECT_EQ(main_paused_flag, 1); }},
-      {"stick press resumes on the press", GP2X_BUTTON_STICK_PRESS, SDLK_p,
-       [] { main_paused_flag = 1; }, [] { EXPECT_EQ(main_paused_flag, 0); },
-       [] { EXPECT_EQ(main_paused_flag, 0); }},
+       [] { EXPECT_EQ(pause_flag, 1); }, [] { EXPECT_EQ(pause_flag, 1); }},
+      {"stick press resumes on the press", GP2X_BUTTON_STICK_PRESS, SDLK_p, [] { pause_flag = 1; },
+       [] { EXPECT_EQ(pause_flag, 0); }, [] { EXPECT_EQ(pause_flag, 0); }},
       {"keypad Enter is Start's too", GP2X_BUTTON_START, SDLK_KP_ENTER, [] {},
        [] { EXPECT_EQ(done_flag, 1); }, [] { EXPECT_EQ(done_flag, 1); }},
   };
@@ -284,7 +282,7 @@ TEST_F(Controls, EachControlActsWithinTheDispatchOfItsPress) {
         push_joybutton(c.button, false);
       dispatch();
       c.after_release();
-      EXPECT_EQ(drain_queue(), 0);
+      EXPECT_TRUE(pushed_take().empty()) << "nothing left waiting";
     }
   }
 }
@@ -383,7 +381,10 @@ TEST_F(Controls, HoldingDrawAndMovingTheStickPaintsAlongThePath) {
 /* Start ends the loop on its press: the frame it arrives in is the last. */
 TEST_F(Controls, StartEndsTheLoopAfterTheFrameOfItsPress) {
   push_joybutton(GP2X_BUTTON_START, true);
-  EXPECT_EQ(main_loop(), 1);
+  int frames = 0;
+  while (!done_flag && frames < 10)
+    play_frame(++frames);
+  EXPECT_EQ(frames, 1);
   EXPECT_EQ(done_flag, 1);
 }
 
@@ -428,7 +429,7 @@ protected:
   void run_watched_frame(void) {
     frame_watch::calls = 0;
     prob_producer_set(frame_watch::produce);
-    main_frame(1);
+    play_frame(1);
     prob_producer_set(nullptr);
     ASSERT_GT(frame_watch::calls, 16);
   }
@@ -470,13 +471,12 @@ TEST_F(MainFrame, EmittersDrawInOrderBeforeTheUpdate) {
     ASSERT_EQ(sandbox_sectors[s].dirty_flag, 0) << "sector " << s;
 }
 
-TEST_F(MainFrame, StatisticsAppearOnFrameFiftyNotFortyNine) {
-  ::testing::internal::CaptureStdout();
-  main_frame(49);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  ::testing::internal::CaptureStdout();
-  main_frame(50);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out.rfind("FPS: ", 0), 0u) << out;
-  EXPECT_NE(out.find("\nParticle count: "), std::string::npos) << out;
+/* The host shows the statistics when a frame's end says they are due: on
+   frame 50 and every fiftieth, not on 49. */
+TEST_F(MainFrame, StatisticsAreDueOnFrameFiftyNotFortyNine) {
+  EXPECT_FALSE(game_frame_end(49, 0));
+  EXPECT_TRUE(game_frame_end(50, 1000));
+  EXPECT_FALSE(game_frame_end(51, 2000));
+  EXPECT_TRUE(game_frame_end(100, 3000));
+  EXPECT_EQ(fps_counter.samples_filled, 4);
 }

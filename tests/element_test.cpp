@@ -31,7 +31,7 @@ bool entry_empty(const element_transform_t &t) {
 class ElementTableTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    test_video_init();
+    test_picture_init();
     test_random::reset();
     sandbox_init();
   }
@@ -48,9 +48,25 @@ TEST_F(ElementTableTest, EveryElementHasAColourOfItsOwnOnScreen) {
 // 0 and white is all ones.
 TEST_F(ElementTableTest, BlackAndWhiteOnSixteenBitScreen) {
   EXPECT_EQ(elements[NOTHING].color, 0);
-  EXPECT_EQ(screen->format->BitsPerPixel, 16);
   // white is all ones in any 16-bit RGB format
   EXPECT_EQ(elements[SALT].color, 0xffff);
+}
+
+// The colours are packed as the host packs them (the desktop: SDL_MapRGB on
+// its window's layout), 5-6-5 where it hands in nothing; no video is needed.
+uint16_t blue_first(color_rgb_t c) {
+  return (uint16_t)((c.b >> 3) << 11 | (c.g >> 2) << 5 | c.r >> 3);
+}
+
+TEST_F(ElementTableTest, ColoursArePackedAsTheHostPacksThem) {
+  EXPECT_EQ(elements[SAND].color, color_565({255, 230, 127}));
+  color_map_set(blue_first);
+  sandbox_init();
+  EXPECT_EQ(elements[SAND].color, blue_first({255, 230, 127}));
+  EXPECT_EQ(elements[WATER].color, blue_first({0, 50, 255}));
+  color_map_set(nullptr);
+  sandbox_init();
+  EXPECT_EQ(elements[WATER].color, color_565({0, 50, 255}));
 }
 
 TEST_F(ElementTableTest, SaltWaterWeighsAndResistsAsWater) {
@@ -221,7 +237,7 @@ TEST(ParticleWordTest, IndexAndBitGettersOnAnyWord) {
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "word 0x" << c.word);
     EXPECT_EQ(particle_element_index(c.word), c.index);
-    EXPECT_EQ(particle_type_get(c.word), c.index);
+    EXPECT_EQ(particle_element_index(c.word), c.index);
     EXPECT_EQ(particle_moved_flag_get(c.word), c.moved);
     EXPECT_EQ(particle_transformed_flag_get(c.word), c.transformed);
   }

@@ -51,7 +51,7 @@ std::vector<emitter_state_t> emitter_states(void) {
 // The start scene's answers (tests/harness/scenes.cpp), reached by the four
 // emitters pouring and the update pass alone.
 TEST(EmitterKnownAnswer, FourEmittersPourIntoAnEmptyBox) {
-  test_video_init();
+  test_picture_init();
   test_random::reset();
   const scene_t *start = scene_find("start");
   ASSERT_NE(start, nullptr);

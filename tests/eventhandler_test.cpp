@@ -12,9 +12,11 @@ namespace {
 
 class EventHandler : public InputFixture {};
 
-/* An action that pushes a press of joystick button 77 when invoked. */
+/* An action that pushes a press of joystick button 77 when invoked, as the
+   keyboard's stand-ins push their buttons. */
 void pushing_function(action_t *, SDL_Event *) {
-  push_joybutton(77, true);
+  const SDL_Event pressed = play_joybutton_event(77, true);
+  ASSERT_TRUE(eventhandler_event_push(&pressed));
 }
 
 struct pen_snapshot_t {
@@ -288,7 +290,8 @@ TEST_F(EventHandler, EventsPushedByAnActionAreHandledInTheSameCall) {
   dispatch();
   ASSERT_EQ(r.calls, 1);
   EXPECT_EQ(r.events[0].type, SDL_JOYBUTTONDOWN);
-  EXPECT_EQ(drain_queue(), 0);
+  dispatch();
+  EXPECT_EQ(r.calls, 1) << "nothing was left for the next call";
 }
 
 /* A handler that pushes on every call would keep an emptying loop busy for
@@ -297,7 +300,7 @@ TEST_F(EventHandler, EventsPushedByAnActionAreHandledInTheSameCall) {
 int echoes = 0;
 void echoing_function(action_t *, SDL_Event *event_ptr) {
   echoes++;
-  push(*event_ptr); /* the same key again, and again */
+  eventhandler_event_push(event_ptr); /* the same key again, and again */
 }
 
 TEST_F(EventHandler, AHandlerThatKeepsPushingCannotHoldAFrameUp) {
@@ -310,7 +313,8 @@ TEST_F(EventHandler, AHandlerThatKeepsPushingCannotHoldAFrameUp) {
   EXPECT_EQ(echoes, 2); /* the key, then its one pushed copy */
   dispatch();
   EXPECT_EQ(echoes, 4); /* the copy left over, and its own copy */
-  EXPECT_EQ(drain_queue(), 1);
+  dispatch();
+  EXPECT_EQ(echoes, 6) << "one copy waited each time, never more";
 }
 
 /* What a handler of a pushed event pushes waits for the next call too. */
@@ -326,7 +330,8 @@ TEST_F(EventHandler, PushesOfPushedEventsWaitForTheNextCall) {
   push_key(SDLK_k, true);
   dispatch();
   EXPECT_EQ(r.calls, 2); /* both pushes of the batch's handlers */
-  EXPECT_EQ(drain_queue(), 0);
+  dispatch();
+  EXPECT_EQ(r.calls, 2) << "nothing was left for the next call";
 }
 
 /* Events gathered between frames are kept beyond SDL's own 127 places and
@@ -337,18 +342,14 @@ void ordered_function(action_t *, SDL_Event *event_ptr) {
   order_next++;
 }
 
-TEST_F(EventHandler, GatheredEventsOutgrowSdlsQueueAndKeepTheirOrder) {
+TEST_F(EventHandler, EventsHandedInOutgrowSdlsQueueAndKeepTheirOrder) {
   action_t ordered;
   action_init(&ordered, ordered_function);
   eventhandler_joybutton_map(5, &ordered);
   order_next = order_breaks = 0;
   int pushed = 0;
-  for (int round = 0; round < 3; round++) {
-    for (int i = 0; i < 100; i++, pushed++)
-      push_joybutton(5, true, pushed % 256);
-    eventhandler_events_gather();
-  }
-  push_joybutton(5, true, pushed++ % 256); /* still in SDL's queue */
+  for (; pushed < 301; pushed++) /* more than SDL's 127 places */
+    push_joybutton(5, true, pushed % 256);
   dispatch();
   EXPECT_EQ(order_next, pushed);
   EXPECT_EQ(order_breaks, 0);
@@ -409,7 +410,7 @@ TEST_F(EventHandler, AClickWithinOneFramePaintsOneDisc) {
    list of frames, each frame's events arriving together, as one X request
    of a flick or a lifted finger brings them. */
 TEST_F(EventHandler, WhatFollowsAReleaseInItsFramePaintsNothingWhereItEnded) {
-  controls_map();
+  controls_map(true);
   const auto motion = play_mouse_motion_event;
   const SDL_Event press = play_mouse_button_event(1, true);
   const SDL_Event release = play_mouse_button_event(1, false);
@@ -490,7 +491,7 @@ TEST_F(EventHandler, MouseStrokesMapToCellsAtEveryScale) {
 /* The draw button and the mouse buttons drive one flag: either release
    clears it. */
 TEST_F(EventHandler, DrawButtonPressThenMouseReleaseClearsTheDrawFlag) {
-  controls_map();
+  controls_map(true);
   push_joybutton(GP2X_BUTTON_B, true);
   dispatch();
   EXPECT_EQ(pen.draw_flag, 1);
@@ -546,7 +547,7 @@ void intake(const SDL_Event &event) {
 
 /* A flood of motions between frames, with keys and buttons pressed and
    released among them: every key and button event is kept and handled in
-   the order it came, and SDL's queue is never used. */
+   the order it came, and the intake never refuses one. */
 TEST_F(EventHandler, AMotionFloodCrowdsOutNoKeyOrButton) {
   action_t order;
   action_init(&order, intake_order_function);
@@ -566,7 +567,6 @@ TEST_F(EventHandler, AMotionFloodCrowdsOutNoKeyOrButton) {
       expected.push_back(down ? 1013 : -1013);
     }
   }
-  EXPECT_EQ(drain_queue(), 0);
   dispatch();
   EXPECT_EQ(intake_order, expected);
   EXPECT_EQ(pen.x, (19999 * 37) % 320) << "the last motion is kept";
@@ -625,7 +625,6 @@ TEST_F(EventHandler, WheelClicksAmongAMotionFloodAreAllKeptInOrder) {
       intake(play_mouse_button_event(wheel[i / 1000], false));
     }
   }
-  EXPECT_EQ(drain_queue(), 0);
   dispatch();
   EXPECT_EQ(pen.radius, 4);
   EXPECT_EQ(pen.draw_flag, 0);
@@ -665,9 +664,10 @@ TEST_F(EventHandler, AThinnedStrokeKeepsItsPath) {
         << "side through " << middle.first << ", " << middle.second << " not painted";
 }
 
-/* Only when 1024 events wait does the intake refuse one (SDL then queues
-   it); that one is still handled after them, in order. */
-TEST_F(EventHandler, AFullIntakeLeavesTheRestToSdlsQueueInOrder) {
+/* Only when 1024 events wait does the intake refuse one (the host then
+   keeps it, as the desktop leaves it in SDL's queue); handed in again once
+   there is room, it is handled after them, in order. */
+TEST_F(EventHandler, AFullIntakeRefusesOneAndTakesItWhenThereIsRoom) {
   action_t order;
   action_init(&order, intake_order_function);
   eventhandler_joybutton_map(13, &order);
@@ -676,7 +676,8 @@ TEST_F(EventHandler, AFullIntakeLeavesTheRestToSdlsQueueInOrder) {
     intake(play_joybutton_event(13, i % 2 == 0));
   const SDL_Event last = play_joybutton_event(13, true);
   EXPECT_FALSE(eventhandler_event_intake(&last));
-  push(last);
+  dispatch();
+  intake(last);
   dispatch();
   ASSERT_EQ(intake_order.size(), (size_t)EVENTHANDLER_PENDING + 1);
   for (size_t i = 0; i < intake_order.size(); i++)

@@ -85,13 +85,13 @@ TEST_F(Keyboard, PressAndReleasePushTheButtonEventAndNothingElse) {
       SDL_Event key = play_event(down ? SDL_KEYDOWN : SDL_KEYUP);
       key.key.keysym.sym = (SDLKey)k.value;
       action_invoke(&map_action[button].action, &key);
-      SDL_Event pushed;
-      ASSERT_EQ(SDL_PollEvent(&pushed), 1);
+      const std::vector<SDL_Event> pushes = pushed_take();
+      ASSERT_EQ(pushes.size(), 1u) << "one event pushed";
+      const SDL_Event &pushed = pushes[0];
       const SDL_Event expected = expected_push(button, down);
       EXPECT_EQ(memcmp(&pushed, &expected, sizeof pushed), 0)
           << "type " << (int)pushed.jbutton.type << " which " << (int)pushed.jbutton.which
           << " button " << (int)pushed.jbutton.button << " state " << (int)pushed.jbutton.state;
-      EXPECT_EQ(SDL_PollEvent(&pushed), 0) << "more than one event pushed";
     }
 
     /* neither press nor release: nothing */
@@ -99,7 +99,7 @@ TEST_F(Keyboard, PressAndReleasePushTheButtonEventAndNothingElse) {
       SDL_Event other = play_event(type);
       action_invoke(&map_action[button].action, &other);
     }
-    EXPECT_EQ(drain_queue(), 0);
+    EXPECT_TRUE(pushed_take().empty());
   }
 }
 
@@ -152,11 +152,11 @@ TEST_F(KeyboardBound, KeypadFivePausesAndResumesAndDoesNothingElse) {
     push_key(SDLK_KP5, true);
     dispatch();
     stick_pen_move();
-    EXPECT_EQ(main_paused_flag, paused) << "after the press";
+    EXPECT_EQ(pause_flag, paused) << "after the press";
     push_key(SDLK_KP5, false);
     dispatch();
     stick_pen_move();
-    EXPECT_EQ(main_paused_flag, paused) << "after the release";
+    EXPECT_EQ(pause_flag, paused) << "after the release";
   }
   EXPECT_EQ(pen.x, 100);
   EXPECT_EQ(pen.y, 100);
@@ -242,13 +242,12 @@ TEST_F(Keyboard, ArrowsPressTheStickButtonOfWhereTheyPoint) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     gp2x_keyboard_init_default();
-    drain_queue();
+    pushed_take();
     for (const step_t &s : c.steps) {
       SDL_Event key = play_key_event(s.key, s.down);
       action_invoke(map_key[s.key], &key);
       std::vector<int> pushed;
-      SDL_Event e;
-      while (SDL_PollEvent(&e) == 1) {
+      for (const SDL_Event &e : pushed_take()) {
         ASSERT_TRUE(e.type == SDL_JOYBUTTONDOWN || e.type == SDL_JOYBUTTONUP);
         const int b = e.jbutton.button;
         pushed.push_back(e.type == SDL_JOYBUTTONDOWN ? press(b) : release(b));

@@ -114,7 +114,6 @@ TEST_F(Stick, FirstHeldDirectionInPriorityOrderMovesThePen) {
       trace << b << " ";
     SCOPED_TRACE(::testing::Message() << "held buttons: " << trace);
     stick_init_default();
-    drain_queue(); /* the previous case's pointer warp */
     for (int b : c.held)
       push_joybutton(b, true);
     dispatch();
@@ -208,39 +207,38 @@ TEST_F(Stick, NoDirectionHeldLeavesPenAndPointerAlone) {
   pen.y = 60;
   cursor_velocity_x = 3;
   cursor_velocity_y = -3;
-  drain_queue();
+  display_requests = {};
   stick_pen_move();
   EXPECT_EQ(pen.x, 50);
   EXPECT_EQ(pen.y, 60);
   EXPECT_EQ(cursor_velocity_x, 0);
   EXPECT_EQ(cursor_velocity_y, 0);
-  SDL_Event e;
-  EXPECT_EQ(SDL_PollEvent(&e), 0) << "event type " << (int)e.type;
+  EXPECT_EQ(display_requests.pointer_warp, 0) << "the pointer is left alone";
 }
 
-/* The mouse pointer follows the pen. SDL 1.2's dummy driver has no cursor of
-   its own and reports the warp as a motion event, which the next dispatch
-   turns into a warp of the pen to where it already is. */
-TEST_F(Stick, PointerIsWarpedOntoThePen) {
-  /* in a scaled window, onto the middle of the pen's cell */
+/* The host is asked to put the pointer on the middle of the pen's cell, in
+   a scaled window too; the motion that answers it puts the pen where it
+   already is. With nothing held, nothing is asked. */
+TEST_F(Stick, ThePointerIsAskedOntoThePen) {
   for (int k : {1, 3}) {
     SCOPED_TRACE(::testing::Message() << "scale " << k);
-    display_scale = k;
-    SDL_WarpMouse(0, 0); /* SDL reports no motion to the spot it already has */
-    drain_queue();
+    display_view_set(k, 0, 0, 0, 0, 0);
+    display_requests = {};
+    stick_pen_move();
+    EXPECT_EQ(display_requests.pointer_warp, 0) << "nothing held, nothing asked";
     pen.x = 50;
     pen.y = 60;
     stick_event(GP2X_BUTTON_DOWN_RIGHT, true);
     stick_pen_move();
-    SDL_Event e;
-    ASSERT_EQ(SDL_PollEvent(&e), 1);
-    EXPECT_EQ(e.type, SDL_MOUSEMOTION);
-    EXPECT_EQ(e.motion.x, 53 * k + k / 2);
-    EXPECT_EQ(e.motion.y, 63 * k + k / 2);
-    push(e);
+    ASSERT_EQ(display_requests.pointer_warp, 1);
+    EXPECT_EQ(display_requests.pointer_x, 53);
+    EXPECT_EQ(display_requests.pointer_y, 63);
+    EXPECT_EQ(display_window_x(display_requests.pointer_x), 53 * k + k / 2);
+    EXPECT_EQ(display_window_y(display_requests.pointer_y), 63 * k + k / 2);
+    push_mouse_motion(display_window_x(53), display_window_y(63));
     stick_event(GP2X_BUTTON_DOWN_RIGHT, false);
     dispatch();
-    display_scale = 1;
+    display_view_set(1, 0, 0, 0, 0, 0);
     EXPECT_EQ(pen.x, 53);
     EXPECT_EQ(pen.y, 63);
   }

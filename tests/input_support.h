@@ -1,7 +1,7 @@
 /*
-** Input test support: events pushed through SDL's real queue, an action that
-** records what it was invoked with, and a fixture that brings the modules up
-** in start-up order (without opening a second video mode).
+** Input test support: events handed to the game as a host hands them, an
+** action that records what it was invoked with, and a fixture that brings
+** the modules up in start-up order on the headless host's picture.
 */
 #ifndef TUMBLEGRIT_TESTS_INPUT_SUPPORT_H
 #define TUMBLEGRIT_TESTS_INPUT_SUPPORT_H
@@ -13,10 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "controls.h"
 #include "emitter.h"
 #include "eventhandler.h"
 #include "fpscounter.h"
-#include "main.h"
+#include "game.h"
+#include "pause.h"
 #include "pen.h"
 #include "sandbox.h"
 #include "support.h"
@@ -42,9 +44,10 @@ inline void recording_init(recording_action_t *r) {
   action_init(&r->action, recording_function);
 }
 
-/* Pushes through SDL's real queue; a dropped event fails the test. */
+/* Hands the event to the game as a host does; a dropped event fails the
+   test. */
 inline void push(SDL_Event event) {
-  ASSERT_TRUE(play_push(event)) << SDL_GetError();
+  ASSERT_TRUE(play_push(event)) << "the game took no more events";
 }
 
 inline void push_key(int sym, bool down) {
@@ -67,17 +70,35 @@ inline void push_type(int type) {
   push(play_event(type));
 }
 
-/* Empties the queue without dispatching anything; returns how many events it held. */
+/* Forgets every event handed in without dispatching anything; returns how
+   many there were. */
 inline int drain_queue(void) {
-  SDL_Event e;
-  int n = 0;
-  while (SDL_PollEvent(&e) == 1)
-    n++;
+  static int n;
+  n = 0;
+  eventhandler_outside_take([](SDL_Event *) { n++; });
   return n;
 }
 
 inline void dispatch(void) {
   eventhandler_process_events();
+}
+
+/* What handlers have pushed (eventhandler_event_push) and nothing else, in
+   order: one dispatch routes them to a catcher bound, for that call, to
+   every joystick button; the bindings are put back as they were. */
+inline std::vector<SDL_Event> pushed_take(void) {
+  static std::vector<SDL_Event> got;
+  got.clear();
+  static action_t catcher;
+  action_init(&catcher, [](action_t *, SDL_Event *event_ptr) { got.push_back(*event_ptr); });
+  static action_t *saved[EVENTHANDLER_JOYBUTTONS];
+  memcpy(saved, map_joybutton, sizeof saved);
+  for (action_t *&entry : map_joybutton)
+    entry = &catcher;
+  drain_queue(); /* only the pushes */
+  eventhandler_process_events();
+  memcpy(map_joybutton, saved, sizeof saved);
+  return got;
 }
 
 /* An empty box, border included. */
@@ -111,16 +132,15 @@ inline bool border_clean(void) {
 /*
 ** The modules as start-up leaves them, bindings excluded: video on the dummy
 ** driver, empty tables and queue, pen, sandbox, emitters and the quit action
-** in the quit slot. Derived fixtures call controls_map() themselves when they
+** in the quit slot. Derived fixtures call controls_map(true) themselves when they
 ** want the bindings.
 */
 class InputFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    test_video_init();
+    test_picture_init();
     test_random::reset();
-    input_test::drain_queue();
-    init_modules(1);
+    game_init(1, true, 0);
     /* the bindings undone, as they are before controls_map runs */
     eventhandler_init_default();
     eventhandler_quit_map(&action_quit);
@@ -137,7 +157,7 @@ class BoundFixture : public InputFixture {
 protected:
   void SetUp() override {
     InputFixture::SetUp();
-    controls_map();
+    controls_map(true);
   }
 };
 

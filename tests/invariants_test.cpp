@@ -11,7 +11,7 @@
 #include "emitter.h"
 #include "gp2xstick.h"
 #include "invariants.h"
-#include "main.h"
+#include "game.h"
 #include "particle-counter.h"
 #include "pen.h"
 #include "play.h"
@@ -33,11 +33,11 @@ void play_some(void) {
     play_push_key_tap(SDLK_w);
     play_push_mouse_motion(40 + 25 * element, 120 + (element % 3) * 20);
     for (int i = 0; i < 5; i++)
-      main_frame(++frame);
+      play_frame(++frame);
   }
   play_push_mouse_button(1, false);
   for (int i = 0; i < 20; i++)
-    main_frame(++frame);
+    play_frame(++frame);
   done_flag = 0;
 }
 

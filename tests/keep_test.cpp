@@ -19,6 +19,7 @@
 #include "gp2xbuttons.h"
 #include "history.h"
 #include "keep.h"
+#include "notice.h"
 #include "pen.h"
 #include "support.h"
 
@@ -90,8 +91,8 @@ TEST_F(KeepKeys, CtrlSSavesWithoutTheEmitterToggleAndCtrlOOpensIt) {
     ASSERT_EQ(stat((dir.path + "/data/tumblegrit").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
   }
-  ASSERT_NE(keep_notice(), nullptr);
-  EXPECT_EQ(strncmp(keep_notice(), "saved ", 6), 0) << keep_notice();
+  ASSERT_NE(notice_get(), nullptr);
+  EXPECT_EQ(strncmp(notice_get(), "saved ", 6), 0) << notice_get();
   tap(SDLK_s, KMOD_RCTRL); /* the same second: a name with a suffix */
   EXPECT_EQ(saved_files(), kSlot ? 1 : 2);
 
@@ -116,7 +117,7 @@ TEST_F(KeepKeys, CtrlZUndoesAStrokeAndCtrlYAndCtrlShiftZRedo) {
   eventhandler_process_events();
   const uint64_t painted = scene_grid_hash();
   ASSERT_NE(painted, empty);
-  auto notice = [] { return std::string(keep_notice() ? keep_notice() : "(none)"); };
+  auto notice = [] { return std::string(notice_get() ? notice_get() : "(none)"); };
   tap(SDLK_z, KMOD_LCTRL);
   EXPECT_EQ(scene_grid_hash(), empty);
   EXPECT_EQ(notice(), "undone, 0 more to undo");
@@ -286,11 +287,11 @@ TEST_F(KeepExit, TheBoxAtExitIsKeptAndResumeStartsFromIt) {
         sandbox_particle_init(x, y, element_wall_ptr);
   const std::string start = dir.path + "/start.png";
   char message[BOXFILE_MESSAGE_SIZE];
-  ASSERT_TRUE(boxfile_write(start.c_str(), 2, false, message)) << message;
+  ASSERT_TRUE(boxfile_write(start.c_str(), 2, false, message, sizeof message)) << message;
 
   static uint8_t cells[BOXFILE_CELLS];
   auto walls_kept = [&]() -> ::testing::AssertionResult {
-    if (!boxfile_read(last.c_str(), cells, message))
+    if (!boxfile_read(last.c_str(), cells, message, sizeof message))
       return ::testing::AssertionFailure() << message;
     for (int y = 0; y < SANDBOX_HEIGHT; y++)
       for (int x = 0; x < SANDBOX_WIDTH; x++)

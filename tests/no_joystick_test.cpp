@@ -1,6 +1,6 @@
 // Start-up with no joystick attached: the program starts and runs, and the
 // keyboard (which emulates the console's buttons) and the mouse still drive
-// it. init() brings SDL up once per process, so the game runs in a
+// it. desktop_init brings SDL up once per process, so the game runs in a
 // death-test child and reports there what did not hold.
 
 #include <gtest/gtest.h>
@@ -12,7 +12,8 @@
 #include <string>
 
 #include "invariants.h"
-#include "main.h"
+#include "desktop.h"
+#include "game.h"
 #include "pen.h"
 #include "play.h"
 #include "sandbox.h"
@@ -46,7 +47,7 @@ TEST(NoJoystickDeathTest, GameStartsAndKeyboardAndMouseStillDriveIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        init();
+        desktop_init(1);
         prob_seed(3);
         expect(SDL_NumJoysticks() == 0, "no joystick seen");
         expect(!SDL_JoystickOpened(0), "joystick 0 not open");
@@ -55,7 +56,7 @@ TEST(NoJoystickDeathTest, GameStartsAndKeyboardAndMouseStillDriveIt) {
         play_push_mouse_motion(100, 100);
         play_push_key(SDLK_d, true);
         play_push_key(SDLK_KP6, true);
-        main_frame(1);
+        play_frame(1);
         expect(pen.draw_flag == 1, "the d key draws");
         expect(pen.x == 103 && pen.y == 100, "keypad 6 moves the pen right: at (" +
                                                  std::to_string(pen.x) + ", " +
@@ -64,7 +65,7 @@ TEST(NoJoystickDeathTest, GameStartsAndKeyboardAndMouseStillDriveIt) {
 
         play_push_key(SDLK_KP6, false);
         play_push_key(SDLK_d, false);
-        main_frame(2);
+        play_frame(2);
         expect(pen.draw_flag == 0, "releasing d stops drawing");
         expect(pen.x == 103, "the pen stops with the key");
 
@@ -72,11 +73,11 @@ TEST(NoJoystickDeathTest, GameStartsAndKeyboardAndMouseStillDriveIt) {
         play_push_mouse_motion(200, 50);
         play_push_mouse_button(1, true);
         play_push_mouse_motion(210, 50);
-        main_frame(3);
+        play_frame(3);
         expect(pen.draw_flag == 1 && pen.x == 210, "the mouse moves the pen and draws");
         expect(wall_at(205, 50), "the mouse painted a wall line");
         play_push_mouse_button(1, false);
-        main_frame(4);
+        play_frame(4);
         expect(pen.draw_flag == 0, "releasing the mouse button stops drawing");
 
         const char *breach = invariants_breach();
@@ -84,7 +85,7 @@ TEST(NoJoystickDeathTest, GameStartsAndKeyboardAndMouseStillDriveIt) {
 
         // Return stands in for Start, the quit button
         play_push_key_tap(SDLK_RETURN);
-        main_frame(5);
+        play_frame(5);
         expect(done_flag == 1, "Return quits");
         exit(failures ? 1 : 0);
       },

@@ -290,7 +290,7 @@ world_t before, plain_after, fast_after;
 TEST_P(PlainUpdate, LeavesWhatTheFastPassLeaves) {
   const world_case_t &c = std::get<0>(GetParam());
   const bool generated = std::get<1>(GetParam()) == seam_t::generator;
-  test_video_init();
+  test_picture_init();
   test_random::reset();
   fill_random_t fill_random(c.seed);
   if (c.scene) {

@@ -10,7 +10,7 @@
 #include "emitter.h"
 #include "eventhandler.h"
 #include "gp2xbuttons.h"
-#include "main.h"
+#include "game.h"
 #include "pen.h"
 #include "play.h"
 #include "support.h"
@@ -35,7 +35,7 @@ uint64_t play_session(void) {
     }
     if (frame == 50)
       play_push_key(SDLK_d, false);
-    main_frame(frame);
+    play_frame(frame);
   }
   return scene_grid_hash();
 }
@@ -49,7 +49,7 @@ TEST(PlayTest, RestartWithOneSeedReplaysOneGame) {
   EXPECT_NE(scene_grid_hash(), first);
 }
 
-// init_modules alone gives a fresh game, whatever the last one left behind:
+// game_init alone gives a fresh game, whatever the last one left behind:
 // after a played, quit and rebound session, a start with the start scene's
 // seed plays the start scene to its known answer, with the default bindings.
 TEST(PlayTest, StartUpAloneGivesAFreshGameAfterAnyOther) {
@@ -62,7 +62,7 @@ TEST(PlayTest, StartUpAloneGivesAFreshGameAfterAnyOther) {
   emitter_flow_step(&emitter_oil, 1.0f);
   done_flag = 1;
 
-  init_modules(11);
+  game_init(11, true, 0);
   EXPECT_EQ(done_flag, 0);
   EXPECT_EQ(action_quit_ptr, &action_quit);
   EXPECT_EQ(map_key[SDLK_z], nullptr);
@@ -70,7 +70,7 @@ TEST(PlayTest, StartUpAloneGivesAFreshGameAfterAnyOther) {
   const scene_t *start = scene_find("start");
   ASSERT_NE(start, nullptr);
   for (int frame = 0; frame < start->frames; frame++)
-    main_frame_simulate();
+    game_frame_simulate();
   EXPECT_EQ(scene_grid_hash(), start->hash);
 }
 

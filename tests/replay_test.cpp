@@ -27,11 +27,12 @@
 #include "history.h"
 #include "keep.h"
 #include "keys.h"
-#include "main.h"
+#include "game.h"
 #include "particle-counter.h"
 #include "play.h"
 #include "replay.h"
 #include "scenes.h"
+#include "pause.h"
 #include "toolbar.h"
 
 #ifndef TUMBLEGRIT_BINARY
@@ -86,14 +87,14 @@ void tap(int sym, int mod = 0) {
    runs, as the player's would arrive. `script` pushes them. */
 template <typename Script>
 std::vector<uint8_t> record_game(int frames, Script script, const uint8_t *start_cells = nullptr) {
-  EXPECT_TRUE(replay_record_open_memory(recorded.data(), recorded.size(), main_seed,
-                                        MAIN_FPS_DEFAULT, start_cells));
+  EXPECT_TRUE(replay_record_open_memory(recorded.data(), recorded.size(), game_seed,
+                                        GAME_FPS_DEFAULT, start_cells));
   for (int frame = 1; frame <= frames; frame++) {
     script(frame);
-    main_frame(frame);
+    play_frame(frame);
   }
   char message[REPLAY_MESSAGE_SIZE];
-  EXPECT_TRUE(replay_record_close(frames, message)) << message;
+  EXPECT_TRUE(replay_record_close(frames, message, sizeof message)) << message;
   return std::vector<uint8_t>(recorded.begin(), recorded.begin() + replay_record_size());
 }
 
@@ -155,17 +156,16 @@ void varied_script(int f) {
 constexpr int VARIED_FRAMES = 240;
 
 /* Loads `bytes` and plays them headless from a fresh start. */
-main_replay_result_t replay_bytes(const std::vector<uint8_t> &bytes) {
+game_replay_result_t replay_bytes(const std::vector<uint8_t> &bytes) {
   char message[REPLAY_MESSAGE_SIZE];
-  const replay_error_t error = replay_load(bytes.data(), bytes.size(), message);
-  EXPECT_EQ(error, REPLAY_FINE) << message;
-  return main_replay_headless();
+  EXPECT_TRUE(replay_load(bytes.data(), bytes.size(), message, sizeof message)) << message;
+  return game_replay_headless();
 }
 
-std::string report(const main_replay_result_t &result, int *status_dst) {
+std::string report(const game_replay_result_t &result, int *status_dst) {
   char text[512] = {};
   FILE *out = fmemopen(text, sizeof text - 1, "w");
-  *status_dst = main_replay_report(&result, out);
+  *status_dst = game_replay_report(&result, out);
   fclose(out);
   return text;
 }
@@ -173,7 +173,7 @@ std::string report(const main_replay_result_t &result, int *status_dst) {
 TEST(Replay, TheGridHashIsTheHarnessOne) {
   play_start(3);
   for (int f = 1; f <= 30; f++)
-    main_frame(f);
+    play_frame(f);
   EXPECT_EQ(replay_grid_hash(), scene_grid_hash());
 }
 
@@ -185,8 +185,8 @@ TEST(Replay, AScriptedGamePlaysBackToItsHash) {
   EXPECT_GT(sandbox_particles_count(), 500);
   play_start(5); /* another game in between */
   for (int f = 1; f <= 20; f++)
-    main_frame(f);
-  const main_replay_result_t result = replay_bytes(bytes);
+    play_frame(f);
+  const game_replay_result_t result = replay_bytes(bytes);
   EXPECT_EQ(result.frames, VARIED_FRAMES);
   EXPECT_EQ(result.hash, hash);
   EXPECT_EQ(result.first_differing, 0);
@@ -206,13 +206,13 @@ TEST(Replay, AScriptedGamePlaysBackToItsHash) {
 TEST(Replay, ARecordingThatFillsItsMemoryEndsWholeAndPlaysBack) {
   play_start(11);
   std::vector<uint8_t> memory(400); /* less than the whole game takes */
-  ASSERT_TRUE(replay_record_open_memory(memory.data(), memory.size(), main_seed, MAIN_FPS_DEFAULT,
+  ASSERT_TRUE(replay_record_open_memory(memory.data(), memory.size(), game_seed, GAME_FPS_DEFAULT,
                                         nullptr));
   int ended = 0;
   uint64_t hash = 0;
   for (int frame = 1; frame <= VARIED_FRAMES && !ended; frame++) {
     varied_script(frame);
-    main_frame(frame);
+    play_frame(frame);
     if (!replay_recording()) {
       ended = frame;
       hash = replay_grid_hash();
@@ -221,10 +221,10 @@ TEST(Replay, ARecordingThatFillsItsMemoryEndsWholeAndPlaysBack) {
   ASSERT_GT(ended, 0) << "the recording never filled its memory";
   ASSERT_LT(ended, VARIED_FRAMES);
   char message[REPLAY_MESSAGE_SIZE];
-  EXPECT_TRUE(replay_record_close(VARIED_FRAMES, message)) << message;
+  EXPECT_TRUE(replay_record_close(VARIED_FRAMES, message, sizeof message)) << message;
   EXPECT_LE(replay_record_size(), memory.size());
   const std::vector<uint8_t> bytes(memory.begin(), memory.begin() + replay_record_size());
-  const main_replay_result_t result = replay_bytes(bytes);
+  const game_replay_result_t result = replay_bytes(bytes);
   EXPECT_EQ(result.frames, ended);
   EXPECT_EQ(result.hash, hash);
   EXPECT_EQ(result.first_differing, 0);
@@ -259,7 +259,7 @@ TEST(Replay, AChangedEventIsAMismatchAtTheFirstDifferingFrame) {
   std::vector<uint8_t> bad = good;
   bad[key_at + 2] = SDLK_4; /* oil */
   seal(&bad);
-  const main_replay_result_t result = replay_bytes(bad);
+  const game_replay_result_t result = replay_bytes(bad);
   EXPECT_NE(result.hash, replay_final_hash());
   EXPECT_EQ(result.first_differing, 64); /* the stroke began in frame 61 */
   EXPECT_EQ(result.last_matching, 32);
@@ -295,7 +295,7 @@ std::vector<uint8_t> small_replay(void (*extra)(void) = nullptr) {
     extra();
   replay_record_frame_end(16);
   char message[REPLAY_MESSAGE_SIZE];
-  EXPECT_TRUE(replay_record_close(20, message));
+  EXPECT_TRUE(replay_record_close(20, message, sizeof message));
   return std::vector<uint8_t>(recorded.begin(), recorded.begin() + replay_record_size());
 }
 
@@ -307,51 +307,50 @@ void event_put(replay_event_t e) {
 struct broken_case_t {
   const char *name;
   std::vector<uint8_t> (*make)(void);
-  replay_error_t error;
   const char *message;
 };
 
 const broken_case_t broken_cases[] = {
-    {"empty", [] { return std::vector<uint8_t>(); }, REPLAY_NOT_A_REPLAY,
+    {"empty", [] { return std::vector<uint8_t>(); },
      "not a replay (it does not begin with TGREPLAY)"},
     {"a picture",
      [] { return std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13}; },
-     REPLAY_NOT_A_REPLAY, "not a replay"},
+     "not a replay"},
     {"another version",
      [] {
        std::vector<uint8_t> b = small_replay();
        b[8] = 2;
        return b;
      },
-     REPLAY_OTHER_VERSION, "a replay of format version 2; this game reads version 1"},
+     "a replay of format version 2; this game reads version 1"},
     {"cut after the version",
      [] {
        std::vector<uint8_t> b = small_replay();
        b.resize(9);
        return b;
      },
-     REPLAY_TRUNCATED, "truncated: 9 bytes and no end"},
+     "truncated: 9 bytes and no end"},
     {"cut short",
      [] {
        std::vector<uint8_t> b = small_replay();
        b.resize(b.size() - 3);
        return b;
      },
-     REPLAY_TRUNCATED, "truncated:"},
+     "truncated:"},
     {"one byte more",
      [] {
        std::vector<uint8_t> b = small_replay();
        b.insert(b.begin() + 20, 0);
        return b;
      },
-     REPLAY_TRUNCATED, "written as"},
+     "written as"},
     {"a changed byte",
      [] {
        std::vector<uint8_t> b = small_replay();
        b[b.size() - 20] ^= 0x10;
        return b;
      },
-     REPLAY_BAD_CHECKSUM, "bad checksum"},
+     "bad checksum"},
     {"a key out of range",
      [] {
        return small_replay([] {
@@ -361,7 +360,7 @@ const broken_case_t broken_cases[] = {
          event_put(e);
        });
      },
-     REPLAY_OUT_OF_RANGE, "out of range: a key out of range at byte"},
+     "out of range: a key out of range at byte"},
     {"a mouse button out of range",
      [] {
        return small_replay([] {
@@ -371,7 +370,7 @@ const broken_case_t broken_cases[] = {
          event_put(e);
        });
      },
-     REPLAY_OUT_OF_RANGE, "a mouse button out of range"},
+     "a mouse button out of range"},
     {"a control out of range",
      [] {
        return small_replay([] {
@@ -383,7 +382,7 @@ const broken_case_t broken_cases[] = {
          event_put(e);
        });
      },
-     REPLAY_OUT_OF_RANGE, "a control out of range"},
+     "a control out of range"},
     {"a pointer far off the box",
      [] {
        return small_replay([] {
@@ -393,7 +392,7 @@ const broken_case_t broken_cases[] = {
          event_put(e);
        });
      },
-     REPLAY_OUT_OF_RANGE, "a pointer cell out of range"},
+     "a pointer cell out of range"},
     {"a record of no kind",
      [] {
        std::vector<uint8_t> b = small_replay();
@@ -404,7 +403,7 @@ const broken_case_t broken_cases[] = {
        seal(&b);
        return b;
      },
-     REPLAY_OUT_OF_RANGE, "a record of no known kind"},
+     "a record of no known kind"},
     {"a box that is no box",
      [] {
        return small_replay([] {
@@ -415,23 +414,23 @@ const broken_case_t broken_cases[] = {
          recorded[replay_record_size() - 2] ^= 0xff;
        });
      },
-     REPLAY_OUT_OF_RANGE, "does not unpack to a box"},
+     "does not unpack to a box"},
     {"more frames than its checkpoints",
      [] {
        EXPECT_TRUE(replay_record_open_memory(recorded.data(), recorded.size(), 7, 60, nullptr));
        replay_record_frame_end(32);
        char message[REPLAY_MESSAGE_SIZE];
-       EXPECT_TRUE(replay_record_close(2000000000, message));
+       EXPECT_TRUE(replay_record_close(2000000000, message, sizeof message));
        return std::vector<uint8_t>(recorded.begin(), recorded.begin() + replay_record_size());
      },
-     REPLAY_OUT_OF_RANGE, "out of range: 2000000000 frames, the last checkpoint after frame 32"},
+     "out of range: 2000000000 frames, the last checkpoint after frame 32"},
     {"too large",
      [] {
        std::vector<uint8_t> b = small_replay();
        b.resize(REPLAY_FILE_MAX + 1);
        return b;
      },
-     REPLAY_TOO_LARGE, "too large"},
+     "too large"},
 };
 
 TEST(Replay, BrokenFilesAreRefusedWithTheirMessageAndStatusTwo) {
@@ -440,7 +439,7 @@ TEST(Replay, BrokenFilesAreRefusedWithTheirMessageAndStatusTwo) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> bytes = c.make();
     char message[REPLAY_MESSAGE_SIZE] = {};
-    EXPECT_EQ(replay_load(bytes.data(), bytes.size(), message), c.error);
+    EXPECT_FALSE(replay_load(bytes.data(), bytes.size(), message, sizeof message));
     EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
     /* the game: that one line on standard error, nothing else, status 2 */
     const std::string file = dir + "/broken.tgr";
@@ -457,7 +456,7 @@ TEST(Replay, BrokenFilesAreRefusedWithTheirMessageAndStatusTwo) {
   /* and a replay that is fine after all this loads */
   const std::vector<uint8_t> fine = small_replay();
   char message[REPLAY_MESSAGE_SIZE];
-  EXPECT_EQ(replay_load(fine.data(), fine.size(), message), REPLAY_FINE) << message;
+  EXPECT_TRUE(replay_load(fine.data(), fine.size(), message, sizeof message)) << message;
 }
 
 /* The boxes saved in the game's folder: the desktop's dated ones, or the
@@ -528,7 +527,7 @@ TEST(Replay, FromAnOpenedBoxWithUndoRedoAndAnOpenMidGame) {
   ASSERT_EQ(saved.size(), 1u);
   /* the box opened in frame 150 is in the replay, not read again */
   unlink(saved[0].c_str());
-  const main_replay_result_t result = replay_bytes(bytes);
+  const game_replay_result_t result = replay_bytes(bytes);
   EXPECT_EQ(result.hash, hash);
   EXPECT_EQ(result.first_differing, 0);
   EXPECT_EQ(saved_boxes().size(), 0u); /* no save while replaying */
@@ -599,7 +598,7 @@ TEST(Replay, EveryInputIsRecordedAndPlaysBack) {
         tap(SDLK_ESCAPE);
         return;
       }
-      if (!toolbar_paused_flag) {
+      if (!pause_flag) {
         tap(SDLK_p);
         return;
       }
@@ -634,7 +633,7 @@ TEST(Replay, EveryInputIsRecordedAndPlaysBack) {
   const uint64_t hash = replay_grid_hash();
   done_flag = 0; /* Start and Return were among them */
 
-  const main_replay_result_t result = replay_bytes(bytes);
+  const game_replay_result_t result = replay_bytes(bytes);
   EXPECT_EQ(result.hash, hash);
   EXPECT_EQ(result.first_differing, 0);
   int status = -1;
@@ -704,7 +703,8 @@ TEST(Replay, TheCorpusHasItsGames) {
    control of the toolbar, save, open, undo and redo included. */
 TEST(Replay, TheCorpusClicksEveryControlInTheWindow) {
   char message[REPLAY_MESSAGE_SIZE];
-  ASSERT_EQ(replay_load_file(TUMBLEGRIT_REPLAYS_DIR "/every-control.tgr", message), REPLAY_FINE)
+  ASSERT_TRUE(
+      replay_load_file(TUMBLEGRIT_REPLAYS_DIR "/every-control.tgr", message, sizeof message))
       << message;
   const std::vector<bool> clicked = controls_clicked();
   for (int i = 0; i < TOOLBAR_CONTROLS; i++)
@@ -721,13 +721,13 @@ TEST_P(ReplayCorpus, EndsOnItsRecordedHash) {
   play_start(1);
   const std::string path = TUMBLEGRIT_REPLAYS_DIR "/" + GetParam();
   char message[REPLAY_MESSAGE_SIZE];
-  ASSERT_EQ(replay_load_file(path.c_str(), message), REPLAY_FINE) << message;
+  ASSERT_TRUE(replay_load_file(path.c_str(), message, sizeof message)) << message;
   static uint8_t start[REPLAY_BOX_CELLS];
   const bool opened = replay_start_box(start);
   ASSERT_TRUE(replay_record_open_memory(recorded.data(), recorded.size(), replay_seed(),
                                         replay_fps(), opened ? start : nullptr));
-  const main_replay_result_t result = main_replay_headless();
-  ASSERT_TRUE(replay_record_close(result.frames, message)) << message;
+  const game_replay_result_t result = game_replay_headless();
+  ASSERT_TRUE(replay_record_close(result.frames, message, sizeof message)) << message;
   const std::vector<uint8_t> original = file_get(path);
   const std::vector<uint8_t> again(recorded.begin(), recorded.begin() + replay_record_size());
   ASSERT_GT(original.size(), 30u);

@@ -295,30 +295,6 @@ TEST_F(SandboxGridTest, EdgesClearEmptiesTheWholeRingAndTouchesNoField) {
   EXPECT_EQ(dirty_sectors(), 0);
 }
 
-TEST_F(SandboxGridTest, ClearActionActsOnPressOnly) {
-  struct Case {
-    Uint8 type;
-    bool clears;
-  };
-  const Case cases[] = {
-      {SDL_JOYBUTTONDOWN, true}, {SDL_KEYDOWN, true},      {SDL_JOYBUTTONUP, false},
-      {SDL_KEYUP, false},        {SDL_MOUSEMOTION, false}, {SDL_JOYAXISMOTION, false},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(int(c.type));
-    sandbox_init();
-    ASSERT_EQ(sandbox_action_clear_ptr->function, &sandbox_action_clear_function);
-    put(50, 60, SAND);
-    sandbox_sectors_update();
-    SDL_Event event;
-    memset(&event, 0, sizeof event);
-    event.type = c.type;
-    action_invoke(sandbox_action_clear_ptr, &event);
-    EXPECT_EQ(element_at(50, 60), c.clears ? NOTHING : SAND);
-    EXPECT_EQ(dirty_sectors(), c.clears ? SANDBOX_SECTORS_COUNT : 0);
-  }
-}
-
 TEST_F(SandboxGridTest, SectorsGetHandsOutTheTable) {
   sandbox_sector_t *sectors = nullptr;
   int length = 0;

@@ -149,7 +149,7 @@ class SceneFixture : public SandboxFixture {};
 
 /* An empty box on the real generator with no test producer installed, seeded. */
 inline void fresh_box(unsigned seed) {
-  test_video_init();
+  test_picture_init();
   test_random::reset();
   prob_seed(seed);
   sandbox_init();

@@ -54,7 +54,7 @@ void mixed_box_scene(void) {
 // The full scene's answers (tests/harness/scenes.cpp): the same four layers
 // from seed 12, reached by the update pass alone.
 TEST(SandboxUpdateKnownAnswer, LayeredFieldFromSeed12) {
-  test_video_init();
+  test_picture_init();
   test_random::reset();
   const scene_t *full = scene_find("full");
   ASSERT_NE(full, nullptr);

@@ -1,6 +1,9 @@
 #include "support.h"
 
+#include <cstdlib>
+
 #include "invariants.h"
+#include "window.h"
 
 std::vector<int> test_random::script;
 size_t test_random::next = 0;
@@ -49,8 +52,18 @@ void test_random::reset(void) {
   prob_producer_set(nullptr);
 }
 
-void test_video_init(void) {
-  ASSERT_TRUE(play_video_init()) << SDL_GetError();
+void test_picture_init(void) {
+  color_map_set(nullptr);
+  sandbox_display_init(nullptr, 0, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  display_view_init(1);
+}
+
+void test_window_open(int scale) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  ASSERT_NE(window_open(scale, 0), nullptr) << SDL_GetError();
+  color_map_set(window_color);
 }
 
 void test_field_fill(const sandbox_element_t *element_ptr) {
@@ -68,7 +81,7 @@ void test_field_fill(const sandbox_element_t *element_ptr) {
 }
 
 void SandboxFixture::SetUp() {
-  test_video_init();
+  test_picture_init();
   test_random::reset();
   prob_seed(1);
   sandbox_init();

@@ -20,9 +20,13 @@
 #include "probability.h"
 #include "sandbox.h"
 
-/* The harness's video set-up (play_video_init), failing the test when SDL
-   cannot give a surface. */
-void test_video_init(void);
+/* The picture, view and colours of the headless host: the game's own
+   picture, no window. */
+void test_picture_init(void);
+/* The desktop's window on SDL's dummy driver at `scale`, the game drawing
+   into it (or into its own picture, shown in it) in the window's colours;
+   fails the test when SDL cannot give one. */
+void test_window_open(int scale);
 
 /* Fills the whole field with fresh particles of one element. */
 void test_field_fill(const sandbox_element_t *element_ptr);

@@ -8,11 +8,15 @@
 #include <string>
 #include <unistd.h>
 
+#include "desktop.h"
 #include "display.h"
 #include "history.h"
 #include "input_support.h"
 #include "keep.h"
+#include "notice.h"
+#include "panel.h"
 #include "toolbar.h"
+#include "window.h"
 
 using namespace input_test;
 
@@ -135,17 +139,17 @@ TEST_F(ToolbarInput, RightButtonErasesWhileHeldAndLeavesThePaintElement) {
 /* While the right button erases, the pen's outline is the eraser's. */
 TEST_F(ToolbarInput, TheOutlineIsTheErasersWhileTheRightButtonIsHeld) {
   auto outline_at_left_edge = [] {
-    return *(const uint16_t *)((const uint8_t *)screen->pixels + 100 * screen->pitch +
+    return *(const uint16_t *)((const uint8_t *)screen.pixels + 100 * screen.pitch +
                                (100 - pen.radius) * 2);
   };
   push_mouse_motion(100, 100);
-  main_frame(1);
+  play_frame(1);
   EXPECT_EQ(outline_at_left_edge(), element_wall_ptr->color);
   push_button_at(SDL_BUTTON_RIGHT, true, 100, 100);
-  main_frame(2);
+  play_frame(2);
   EXPECT_EQ(outline_at_left_edge(), display_color(192, 192, 192));
   push_button_at(SDL_BUTTON_RIGHT, false, 100, 100);
-  main_frame(3);
+  play_frame(3);
   EXPECT_EQ(outline_at_left_edge(), element_wall_ptr->color);
 }
 
@@ -223,11 +227,21 @@ class ToolbarWindow : public ToolbarInput {
 protected:
   void SetUp() override {
     ToolbarInput::SetUp();
-    ASSERT_NE(display_window_open(2, 0), nullptr) << SDL_GetError();
+    test_window_open(2);
+    desktop_bind();
   }
   void TearDown() override {
-    display_window_open(1, 0);
+    window_open(1, 0);
+    test_picture_init();
     ToolbarInput::TearDown();
+  }
+  /* The panel as the desktop shows it after a frame: painted again when
+     what it shows changed, and copied into the window. */
+  void panel_show() {
+    if (panel_update()) {
+      const display_picture_t panel = panel_picture();
+      window_panel_show(&panel);
+    }
   }
   /* The window position of a control's middle. */
   std::pair<int, int> at(int index) {
@@ -240,7 +254,7 @@ protected:
     click(SDL_BUTTON_LEFT, x, y);
   }
   uint16_t window_at(int x, int y) {
-    return *(const uint16_t *)((const uint8_t *)display_window->pixels + y * display_window->pitch +
+    return *(const uint16_t *)((const uint8_t *)window_surface->pixels + y * window_surface->pitch +
                                x * 2);
   }
 };
@@ -264,11 +278,11 @@ TEST_F(ToolbarWindow, ThePanelSitsBesideTheBoxAndEveryControlWorksByClick) {
   press(control_of(TOOLBAR_EMITTER_LESS, 3));
   EXPECT_FLOAT_EQ(emitter_salt.flow, 0.25f);
   press(control_of(TOOLBAR_PAUSE));
-  EXPECT_EQ(main_paused_flag, 1);
+  EXPECT_EQ(pause_flag, 1);
   press(control_of(TOOLBAR_STEP));
-  EXPECT_EQ(main_step_flag, 1);
+  EXPECT_EQ(pause_step_flag, 1);
   press(control_of(TOOLBAR_PAUSE));
-  EXPECT_EQ(main_paused_flag, 0);
+  EXPECT_EQ(pause_flag, 0);
   EXPECT_TRUE(painted_cells().empty()) << "clicks on the panel paint nothing";
   sandbox_particle_init(5, 5, element_sand_ptr);
   press(control_of(TOOLBAR_CLEAR));
@@ -290,7 +304,7 @@ TEST_F(ToolbarWindow, UndoRedoGreyWithNothingToDoSaveAndOpenKeepTheBox) {
   const uint16_t inert = display_color(16, 16, 16), live = display_color(64, 64, 72);
   auto ground = [&](toolbar_kind_t kind) {
     const toolbar_control_t &c = toolbar_controls[control_of(kind)];
-    toolbar_draw(0);
+    panel_show();
     return window_at(display_panel_x + c.x + 3, display_panel_y + c.y + 3);
   };
   fresh_box();
@@ -319,7 +333,7 @@ TEST_F(ToolbarWindow, UndoRedoGreyWithNothingToDoSaveAndOpenKeepTheBox) {
   EXPECT_TRUE(keep_directory(kept, sizeof kept));
   unlink((std::string(kept) + "/slot.png").c_str());
   press(control_of(TOOLBAR_SAVE));
-  const char *notice = keep_notice();
+  const char *notice = notice_get();
   EXPECT_TRUE(notice && strncmp(notice, "saved ", 6) == 0) << (notice ? notice : "no notice");
   press(control_of(TOOLBAR_CLEAR));
   EXPECT_TRUE(painted_cells().empty());
@@ -341,7 +355,7 @@ TEST_F(ToolbarWindow, ThePanelShowsThePaintElementTheKeysChose) {
     SCOPED_TRACE(::testing::Message() << "element " << element);
     push_key(SDLK_0 + element, true);
     dispatch();
-    toolbar_draw(0);
+    panel_show();
     for (int e = 0; e < (int)ELEMENTS_MAX; e++) {
       const toolbar_control_t &c = toolbar_controls[control_of(TOOLBAR_ELEMENT, e)];
       const int x = display_panel_x + c.x, y = display_panel_y + c.y;
@@ -352,15 +366,15 @@ TEST_F(ToolbarWindow, ThePanelShowsThePaintElementTheKeysChose) {
 }
 
 TEST_F(ToolbarWindow, AResizedWindowKeepsAWholeScaleCentred) {
-  display_window_resize(1000, 800);
-  ASSERT_EQ(display_window->w, 1000);
-  ASSERT_EQ(display_window->h, 800);
+  window_resize(1000, 800);
+  ASSERT_EQ(window_surface->w, 1000);
+  ASSERT_EQ(window_surface->h, 800);
   EXPECT_EQ(display_scale, 2) << "scale 3 and its panel are wider than 1000";
-  EXPECT_EQ(display_box_x, (1000 - display_group_width(2)) / 2);
-  EXPECT_EQ(display_box_y, (800 - display_group_height(2)) / 2);
-  display_window_resize(2000, 1100);
+  EXPECT_EQ(display_box_x, (1000 - window_group_width(2)) / 2);
+  EXPECT_EQ(display_box_y, (800 - window_group_height(2)) / 2);
+  window_resize(2000, 1100);
   EXPECT_EQ(display_scale, 4);
-  EXPECT_EQ(display_box_x, (2000 - display_group_width(4)) / 2);
+  EXPECT_EQ(display_box_x, (2000 - window_group_width(4)) / 2);
   /* the pointer maps to cells from the box's corner */
   EXPECT_EQ(display_cell_x(display_box_x + 4 * 10 + 3), 10);
   EXPECT_EQ(display_cell_y(display_box_y + 4 * 20), 20);
@@ -369,8 +383,8 @@ TEST_F(ToolbarWindow, AResizedWindowKeepsAWholeScaleCentred) {
   pen.radius = 0;
   click(SDL_BUTTON_LEFT, display_box_x + 4 * 100 + 1, display_box_y + 4 * 50 + 2);
   EXPECT_EQ(painted_cells(), (std::vector<std::pair<int, int>>{{100, 50}}));
-  display_window_resize(200, 100);
-  EXPECT_EQ(display_window->w, SANDBOX_WIDTH) << "never smaller than the box";
+  window_resize(200, 100);
+  EXPECT_EQ(window_surface->w, SANDBOX_WIDTH) << "never smaller than the box";
   EXPECT_EQ(display_scale, 1);
 }
 
@@ -386,9 +400,9 @@ TEST_F(ToolbarWindow, WhatIsDrawnOverTheBoxIsGoneAfterTheNextDrawing) {
   } cases[] = {{"help", 2, 1, 0, 0}, {"hint", 2, 0, 0, 5}, {"panel over the box", 1, 0, 1, 0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_NE(display_window_open(c.scale, 0), nullptr) << SDL_GetError();
+    ASSERT_NE(window_open(c.scale, 0), nullptr) << SDL_GetError();
     ASSERT_NE(sandbox_picture_pixels, nullptr) << "the update pass draws into the picture";
-    ASSERT_EQ(sandbox_picture_pixels, screen->pixels);
+    ASSERT_EQ(sandbox_picture_pixels, screen.pixels);
     fresh_box();
     for (int y = 20; y < 230; y += 2)
       for (int x = 0; x < SANDBOX_WIDTH; x++)
@@ -396,14 +410,16 @@ TEST_F(ToolbarWindow, WhatIsDrawnOverTheBoxIsGoneAfterTheNextDrawing) {
     sandbox_update();
     toolbar_help_flag = c.help;
     toolbar_hint_frames = c.hint;
-    toolbar_draw(c.paused);
+    pause_flag = c.paused;
+    panel_paint_over_box();
     toolbar_help_flag = 0;
     toolbar_hint_frames = 0;
-    toolbar_draw(0);
+    pause_flag = 0;
+    panel_paint_over_box();
     sandbox_display_update();
     for (int y = 0; y < SANDBOX_HEIGHT; y++)
       for (int x = 0; x < SANDBOX_WIDTH; x++)
-        ASSERT_EQ(*(const uint16_t *)((const uint8_t *)screen->pixels + y * screen->pitch + x * 2),
+        ASSERT_EQ(*(const uint16_t *)((const uint8_t *)screen.pixels + y * screen.pitch + x * 2),
                   particle_color_get(sandbox_particle_get(x, y)))
             << "(" << x << ", " << y << ")";
   }
@@ -419,17 +435,17 @@ TEST_F(ToolbarWindow, ResizesThroughTheIntakeAreLaidOutInOrderOnceARun) {
     e.resize.h = h;
     return e;
   };
-  const unsigned int serial = display_layout_serial;
+  const unsigned int serial = window_layout_serial;
   for (const SDL_Event &e : {resize(700, 600), resize(1000, 800), resize(2000, 1100)})
     ASSERT_TRUE(eventhandler_event_intake(&e));
   /* where cell (100, 50) is once the window is 2000x1100, at scale 4 */
-  const int x = (2000 - display_group_width(4)) / 2 + 4 * 100 + 1;
-  const int y = (1100 - display_group_height(4)) / 2 + 4 * 50 + 1;
+  const int x = (2000 - window_group_width(4)) / 2 + 4 * 100 + 1;
+  const int y = (1100 - window_group_height(4)) / 2 + 4 * 50 + 1;
   const SDL_Event motion = play_mouse_motion_event(x, y);
   ASSERT_TRUE(eventhandler_event_intake(&motion));
   dispatch();
-  EXPECT_EQ(display_layout_serial, serial + 1) << "three resizes in a row, one layout";
-  EXPECT_EQ(display_window->w, 2000);
+  EXPECT_EQ(window_layout_serial, serial + 1) << "three resizes in a row, one layout";
+  EXPECT_EQ(window_surface->w, 2000);
   EXPECT_EQ(display_scale, 4);
   EXPECT_EQ(pen.x, 100) << "the motion after the resize maps by the new layout";
   EXPECT_EQ(pen.y, 50);
@@ -442,16 +458,16 @@ TEST_F(ToolbarInput, AtScaleOneThePanelCoversTheBoxOnlyWhilePaused) {
   const toolbar_control_t &fire = toolbar_controls[control_of(TOOLBAR_ELEMENT, 9)];
   const int x = SANDBOX_WIDTH - DISPLAY_PANEL_WIDTH + fire.x + fire.w / 2;
   const int y = fire.y + fire.h / 2;
-  toolbar_draw(0);
+  pause_flag = 0;
   click(SDL_BUTTON_LEFT, x, y);
   EXPECT_EQ(pen.paint_element, element_wall_ptr);
   EXPECT_FALSE(painted_cells().empty()) << "running, a click there paints";
   fresh_box();
-  toolbar_draw(1);
+  pause_flag = 1;
   click(SDL_BUTTON_LEFT, x, y);
   EXPECT_EQ(pen.paint_element, &elements[ELEMENT_FIRE]);
   EXPECT_TRUE(painted_cells().empty()) << "paused, it chooses";
-  toolbar_draw(0);
+  pause_flag = 0;
 }
 
 } // namespace

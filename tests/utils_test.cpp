@@ -1,5 +1,4 @@
-// Numeric helpers: clamping (bounds first), the coin flip from one draw, and
-// the 2-D integer vectors.
+// Numeric helpers: clamping (bounds first) and the coin flip from one draw.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +7,6 @@
 
 #include "support.h"
 #include "utils.h"
-#include "vmath.h"
 
 namespace {
 
@@ -79,63 +77,6 @@ TEST(UtilsTest, RandomBooleanIsLowestBitOfOneDraw) {
   }
   EXPECT_FALSE(test_random::overrun);
   test_random::reset();
-}
-
-// ---- vectors ----
-
-void expect_vect(vect_t actual, int x, int y) {
-  EXPECT_EQ(actual.x, x);
-  EXPECT_EQ(actual.y, y);
-}
-
-TEST(VmathTest, ConsAndCoordinates) {
-  expect_vect(vcons(3, -4), 3, -4);
-  expect_vect(vcons(-32768, 32767), -32768, 32767);
-  EXPECT_EQ(vcoord_x(vcons(-17, 250)), -17);
-  EXPECT_EQ(vcoord_y(vcons(-17, 250)), 250);
-}
-
-TEST(VmathTest, ArithmeticOnComponents) {
-  const vect_t a = vcons(5, -3);
-  const vect_t b = vcons(-2, 10);
-  expect_vect(vneg(a), -5, 3);
-  expect_vect(vadd(a, b), 3, 7);
-  expect_vect(vsub(a, b), 7, -13);
-  expect_vect(vadds(a, 4), 9, 1);
-  expect_vect(vadds(a, -4), 1, -7);
-  expect_vect(vsubs(a, 4), 1, -7);
-  expect_vect(vsubs(a, -4), 9, 1);
-  expect_vect(vmuls(a, -3), -15, 9);
-  expect_vect(vmuls(a, 0), 0, 0);
-}
-
-// Scalars are 16-bit, but the stored components are full ints: results past
-// the 16-bit range are kept whole.
-TEST(VmathTest, ComponentsAreNotLimitedTo16Bits) {
-  const vect_t big = vmuls(vcons(30000, -30000), 3);
-  expect_vect(big, 90000, -90000);
-  expect_vect(vadd(big, big), 180000, -180000);
-  expect_vect(vadds(vcons(32767, -32768), 32767), 65534, -1);
-  expect_vect(vsubs(vcons(-32768, 0), 32767), -65535, -32767);
-  expect_vect(vneg(vcons(-32768, -32768)), 32768, 32768);
-  expect_vect(vdivs(big, 2), 45000, -45000);
-}
-
-TEST(VmathTest, DivsTruncatesTowardZero) {
-  expect_vect(vdivs(vcons(7, -7), 2), 3, -3);
-  expect_vect(vdivs(vcons(7, -7), -2), -3, 3);
-  expect_vect(vdivs(vcons(-1, 1), 2), 0, 0);
-  expect_vect(vdivs(vcons(320, 240), 16), 20, 15);
-}
-
-TEST(VmathTest, EqlComparesBothComponents) {
-  EXPECT_EQ(veql(vcons(1, 2), vcons(1, 2)), 1);
-  EXPECT_EQ(veql(vcons(1, 2), vcons(1, 3)), 0);
-  EXPECT_EQ(veql(vcons(1, 2), vcons(0, 2)), 0);
-  EXPECT_EQ(veql(vcons(1, 2), vcons(2, 1)), 0);
-  // differs only beyond 16 bits
-  EXPECT_EQ(veql(vmuls(vcons(1, 1), 2), vadd(vcons(1, 1), vcons(1, 1))), 1);
-  EXPECT_EQ(veql(vmuls(vcons(30000, 0), 3), vcons(24464, 0)), 0);
 }
 
 } // namespace

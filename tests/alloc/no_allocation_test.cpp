@@ -26,11 +26,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "desktop.h"
 #include "display.h"
 #include "emitter.h"
 #include "gp2xkeyboard.h"
 #include "invariants.h"
-#include "main.h"
+#include "game.h"
 #include "pen.h"
 #include "play.h"
 #include "replay.h"
@@ -284,13 +285,16 @@ void push_round_events(int frame) {
 const char kPlayChildFlag[] = "--play-counting-allocations";
 
 int play_counting_allocations(void) {
-  play_start(11);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  desktop_init(11);
   /* the game is recorded as it runs: into a file opened before, written
      between frames */
   char message[REPLAY_MESSAGE_SIZE];
   char replay_path[] = "/tmp/tumblegrit-alloc-XXXXXX";
   const int replay_fd = mkstemp(replay_path);
-  if (replay_fd < 0 || !replay_record_open(replay_path, main_seed, 60, nullptr, message)) {
+  if (replay_fd < 0 ||
+      !replay_record_open(replay_path, game_seed, 60, nullptr, message, sizeof message)) {
     fprintf(stderr, "no recording\n");
     return 1;
   }
@@ -301,7 +305,7 @@ int play_counting_allocations(void) {
   int quits = 0;
   for (int frame = 1; frame <= 1000; frame++) {
     push_round_events(frame);
-    main_frame(frame);
+    desktop_frame(frame);
     if (done_flag) {
       quits++;
       done_flag = 0;
@@ -316,13 +320,13 @@ int play_counting_allocations(void) {
     failures++;
   }
   /* and played back, from its start-up on: nothing allocated either */
-  if (!replay_record_close(1000, message) ||
-      replay_load_file(replay_path, message) != REPLAY_FINE) {
+  if (!replay_record_close(1000, message, sizeof message) ||
+      !replay_load_file(replay_path, message, sizeof message)) {
     fprintf(stderr, "the recording: %s\n", message);
     failures++;
   } else {
     alloc_count::arm();
-    const main_replay_result_t result = main_replay_headless();
+    const game_replay_result_t result = game_replay_headless();
     const long replay_counted = alloc_count::disarm();
     if (replay_counted != 0) {
       fprintf(stderr, "%ld allocations while replaying; first sizes: %s\n", replay_counted,

@@ -5,14 +5,8 @@
 #include <cstring>
 #include <malloc.h>
 
-#include "display.h"
-#include "emitter.h"
 #include "eventhandler.h"
-#include "fpscounter.h"
-#include "main.h"
-#include "pen.h"
-#include "probability.h"
-#include "sandbox.h"
+#include "headless.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PLAY_ASAN 1
@@ -26,46 +20,21 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
-bool play_video_init(void) {
-  static bool opened = false;
-  if (!opened) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0 || !display_window_open(1, 0))
-      return false;
-    opened = true;
-    return true;
-  }
-  /* a test may have pointed the renderer elsewhere: hand the window back */
-  sandbox_display_init(display_window, SANDBOX_WIDTH, SANDBOX_HEIGHT);
-  return true;
-}
+/* Where the last motion handed in left the pointer: a button arrives
+   there, as SDL's do. */
+static int play_pointer_x = 0, play_pointer_y = 0;
 
 void play_start(unsigned int seed) {
-  static bool started = false;
-  if (!started) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    init();
-    started = true;
-  }
-  play_restart(seed);
+  headless_start(seed);
+  play_pointer_x = play_pointer_y = 0;
+}
+
+void play_frame(int frame) {
+  headless_frame(frame);
 }
 
 void play_events_discard(void) {
-  SDL_Event event;
-  while (SDL_PollEvent(&event) == 1) {
-  }
-}
-
-/* SDL, the video mode, the caption and the joystick stay as the first
-   start-up left them. */
-void play_restart(unsigned int seed) {
-  init_modules(seed);
-  /* SDL reports a warp only when the pointer really moves, so its idea of
-     where the pointer is must start where the pen does. */
-  SDL_WarpMouse(0, 0);
-  play_events_discard();
+  eventhandler_outside_take([](SDL_Event *) {});
 }
 
 SDL_Event play_event(int type) {
@@ -105,8 +74,11 @@ SDL_Event play_joybutton_event(int button, bool down, int which) {
 }
 
 bool play_push(const SDL_Event &event) {
-  SDL_Event copy = event;
-  return SDL_PushEvent(&copy) == 0;
+  if (event.type == SDL_MOUSEMOTION) {
+    play_pointer_x = event.motion.x;
+    play_pointer_y = event.motion.y;
+  }
+  return eventhandler_event_intake(&event);
 }
 
 bool play_push_key(int sym, bool down) {
@@ -118,7 +90,10 @@ bool play_push_mouse_motion(int x, int y) {
 }
 
 bool play_push_mouse_button(int button, bool down) {
-  return play_push(play_mouse_button_event(button, down));
+  SDL_Event e = play_mouse_button_event(button, down);
+  e.button.x = (Uint16)play_pointer_x;
+  e.button.y = (Uint16)play_pointer_y;
+  return play_push(e);
 }
 
 bool play_push_joybutton(int button, bool down) {

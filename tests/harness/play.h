@@ -1,31 +1,23 @@
 /*
 ** play — a headless game for the unit tests, the fuzzer, the soak, the
-** allocation test and the benchmark: the one video set-up, the real start-up,
-** a reproducible restart, and SDL events built and pushed onto SDL's real
-** queue. Nothing here depends on GoogleTest.
+** allocation test and the benchmark, on the headless host: the real
+** start-up, a reproducible restart, the frame as a host runs it, and SDL
+** events built and handed to the game as a host hands them. Nothing here
+** depends on GoogleTest or calls SDL.
 */
 #ifndef TUMBLEGRIT_TESTS_PLAY_H
 #define TUMBLEGRIT_TESTS_PLAY_H
 
 #include <SDL.h>
 
-/* SDL's video on the dummy driver (unless SDL_VIDEODRIVER names another)
-   with a 320x240 16-bit software surface, handed to the renderer. Sets the
-   mode once per process; later calls hand the same surface over again.
-   False when SDL fails (SDL_GetError says why). */
-bool play_video_init(void);
-
-/* The first time: the game's own init() on SDL's dummy video driver (unless
-   SDL_VIDEODRIVER names another). Then play_restart(seed). */
-void play_start(unsigned int seed);
-
-/* The game's own start-up from the seeding on (init_modules), with this
-   seed in place of the clock; then empties SDL's queue and puts SDL's own
-   pointer position back at (0, 0), where the pen starts. Two restarts with
+/* The headless host's start-up of a game from `seed` (game_init): every
+   module in its start state, the picture the game's own. Two starts with
    one seed give one game. */
-void play_restart(unsigned int seed);
+void play_start(unsigned int seed);
+/* One frame as the headless host runs it. */
+void play_frame(int frame);
 
-/* Empties SDL's queue without dispatching anything. */
+/* Forgets every event handed in and not yet routed. */
 void play_events_discard(void);
 
 /* Events as SDL delivers them: every byte not named is zero. */
@@ -35,10 +27,12 @@ SDL_Event play_mouse_motion_event(int x, int y);
 SDL_Event play_mouse_button_event(int button, bool down);
 SDL_Event play_joybutton_event(int button, bool down, int which = 0);
 
-/* Pushes one event onto SDL's queue; false when SDL drops it (queue full). */
+/* Hands one event to the game, as a host hands in one that has just
+   arrived (eventhandler_event_intake); false when it was not kept. */
 bool play_push(const SDL_Event &event);
 bool play_push_key(int sym, bool down);
 bool play_push_mouse_motion(int x, int y);
+/* A mouse button where the last motion left the pointer, as SDL gives it. */
 bool play_push_mouse_button(int button, bool down);
 bool play_push_joybutton(int button, bool down);
 bool play_push_quit(void);

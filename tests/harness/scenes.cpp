@@ -1,13 +1,12 @@
 #include "scenes.h"
 
-#include <SDL.h>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 
 #include "display.h"
 #include "emitter.h"
-#include "main.h"
+#include "game.h"
 #include "play.h"
 #include "probability.h"
 #include "replay.h"
@@ -162,7 +161,7 @@ const scene_t *scene_find(const char *name) {
 }
 
 void scene_frame(void) {
-  main_frame_simulate();
+  game_frame_simulate();
 }
 
 uint64_t scene_grid_hash(void) {

@@ -3,7 +3,7 @@
 ** up the grid and the emitters, and names how many frames it runs. A frame is
 ** the game's own per-frame work without input: the four emitters, the update
 ** pass and the renderer. The benchmark runs them, and the tests replay them
-** for their known answers. Video comes from play_video_init (play.h).
+** for their known answers. The picture is the headless host's (play.h).
 */
 #ifndef TUMBLEGRIT_BENCH_SCENES_H
 #define TUMBLEGRIT_BENCH_SCENES_H

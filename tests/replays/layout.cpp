@@ -13,6 +13,7 @@
 
 #include "display.h"
 #include "toolbar.h"
+#include "window.h"
 
 /* The kinds by name, in the enum's order. */
 static const char *const KIND_NAMES[] = {
@@ -30,8 +31,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0 || !display_window_open(scale, 0) ||
-      display_scale != scale) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0 || !window_open(scale, 0) || display_scale != scale) {
     fprintf(stderr, "tumblegrit_layout: no window at scale %d: %s\n", scale, SDL_GetError());
     return 1;
   }

@@ -19,7 +19,7 @@
 #include "emitter.h"
 #include "gp2xkeyboard.h"
 #include "invariants.h"
-#include "main.h"
+#include "game.h"
 #include "pen.h"
 #include "play.h"
 
@@ -145,14 +145,6 @@ bool emitters_full(void) {
   return true;
 }
 
-/* SDL keeps a copy of the window's caption, as long as the caption the
-   player's choices make: one fixed caption at both heap readings keeps its
-   length out of the comparison. The game sets its own again at its next
-   change. */
-void caption_fix(void) {
-  SDL_WM_SetCaption("Tumblegrit", nullptr);
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -172,7 +164,7 @@ int main(int argc, char **argv) {
 
   for (long frame = 1; frame <= frames; frame++) {
     player.events((int)frame);
-    main_frame((int)frame);
+    play_frame((int)frame);
     if (done_flag) {
       quits++;
       done_flag = 0;
@@ -181,7 +173,6 @@ int main(int argc, char **argv) {
       /* the status read comes first: the C library keeps a little of what
          opening the file took, and that must not count as growth */
       rss_first = play_status_kib("VmRSS");
-      caption_fix();
       heap_first = play_heap_in_use();
     }
     if (frame == 4 * 16 && !emitters_full()) {
@@ -195,8 +186,6 @@ int main(int argc, char **argv) {
       }
     }
   }
-
-  caption_fix();
   const long long heap_last = play_heap_in_use();
   const long long rss_last = play_status_kib("VmRSS");
   fflush(stdout);

@@ -786,7 +786,8 @@ async function noteAfter(page, action) {
 async function pause(page) {
   await page.keyboard.press("p");
   await waitFrames(page, 2);
-  assert.match(await stateLine(page), / · paused$/);
+  // paused, and perhaps what the last undo or redo said for a while after it
+  assert.match(await stateLine(page), / · paused( · (un|re)done, \d+ more to (un|re)do)?$/);
 }
 
 // Open by the toolbar's button and the browser's file chooser.
@@ -1147,13 +1148,19 @@ test("record a game from the kept box, stop downloads it; the desktop and the pa
   await page.waitForFunction(() => window.tumblegrit && window.tumblegrit.frames > 0);
   assert.equal(await page.textContent("#note"), "recording: stop downloads the replay");
   assert.equal(await page.evaluate(() => window.tumblegrit.startBox.from), "storage");
-  // strokes, keys, the page's own buttons, undo and redo
+  // strokes, keys, every button of the page's toolbar, undo and redo
   await stroke(page, [40, 60], [250, 90]);
   for (const key of ["2", "e", "e"]) await page.keyboard.press(key);
   await stroke(page, [100, 30], [120, 200]);
   await page.click("#larger");
+  await page.click("#larger");
+  await page.click("#smaller");
   await page.click('#elements button[data-element="water"]');
+  await page.click('button[aria-label="more water"]');
+  await page.click('button[aria-label="less sand"]');
   await stroke(page, [200, 40], [260, 50]);
+  await page.click("#clear");
+  await page.click("#undo");
   await page.click("#undo");
   await page.click("#pause");
   await page.click("#step");

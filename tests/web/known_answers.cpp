@@ -19,7 +19,7 @@
 #include "boxfile.h"
 #include "display.h"
 #include "emitter.h"
-#include "main.h"
+#include "game.h"
 #include "particle-counter.h"
 #include "pen.h"
 #include "probability.h"
@@ -49,10 +49,10 @@ static void strokes_run(void) {
     draw_line(x0, y0, x0 + dx, y0 + dy);
     if (i % 4 == 3)
       for (int f = 0; f < 5; f++)
-        main_frame_simulate();
+        game_frame_simulate();
   }
   for (int f = 0; f < STROKES_FRAMES; f++)
-    main_frame_simulate();
+    game_frame_simulate();
 }
 
 static bool report(const char *name, int frames, uint64_t want_hash, int want_particles) {
@@ -77,7 +77,7 @@ static void box_print(const char *name, int frame) {
 }
 
 int main(int argc, char **argv) {
-  sandbox_display_init(display_picture_plain(), SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  sandbox_display_init(nullptr, 0, SANDBOX_WIDTH, SANDBOX_HEIGHT);
   if (argc > 1 && strcmp(argv[1], "--boxes") == 0) {
     for (int i = 0; i < scenes_count; i++) {
       scenes[i].setup();

@@ -1,7 +1,8 @@
-// The application shell: start-up, the frame loop and its quit, the
-// statistics lines, and the hand-over at exit. init() brings up SDL and every
-// module once per process, so each test that needs it runs in a child process
-// of its own (a re-executed death-test child, or the real game binary).
+// The desktop host: start-up, the frame loop and its quit, the statistics
+// lines, the hand-over at exit, and the game as a process, as the player
+// starts it. desktop_init brings up SDL and every module once per process,
+// so each test that needs it runs in a child process of its own (a
+// re-executed death-test child, or the real game binary).
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,10 @@
 #include "eventhandler.h"
 #include "fpscounter.h"
 #include "gp2xbuttons.h"
-#include "main.h"
+#include "desktop.h"
+#include "game.h"
+#include "options.h"
+#include "window.h"
 #include "invariants.h"
 #include "particle-counter.h"
 #include "play.h"
@@ -97,7 +101,7 @@ bool screen_matches_grid() {
     return (long long)(x - pen.x) * (x - pen.x) + (long long)(y - pen.y) * (y - pen.y) <= r2;
   };
   for (int y = 0; y < SANDBOX_HEIGHT; y++) {
-    const uint16_t *row = (const uint16_t *)((const uint8_t *)screen->pixels + y * screen->pitch);
+    const uint16_t *row = (const uint16_t *)((const uint8_t *)screen.pixels + y * screen.pitch);
     for (int x = 0; x < SANDBOX_WIDTH; x++) {
       const bool outline = in_disc(x, y) && (!in_disc(x - 1, y) || !in_disc(x + 1, y) ||
                                              !in_disc(x, y - 1) || !in_disc(x, y + 1));
@@ -133,12 +137,13 @@ bool parse_statistics(const std::string &text, int *count_dst) {
   struct sigaction before[4];
   for (int i = 0; i < 4; i++)
     sigaction(fatal[i], nullptr, &before[i]);
-  init();
+  desktop_init(1);
   ChildChecks c;
-  c.expect(screen != nullptr, "screen set");
-  if (screen) {
-    c.expect(screen->w == 320 && screen->h == 240, "320x240 mode");
-    c.expect(screen->format->BitsPerPixel == 16, "16 bits per pixel");
+  c.expect(window_surface != nullptr, "window set");
+  if (window_surface) {
+    c.expect(window_surface->w == 320 && window_surface->h == 240, "320x240 mode");
+    c.expect(window_surface->format->BitsPerPixel == 16, "16 bits per pixel");
+    c.expect(screen.pixels == window_surface->pixels, "the game draws into the window");
   }
   c.expect((SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) &
             (SDL_INIT_VIDEO | SDL_INIT_JOYSTICK)) == (SDL_INIT_VIDEO | SDL_INIT_JOYSTICK),
@@ -163,8 +168,9 @@ bool parse_statistics(const std::string &text, int *count_dst) {
   c.expect(action_quit.function == action_quit_function, "quit action set up");
   c.expect(action_quit_ptr == &action_quit, "window close runs the quit action");
   // the element table was built after the video mode: colours are mapped
-  c.expect(elements[ELEMENT_SALT].color == (uint16_t)SDL_MapRGB(screen->format, 255, 255, 255),
-           "salt colour mapped through the screen format");
+  c.expect(elements[ELEMENT_SAND].color ==
+               (uint16_t)SDL_MapRGB(window_surface->format, 255, 230, 127),
+           "sand colour mapped through the window's format");
   // start-up leaves an empty, fully recounted box
   c.expect(sandbox_particles_count() == 0, "empty box");
   c.expect(all_sectors_clean(), "sectors recounted");
@@ -191,13 +197,13 @@ bool parse_statistics(const std::string &text, int *count_dst) {
   c.finish();
 }
 
-TEST(MainDeathTest, InitSetsUpVideoAndModules) {
+TEST(DesktopDeathTest, InitSetsUpVideoAndModules) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(child_init_sets_up(), testing::ExitedWithCode(0), "");
 }
 
 [[noreturn]] void child_quit_finishes_frame() {
-  init();
+  desktop_init(1);
   ChildChecks c;
   // The emitters draw first in the frame: sixteen zeros make each of
   // their four columns pour, so the frame visibly changes the grid.
@@ -208,7 +214,7 @@ TEST(MainDeathTest, InitSetsUpVideoAndModules) {
   quit.type = SDL_QUIT;
   c.expect(SDL_PushEvent(&quit) == 0, "quit event pushed");
   toolbar_hint_frames = 0; /* the start's hint would cover the box's bottom rows */
-  const int frames = main_loop();
+  const int frames = desktop_loop();
   c.expect(frames == 1, "frames run: " + num(frames) + ", want 1");
   c.expect(done_flag == 1, "done flag set");
   c.expect(sandbox_particles_count() == 16,
@@ -220,7 +226,7 @@ TEST(MainDeathTest, InitSetsUpVideoAndModules) {
   c.expect(fps_counter.sample_index == 1, "one frame timestamp pushed");
   // the loop tests the flag before every frame: nothing more runs
   const long draws = test_random::draws;
-  c.expect(main_loop() == 0, "no frame once quitting");
+  c.expect(desktop_loop() == 0, "no frame once quitting");
   c.expect(test_random::draws == draws && fps_counter.sample_index == 1,
            "the loop ran no frame once quitting");
   test_random::reset();
@@ -229,24 +235,24 @@ TEST(MainDeathTest, InitSetsUpVideoAndModules) {
 
 // A quit request in the events of frame 1 lets frame 1 run to its end (pour,
 // update, draw, timestamp) and no frame 2 begin.
-TEST(MainDeathTest, QuitEventFinishesCurrentFrameOnly) {
+TEST(DesktopDeathTest, QuitEventFinishesCurrentFrameOnly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(child_quit_finishes_frame(), testing::ExitedWithCode(0), "");
 }
 
 [[noreturn]] void child_statistics() {
-  init();
+  desktop_init(1);
   ChildChecks c;
   for (int block = 0; block < 2; block++) {
     const int base = 50 * block;
     testing::internal::CaptureStdout();
     for (int frame = base + 1; frame <= base + 49; frame++)
-      main_frame(frame);
+      desktop_frame(frame);
     const std::string quiet = testing::internal::GetCapturedStdout();
     c.expect(quiet.empty(),
              "frames " + num(base + 1) + ".." + num(base + 49) + " printed: '" + quiet + "'");
     testing::internal::CaptureStdout();
-    main_frame(base + 50);
+    desktop_frame(base + 50);
     const std::string out = testing::internal::GetCapturedStdout();
     int count = -1;
     const bool matched = parse_statistics(out, &count);
@@ -260,22 +266,22 @@ TEST(MainDeathTest, QuitEventFinishesCurrentFrameOnly) {
 
 // Frames 1 to 49 print nothing; frame 50 prints the rate and the count, and
 // so does frame 100 but no frame between.
-TEST(MainDeathTest, StatisticsEveryFiftiethFrame) {
+TEST(DesktopDeathTest, StatisticsEveryFiftiethFrame) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(child_statistics(), testing::ExitedWithCode(0), "");
 }
 
-TEST(MainTest, LoopRunsNoFrameWhenAlreadyQuitting) {
+TEST(DesktopTest, LoopRunsNoFrameWhenAlreadyQuitting) {
   done_flag = 1;
   fps_counter_init(0);
-  EXPECT_EQ(main_loop(), 0);
+  EXPECT_EQ(desktop_loop(), 0);
   EXPECT_EQ(fps_counter.sample_index, 0);
   done_flag = 0;
 }
 
 [[noreturn]] void child_cleanup_returns() {
-  init();
-  cleanup();
+  desktop_init(1);
+  desktop_cleanup();
   ChildChecks c;
   c.expect(SDL_WasInit(SDL_INIT_EVERYTHING) == 0, "SDL shut down");
   struct sigaction pipe_action;
@@ -286,7 +292,7 @@ TEST(MainTest, LoopRunsNoFrameWhenAlreadyQuitting) {
 
 // With the menu program absent, the hand-over fails and cleanup returns, with
 // SDL already shut down and SIGPIPE as the menu program would have found it.
-TEST(MainDeathTest, CleanupReturnsWhenMenuIsAbsent) {
+TEST(DesktopDeathTest, CleanupReturnsWhenMenuIsAbsent) {
   if (menu_program_present())
     GTEST_SKIP() << MENU_PROGRAM << " exists here; the hand-over would succeed";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -437,7 +443,7 @@ private:
 constexpr auto kStartLimit = std::chrono::seconds(120);
 constexpr auto kExitLimit = std::chrono::seconds(60);
 
-TEST(MainProcessTest, NoVideoReportsBothFailuresAndExitsNonZero) {
+TEST(DesktopProcessTest, NoVideoReportsBothFailuresAndExitsNonZero) {
   Process game(Process::game("nonexistent"));
   ASSERT_TRUE(game.started());
   ASSERT_TRUE(game.wait_exit(kExitLimit)) << "still running";
@@ -454,7 +460,7 @@ TEST(MainProcessTest, NoVideoReportsBothFailuresAndExitsNonZero) {
 
 // SDL turns SIGTERM into a quit event; the frame ends, SDL shuts down, the
 // hand-over to the absent menu fails and the program returns 0.
-TEST(MainProcessTest, SigtermQuitsAndReturnsZeroWhenMenuIsAbsent) {
+TEST(DesktopProcessTest, SigtermQuitsAndReturnsZeroWhenMenuIsAbsent) {
   if (menu_program_present())
     GTEST_SKIP() << MENU_PROGRAM << " exists here; the hand-over would succeed";
   Process game(Process::game("dummy"));
@@ -478,7 +484,7 @@ void no_core_dump(void) {
 
 // Without SDL's crash handler SIGQUIT ends the game at once, by that signal;
 // the handler used to shut SDL down inside the signal and could hang.
-TEST(MainProcessTest, SigquitEndsTheGameByThatSignal) {
+TEST(DesktopProcessTest, SigquitEndsTheGameByThatSignal) {
   Process game([] {
     no_core_dump();
     Process::game("dummy")();
@@ -495,7 +501,7 @@ TEST(MainProcessTest, SigquitEndsTheGameByThatSignal) {
 // With no display and no driver asked for, SDL would fall back on drawing
 // the box as characters into the terminal; the game says why it cannot
 // start instead, and ends with status 1 having written nothing else.
-TEST(MainProcessTest, NoDisplayEndsWithOneLineAndStatusOne) {
+TEST(DesktopProcessTest, NoDisplayEndsWithOneLineAndStatusOne) {
   if (access("/dev/fb0", R_OK | W_OK) == 0)
     GTEST_SKIP() << "a framebuffer console is usable here, so there is a screen";
   Process game([] {
@@ -514,7 +520,7 @@ TEST(MainProcessTest, NoDisplayEndsWithOneLineAndStatusOne) {
 
 // DISPLAY names a display that nobody serves: after its short patience the
 // game names that display and ends with status 1, trying no other driver.
-TEST(MainProcessTest, AnUnservedDisplayIsNamedAndEndsWithStatusOne) {
+TEST(DesktopProcessTest, AnUnservedDisplayIsNamedAndEndsWithStatusOne) {
   std::string display;
   for (int n = 4242; display.empty(); n++)
     if (access(("/tmp/.X11-unix/X" + num(n)).c_str(), F_OK) != 0)
@@ -535,7 +541,7 @@ TEST(MainProcessTest, AnUnservedDisplayIsNamedAndEndsWithStatusOne) {
 
 // A reader that goes away (tumblegrit | head -1) ends the statistics, not
 // the game: it plays on and still quits cleanly.
-TEST(MainProcessTest, AClosedPipeStopsTheStatisticsNotTheGame) {
+TEST(DesktopProcessTest, AClosedPipeStopsTheStatisticsNotTheGame) {
   if (menu_program_present())
     GTEST_SKIP() << MENU_PROGRAM << " exists here; the hand-over would succeed";
   Process game(Process::game("dummy"));
@@ -553,21 +559,21 @@ TEST(MainProcessTest, AClosedPipeStopsTheStatisticsNotTheGame) {
 // Started with its standard streams closed, the game opens them on
 // /dev/null before SDL can take their numbers; output that fails (here a
 // full disk) then ends the statistics and nothing else.
-TEST(MainProcessTest, ClosedStreamsAreOpenedOnDevNullAndFailedOutputStopsTheStatistics) {
+TEST(DesktopProcessTest, ClosedStreamsAreOpenedOnDevNullAndFailedOutputStopsTheStatistics) {
   Process child([] {
     close(STDIN_FILENO);
     const int full = open("/dev/full", O_WRONLY);
     dup2(full, STDOUT_FILENO);
     close(full);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    init();
+    desktop_init(1);
     char target[64] = {};
     const bool null_stdin = readlink("/proc/self/fd/0", target, sizeof target - 1) > 0 &&
                             strcmp(target, "/dev/null") == 0;
     for (int frame = 1; frame <= 100; frame++)
-      main_frame(frame);
+      desktop_frame(frame);
     fprintf(stderr, "stdin on /dev/null: %d, statistics on: %d\n", null_stdin,
-            main_statistics_flag);
+            desktop_statistics_flag);
     _exit(0);
   });
   ASSERT_TRUE(child.started());
@@ -579,12 +585,12 @@ TEST(MainProcessTest, ClosedStreamsAreOpenedOnDevNullAndFailedOutputStopsTheStat
 // The hand-over replaces the process image, which discards whatever stdio
 // still buffers: the statistics of frame 50 must already be on their way out
 // when the process is replaced. Here /bin/true stands in for the menu program.
-TEST(MainProcessTest, StatisticsSurviveTheHandOver) {
+TEST(DesktopProcessTest, StatisticsSurviveTheHandOver) {
   Process child([] {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    init();
+    desktop_init(1);
     for (int frame = 1; frame <= 50; frame++)
-      main_frame(frame);
+      desktop_frame(frame);
     SDL_Quit();
     execl("/bin/true", "true", (char *)NULL);
   });
@@ -596,223 +602,8 @@ TEST(MainProcessTest, StatisticsSurviveTheHandOver) {
   EXPECT_TRUE(parse_statistics(child.out(), &count)) << "stdout: '" << child.out() << "'";
 }
 
-} // namespace
-
-// ---- pacing, against a scripted clock ----
-
-namespace {
-
-/* Frames that each take `work` microseconds, paced at fps from clock 0:
-   the clock after n frames and their waits, and the waits themselves. */
-struct paced_run_t {
-  long long clock;
-  std::vector<int> waits;
-};
-
-paced_run_t paced_run(int fps, int n, const std::function<int(int)> &work, int start = 0) {
-  main_pace_t pace;
-  main_pace_init(&pace, fps, start);
-  paced_run_t run = {start, {}};
-  for (int i = 0; i < n; i++) {
-    run.clock += work(i);
-    const int wait = main_pace_wait(&pace, (int)(uint32_t)run.clock);
-    run.waits.push_back(wait);
-    run.clock += wait;
-  }
-  return run;
-}
-
-TEST(MainPaceTest, WaitsForTheRestOfTheSlot) {
-  const paced_run_t run = paced_run(60, 3, [](int) { return 5000; });
-  EXPECT_EQ(run.waits, (std::vector<int>{11666, 11667, 11667})); /* slots end at 1/60 s steps */
-  EXPECT_EQ(run.clock, 50000);
-}
-
-TEST(MainPaceTest, SixHundredFramesTakeTenSecondsExactly) {
-  for (int fps : {60, 50, 144}) {
-    SCOPED_TRACE(::testing::Message() << fps << " a second");
-    const paced_run_t run = paced_run(fps, 6 * fps, [](int i) { return 2000 + i % 7 * 500; });
-    EXPECT_EQ(run.clock, 6000000);
-  }
-}
-
-TEST(MainPaceTest, ALateFrameStartsTheSlotsAfreshInsteadOfRacing) {
-  /* frame 1 takes 50 ms, three slots' worth; the others 4 ms */
-  const paced_run_t run = paced_run(60, 4, [](int i) { return i == 1 ? 50000 : 4000; });
-  EXPECT_EQ(run.waits[0], 12666);
-  EXPECT_EQ(run.waits[1], 0);
-  EXPECT_EQ(run.waits[2], 12666); /* a whole slot from the late frame's end */
-  EXPECT_EQ(run.waits[3], 12667);
-}
-
-TEST(MainPaceTest, UnpacedNeverWaits) {
-  const paced_run_t run = paced_run(0, 100, [](int i) { return i % 3 * 1000; });
-  for (int wait : run.waits)
-    EXPECT_EQ(wait, 0);
-}
-
-TEST(MainPaceTest, TheClockMayWrapAround) {
-  const paced_run_t run = paced_run(
-      60, 120, [](int) { return 3000; }, 2147483647 - 20000);
-  for (size_t i = 0; i < run.waits.size(); i++)
-    ASSERT_GE(run.waits[i], 13666) << "frame " << i;
-  EXPECT_EQ(run.clock, 2147483647LL - 20000 + 2000000);
-}
-
-// ---- the command line ----
-
-struct option_case_t {
-  std::vector<const char *> args;
-  int status;
-  main_options_t options; /* when the status is -1 */
-  const char *out;        /* a prefix of what goes to stdout */
-  const char *err;        /* what goes to stderr, whole */
-};
-
-/* Runs the parser on argv = tumblegrit + args with files for its output. */
-int parse(const std::vector<const char *> &args, main_options_t *options, std::string *out,
-          std::string *err) {
-  std::vector<char *> argv = {(char *)"tumblegrit"};
-  for (const char *a : args)
-    argv.push_back((char *)a);
-  argv.push_back(nullptr);
-  FILE *o = tmpfile(), *e = tmpfile();
-  const int status = main_options_parse((int)argv.size() - 1, argv.data(), options, o, e);
-  for (auto [file, text] : {std::pair<FILE *, std::string *>{o, out}, {e, err}}) {
-    rewind(file);
-    char buffer[4096];
-    const size_t got = fread(buffer, 1, sizeof buffer, file);
-    text->assign(buffer, got);
-    fclose(file);
-  }
-  return status;
-}
-
-TEST(MainOptionsTest, EachOptionAndEachError) {
-  const main_options_t D = MAIN_OPTIONS_DEFAULT;
-  const char *TRY = "\nTry 'tumblegrit --help'.\n";
-  const option_case_t cases[] = {
-      {{}, -1, D, "", ""},
-      {{"--scale", "3"}, -1, {3, 60, 0, 0, 0, 0, nullptr, 0, 0, nullptr, nullptr, 0}, "", ""},
-      {{"--scale=8"}, -1, {8, 60, 0, 0, 0, 0, nullptr, 0, 0, nullptr, nullptr, 0}, "", ""},
-      {{"--fps", "0"}, -1, {0, 0, 0, 0, 0, 0, nullptr, 0, 1, nullptr, nullptr, 0}, "", ""},
-      {{"--fps", "1000", "--fullscreen"},
-       -1,
-       {0, 1000, 1, 0, 0, 0, nullptr, 0, 1, nullptr, nullptr, 0},
-       "",
-       ""},
-      {{"--seed", "42"}, -1, {0, 60, 0, 1, 42, 0, nullptr, 0, 0, nullptr, nullptr, 0}, "", ""},
-      {{"--seed", "4294967295"},
-       -1,
-       {0, 60, 0, 1, 4294967295u, 0, nullptr, 0, 0, nullptr, nullptr, 0},
-       "",
-       ""},
-      {{"--quiet", "--seed", "7"},
-       -1,
-       {0, 60, 0, 1, 7, 1, nullptr, 0, 0, nullptr, nullptr, 0},
-       "",
-       ""},
-      {{"--help"}, 0, D, "Usage: tumblegrit [OPTION]... [FILE.png]\n", ""},
-      {{"-h", "--bogus"}, 0, D, "Usage: tumblegrit", ""},
-      {{"--version"}, 0, D, "tumblegrit 1.", ""},
-      {{"--scale", "9"}, 2, D, "", "tumblegrit: --scale wants a whole number from 1 to 8, not '9'"},
-      {{"--scale", "0"}, 2, D, "", "tumblegrit: --scale wants a whole number from 1 to 8, not '0'"},
-      {{"--scale", "2x"},
-       2,
-       D,
-       "",
-       "tumblegrit: --scale wants a whole number from 1 to 8, not '2x'"},
-      {{"--scale"}, 2, D, "", "tumblegrit: option '--scale' needs a value"},
-      {{"--fps", "1001"},
-       2,
-       D,
-       "",
-       "tumblegrit: --fps wants a whole number from 0 to 1000, not '1001'"},
-      {{"--fps", "-1"},
-       2,
-       D,
-       "",
-       "tumblegrit: --fps wants a whole number from 0 to 1000, not '-1'"},
-      {{"--seed", "-1"},
-       2,
-       D,
-       "",
-       "tumblegrit: --seed wants a whole number from 0 to 4294967295, not '-1'"},
-      {{"--bogus"}, 2, D, "", "tumblegrit: unknown option '--bogus'"},
-      {{"-x"}, 2, D, "", "tumblegrit: unknown option '-x'"},
-      {{"--fullscreen=yes"}, 2, D, "", "tumblegrit: unknown option '--fullscreen=yes'"},
-      {{"box.png", "extra"}, 2, D, "", "tumblegrit: unexpected argument 'extra'"},
-      {{"--record", "game.tgr", "--seed", "3"},
-       -1,
-       {0, 60, 0, 1, 3, 0, nullptr, 0, 0, "game.tgr", nullptr, 0},
-       "",
-       ""},
-      {{"--replay", "game.tgr", "--headless", "--fps", "0"},
-       -1,
-       {0, 0, 0, 0, 0, 0, nullptr, 0, 1, nullptr, "game.tgr", 1},
-       "",
-       ""},
-      {{"--replay", "a.tgr", "--resume"},
-       2,
-       D,
-       "",
-       "tumblegrit: --replay plays a replay as it was recorded; it takes no --resume"},
-      {{"--replay", "a.tgr", "--seed", "1"},
-       2,
-       D,
-       "",
-       "tumblegrit: --replay plays a replay as it was recorded; it takes no --seed"},
-      {{"--replay", "a.tgr", "box.png"},
-       2,
-       D,
-       "",
-       "tumblegrit: --replay plays a replay as it was recorded; it takes no FILE.png"},
-      {{"--headless"},
-       2,
-       D,
-       "",
-       "tumblegrit: --headless plays a replay; give it one with --replay"},
-      {{"--resume", "box.png"},
-       -1,
-       {0, 60, 0, 0, 0, 0, "box.png", 1, 0, nullptr, nullptr, 0},
-       "",
-       ""},
-  };
-  for (const option_case_t &c : cases) {
-    std::string joined;
-    for (const char *a : c.args)
-      joined += std::string(a) + " ";
-    SCOPED_TRACE(joined);
-    main_options_t got = D;
-    std::string out, err;
-    EXPECT_EQ(parse(c.args, &got, &out, &err), c.status);
-    EXPECT_EQ(out.compare(0, strlen(c.out), c.out), 0) << "stdout: " << out;
-    if (c.status == 2) {
-      EXPECT_EQ(err, std::string(c.err) + TRY);
-    } else {
-      EXPECT_EQ(err, "");
-    }
-    if (c.status == -1) {
-      EXPECT_EQ(got.scale, c.options.scale);
-      EXPECT_EQ(got.fps, c.options.fps);
-      EXPECT_EQ(got.fullscreen_flag, c.options.fullscreen_flag);
-      EXPECT_EQ(got.seed_flag, c.options.seed_flag);
-      EXPECT_EQ(got.seed, c.options.seed);
-      EXPECT_EQ(got.quiet_flag, c.options.quiet_flag);
-      EXPECT_STREQ(got.file ? got.file : "", c.options.file ? c.options.file : "");
-      EXPECT_EQ(got.resume_flag, c.options.resume_flag);
-      EXPECT_EQ(got.fps_flag, c.options.fps_flag);
-      EXPECT_STREQ(got.record_file ? got.record_file : "",
-                   c.options.record_file ? c.options.record_file : "");
-      EXPECT_STREQ(got.replay_file ? got.replay_file : "",
-                   c.options.replay_file ? c.options.replay_file : "");
-      EXPECT_EQ(got.headless_flag, c.options.headless_flag);
-    }
-  }
-}
-
 // A bad option ends the program before any window opens: no display needed.
-TEST(MainProcessTest, ABadOptionEndsWithStatusTwoBeforeAnyWindow) {
+TEST(DesktopProcessTest, ABadOptionEndsWithStatusTwoBeforeAnyWindow) {
   Process game([] {
     unsetenv("DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
@@ -825,144 +616,6 @@ TEST(MainProcessTest, ABadOptionEndsWithStatusTwoBeforeAnyWindow) {
   EXPECT_EQ(game.err(), "tumblegrit: --scale wants a whole number from 1 to 8, not '0'\n"
                         "Try 'tumblegrit --help'.\n");
   EXPECT_EQ(game.out(), "");
-}
-
-} // namespace
-
-// ---- the caption, pause and step, in a headless game ----
-
-namespace {
-
-std::string caption_now(void) {
-  char *title = nullptr, *icon = nullptr;
-  SDL_WM_GetCaption(&title, &icon);
-  return title ? title : "";
-}
-
-TEST(MainCaptionTest, ShowsWhatThePlayerChangesAndIsSetOnlyOnChange) {
-  play_start(5);
-  const struct {
-    const char *what;
-    std::function<void()> change;
-    const char *caption;
-  } cases[] = {
-      {"at start", [] {}, "Tumblegrit - wall, radius 2"},
-      {"sand, with its emitter", [] { pen_paint_element_cycle_forward(); },
-       "Tumblegrit - sand, radius 2 - sand emitter on, flow 0.30"},
-      {"its emitter off, a bigger pen",
-       [] {
-         emitter_enabled_toggle(&emitter_sand);
-         pen_radius_double();
-       },
-       "Tumblegrit - sand, radius 4 - sand emitter off, flow 0.30"},
-      {"salt water has no emitter", [] { pen.paint_element = &elements[ELEMENT_SALT_WATER]; },
-       "Tumblegrit - salt water, radius 4"},
-      {"paused", [] { main_pause_toggle(); }, "Tumblegrit - salt water, radius 4 - paused"},
-      {"the eraser, flow at full",
-       [] {
-         pen.paint_element = element_water_ptr;
-         emitter_flow_step(&emitter_water, 1.0f);
-         main_pause_toggle();
-       },
-       "Tumblegrit - water, radius 4 - water emitter on, flow 1.00"},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.what);
-    c.change();
-    main_caption_update();
-    EXPECT_EQ(caption_now(), c.caption);
-  }
-  /* unchanged, it is not set again */
-  SDL_WM_SetCaption("elsewhere", nullptr);
-  main_caption_update();
-  EXPECT_EQ(caption_now(), "elsewhere");
-}
-
-/* A caption longer than its buffer is cut where the buffer ends, stays
-   terminated, and nothing is written past the buffer, whatever part of it
-   the cut falls in. */
-TEST(MainCaptionTest, ACaptionLongerThanItsBufferIsCutCleanly) {
-  play_start(6);
-  pen.paint_element = element_water_ptr;
-  main_pause_toggle();
-  char full[256];
-  const size_t length = main_caption_format(full, sizeof full);
-  ASSERT_EQ(std::string(full),
-            "Tumblegrit - water, radius 2 - water emitter on, flow 0.30 - paused");
-  ASSERT_EQ(length, strlen(full));
-  for (size_t size = 1; size <= length + 2; size++) {
-    SCOPED_TRACE(::testing::Message() << "buffer of " << size);
-    char area[sizeof full + 16];
-    memset(area, '#', sizeof area);
-    const size_t written = main_caption_format(area, size);
-    EXPECT_EQ(written, std::min(length, size - 1));
-    EXPECT_EQ(std::string(area, written), std::string(full, written));
-    EXPECT_EQ(area[written], '\0');
-    EXPECT_EQ(std::string(area + size, 16), std::string(16, '#')) << "written past the buffer";
-  }
-  main_pause_toggle();
-}
-
-/* Window managers show the caption from _NET_WM_NAME (UTF-8) or WM_NAME (the
-   locale's characters): only plain ASCII reaches both intact on every SDL
-   and in every locale. */
-TEST(MainCaptionTest, EveryCaptionIsPlainAscii) {
-  play_start(7);
-  for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
-    for (uint8_t paused : {0, 1}) {
-      pen.paint_element = &elements[i];
-      main_paused_flag = paused;
-      char caption[160];
-      main_caption_format(caption, sizeof caption);
-      SCOPED_TRACE(caption);
-      for (const char *c = caption; *c; c++)
-        EXPECT_TRUE(*c >= 0x20 && *c < 0x7f) << "byte " << (int)(unsigned char)*c;
-    }
-  main_paused_flag = 0;
-}
-
-uint64_t frames_then_hash(int first, int last) {
-  for (int frame = first; frame <= last; frame++)
-    main_frame(frame);
-  return scene_grid_hash();
-}
-
-// Paused, the emitters pour nothing and nothing moves, however many frames
-// pass; a step is exactly one frame of the game that was not paused.
-TEST(MainPauseTest, PausedFramesChangeNothingAndAStepIsOneFrame) {
-  play_start(8);
-  frames_then_hash(1, 30);
-  play_push_key_tap(SDLK_p);
-  const uint64_t paused = frames_then_hash(31, 31);
-  EXPECT_EQ(main_paused_flag, 1);
-  EXPECT_EQ(frames_then_hash(32, 131), paused);
-  EXPECT_EQ(caption_now().find("paused") != std::string::npos, true) << caption_now();
-  play_push_key_tap(SDLK_n);
-  const uint64_t stepped = frames_then_hash(132, 132);
-  EXPECT_EQ(frames_then_hash(133, 140), stepped) << "one step, not more";
-
-  /* the same game unpaused: the pause came before frame 31's pouring */
-  play_start(8);
-  EXPECT_EQ(frames_then_hash(1, 30), paused);
-  EXPECT_EQ(frames_then_hash(31, 31), stepped);
-}
-
-// Painting goes on while paused, and the stick press pauses too.
-TEST(MainPauseTest, PaintingWorksWhilePausedAndTheStickPressPauses) {
-  play_start(9);
-  play_push_joybutton(GP2X_BUTTON_STICK_PRESS, true);
-  play_push_joybutton(GP2X_BUTTON_STICK_PRESS, false);
-  main_frame(1);
-  ASSERT_EQ(main_paused_flag, 1);
-  play_push_mouse_motion(100, 100);
-  play_push_mouse_button(1, true);
-  play_push_mouse_button(1, false);
-  main_frame(2);
-  EXPECT_EQ(sandbox_particle_get(100, 100), particle_cons(element_wall_ptr));
-  EXPECT_EQ(invariants_breach(), nullptr);
-  play_push_key_tap(SDLK_p);
-  main_frame(3);
-  EXPECT_EQ(main_paused_flag, 0);
 }
 
 } // namespace

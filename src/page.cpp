@@ -1,57 +1,63 @@
 /*
-** platform_web — the browser: Emscripten's built-in SDL on the page's
-** canvas (web/index.html), built by scripts/web in place of
-** platform_desktop.cpp.
+** page — the game's host in a browser page (web/index.html), on
+** Emscripten's built-in SDL and the page's canvas; built by scripts/web in
+** place of the desktop's.
 **
 ** Emscripten's SDL differs from SDL 1.2 where the game would notice: every
-** surface it makes is 32-bit and lives in the canvas, so the box's 16-bit
-** picture is plain memory here and presenting converts it; keys without a
-** character have other values (1024 plus a scan code); a gamepad's buttons
-** are numbered as the browser's Gamepad API numbers them; and a loop that
-** never returns freezes the page, so the browser calls each frame.
+** surface it makes is 32-bit and lives in the canvas, so the box is drawn
+** into the game's own 16-bit picture and presenting converts it; keys
+** without a character have other values (1024 plus a scan code), mapped to
+** the game's (keys.h) before it sees them; a gamepad's buttons are numbered
+** as the browser's Gamepad API numbers them, read here as the console's;
+** and a loop that never returns freezes the page, so the browser calls each
+** frame.
 **
+** The page shows its own toolbar in HTML, and the help: the game draws
+** nothing over the box. A button of that toolbar is the click on the same
+** control of the game's panel (game_control_click), so it takes the same
+** input route as a click on the desktop and a recording keeps it as one.
 ** The page keeps the box (saved as a picture, opened from one, kept in the
 ** browser's storage, shared as a link) with the browser's codecs; the cells
-** become pixels and pixels cells here, through boxfile, and every change it
-** makes to the box is one the undo history takes back.
+** become pixels and pixels cells through boxfile. A picture or a link
+** opened during the game is handed to the game as the box the next open
+** takes (keep_box_stage) and opened by Ctrl+O through the same route, a
+** change undo takes back, kept in a recording with its box.
 **
 ** The page records a game into memory and hands the file's bytes out, and
-** hands a replay's bytes in to be watched. What the page's own buttons do
-** reaches the game past the event handler, so while a recording runs each is
-** also kept as the input the game itself would take for it (a click on the
-** control, Ctrl+Z or Ctrl+Y, Ctrl+O with its box), in the next frame: a
-** replay does the same at the same point. While a replay plays, the page's
-** buttons do nothing but pause and step it.
+** hands a replay's bytes in to be watched; while a replay plays, the page's
+** buttons only pause and step it.
 */
-#include "platform.h"
-
 #include <SDL.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <emscripten.h>
 
 #include "boxfile.h"
+#include "caption.h"
 #include "display.h"
 #include "emitter.h"
+#include "eventhandler.h"
+#include "fpscounter.h"
+#include "game.h"
 #include "gp2xbuttons.h"
 #include "history.h"
+#include "keep.h"
 #include "keys.h"
+#include "options.h"
+#include "pace.h"
+#include "particle-counter.h"
+#include "pause.h"
 #include "pen.h"
 #include "replay.h"
 #include "sandbox.h"
 #include "toolbar.h"
+#include "version.h"
 
-/* ---- the picture ---- */
-
-/* The renderer writes the picture (display_picture_plain) straight into
-   memory: the browser build's SDL.h (web/include) says that a surface
-   without SDL's lock flags needs no lock. Its 5-6-5 layout is the one the
-   element colours take when the video surface is not 16-bit. */
+/* The canvas: Emscripten's 32-bit surface that the picture is shown in. */
 static SDL_Surface *canvas = nullptr;
-
-/* ---- the page ---- */
 
 /* JavaScript bodies, which the C++ formatter would break. */
 // clang-format off
@@ -109,29 +115,6 @@ EM_JS(void, page_stopped, (void), {
 });
 // clang-format on
 
-/* ---- video ---- */
-
-void platform_video_init(void) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
-    fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
-  /* the pad's own button numbers would collide with the console's; the pump
-     reads the pad and hands out console buttons instead */
-  SDL_JoystickEventState(SDL_IGNORE);
-}
-
-int platform_scale_default(void) {
-  return 1;
-}
-
-/* The canvas holds the box at one pixel a cell; the page scales it. */
-SDL_Surface *platform_window_open(int, uint8_t) {
-  canvas = SDL_SetVideoMode(SANDBOX_WIDTH, SANDBOX_HEIGHT, 32, SDL_SWSURFACE);
-  if (!canvas)
-    return nullptr;
-  sandbox_display_init(display_picture_plain(), SANDBOX_WIDTH, SANDBOX_HEIGHT);
-  return canvas;
-}
-
 /* ---- the page's toolbar ---- */
 
 /* The state the page's toolbar shows, sent when it changes. */
@@ -139,7 +122,7 @@ static void page_state_update(void) {
   static int shown[6 + EMITTERS_COUNT] = {-1};
   int now[6 + EMITTERS_COUNT] = {(int)(pen.paint_element - elements),
                                  pen.radius,
-                                 toolbar_paused_flag,
+                                 pause_flag,
                                  0,
                                  history_undo_count(),
                                  history_redo_count()};
@@ -155,114 +138,76 @@ static void page_state_update(void) {
                   emitter_placements[3].emitter_ptr->flow, now[4], now[5]);
 }
 
-/* ---- the page's input, kept in a recording ---- */
-
-/* An input from the page's buttons, kept as one of the frame that runs
-   next: the page calls between frames, ahead of that frame's events. */
-static void page_record(replay_event_t e) {
-  if (!replay_recording())
-    return;
-  e.frame = replay_frame + 1;
-  e.cell_x = pen.x;
-  e.cell_y = pen.y;
-  replay_record_event(&e);
+/* The elements and emitters, once, for the page to build its toolbar: each
+   element's colour as the canvas shows it. */
+static void page_toolbar_offer(void) {
+  for (int i = 0; i < (int)ELEMENTS_MAX; i++) {
+    uint8_t rgb[3];
+    boxfile_element_rgb((uint32_t)i, rgb);
+    page_element_show(i, sandbox_element_name(&elements[i]), rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+  }
+  for (int i = 0; i < EMITTERS_COUNT; i++)
+    page_emitter_show(i, (int)(emitter_placements[i].element_ptr - elements));
 }
 
-/* A key with Ctrl, pressed and let go: what the page's undo, redo and open
-   stand for. */
-static void page_record_control_key(int sym) {
-  replay_event_t e = {};
-  e.kind = REPLAY_KEY;
-  e.sym = (uint16_t)sym;
-  e.mod = KMOD_LCTRL;
-  e.down_flag = 1;
-  page_record(e);
-  e.down_flag = 0;
-  page_record(e);
-}
-
-/* A box the page opens: Ctrl+O, which a replay answers with its next box. */
-static void page_record_box(const uint8_t *cells) {
-  if (!replay_recording())
-    return;
-  page_record_control_key(SDLK_o);
-  replay_record_box(replay_frame + 1, cells);
-}
-
-/* A key pressed and let go for the game to take in its next frame. */
-static void page_key_push(int sym) {
+/* A key pressed and let go, handed to the game as the player's. */
+static void page_key_tap(int sym, int mod) {
   SDL_Event key = {};
   key.type = SDL_KEYDOWN;
   key.key.state = SDL_PRESSED;
   key.key.keysym.sym = (SDLKey)sym;
-  SDL_PushEvent(&key);
+  key.key.keysym.mod = (SDLMod)mod;
+  eventhandler_event_intake(&key);
   key.type = SDL_KEYUP;
   key.key.state = SDL_RELEASED;
-  SDL_PushEvent(&key);
+  eventhandler_event_intake(&key);
 }
 
-/* A press of the toolbar's control of this kind and arg, as a click; kept
-   as a left button pressed on that control (its release would lift a pen
-   that paints, which the page's press does not). */
-static void page_control(toolbar_kind_t kind, int arg) {
-  const int index = toolbar_control_find(kind, arg);
-  if (index < 0 || replay_playing_flag)
-    return;
-  replay_event_t e = {};
-  e.kind = REPLAY_MOUSE;
-  e.down_flag = 1;
-  e.button = SDL_BUTTON_LEFT;
-  e.place = REPLAY_PLACE_CONTROL;
-  e.control_kind = (uint8_t)kind;
-  e.control_arg = (uint8_t)arg;
-  page_record(e);
-  SDL_Event click = {};
-  click.type = SDL_MOUSEBUTTONDOWN;
-  click.button.button = SDL_BUTTON_LEFT;
-  click.button.state = SDL_PRESSED;
-  toolbar_control_press(index, &click);
-}
-
-/* What the page's buttons call, between frames. */
+/* What the page's buttons call, between frames: clicks on the controls of
+   the game's panel, taken in with the other input of the next frame. */
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void page_element(int element) {
-  if (element >= 0 && element < (int)ELEMENTS_MAX)
-    page_control(TOOLBAR_ELEMENT, element);
+  game_control_click(TOOLBAR_ELEMENT, element);
 }
 EMSCRIPTEN_KEEPALIVE void page_radius(int larger) {
-  page_control(larger ? TOOLBAR_RADIUS_UP : TOOLBAR_RADIUS_DOWN, 0);
+  game_control_click(larger ? TOOLBAR_RADIUS_UP : TOOLBAR_RADIUS_DOWN, 0);
 }
 EMSCRIPTEN_KEEPALIVE void page_emitter_toggle(int emitter) {
-  page_control(TOOLBAR_EMITTER, emitter);
+  game_control_click(TOOLBAR_EMITTER, emitter);
 }
 EMSCRIPTEN_KEEPALIVE void page_emitter_flow(int emitter, int more) {
-  page_control(more ? TOOLBAR_EMITTER_MORE : TOOLBAR_EMITTER_LESS, emitter);
+  game_control_click(more ? TOOLBAR_EMITTER_MORE : TOOLBAR_EMITTER_LESS, emitter);
 }
 /* During a replay, pause and step are the replay's own: its p and n. */
 EMSCRIPTEN_KEEPALIVE void page_pause(void) {
   if (replay_playing_flag)
-    page_key_push(SDLK_p);
-  page_control(TOOLBAR_PAUSE, 0);
+    page_key_tap(SDLK_p, 0);
+  else
+    game_control_click(TOOLBAR_PAUSE, 0);
 }
 EMSCRIPTEN_KEEPALIVE void page_step(void) {
   if (replay_playing_flag)
-    page_key_push(SDLK_n);
-  page_control(TOOLBAR_STEP, 0);
+    page_key_tap(SDLK_n, 0);
+  else
+    game_control_click(TOOLBAR_STEP, 0);
 }
 EMSCRIPTEN_KEEPALIVE void page_clear(void) {
-  page_control(TOOLBAR_CLEAR, 0);
+  game_control_click(TOOLBAR_CLEAR, 0);
 }
-EMSCRIPTEN_KEEPALIVE int page_undo(void) {
-  if (replay_playing_flag)
-    return 0;
-  page_record_control_key(SDLK_z);
-  return history_undo();
+EMSCRIPTEN_KEEPALIVE void page_undo(void) {
+  game_control_click(TOOLBAR_UNDO, 0);
 }
-EMSCRIPTEN_KEEPALIVE int page_redo(void) {
-  if (replay_playing_flag)
-    return 0;
-  page_record_control_key(SDLK_y);
-  return history_redo();
+EMSCRIPTEN_KEEPALIVE void page_redo(void) {
+  game_control_click(TOOLBAR_REDO, 0);
+}
+
+/* What the page's reading of files must not go beyond, as the game reads
+   them: 0 a picture file's bytes, 1 a replay file's bytes (one more than a
+   reader takes tells it the file is too large), 2 a packed box's bytes. */
+EMSCRIPTEN_KEEPALIVE double page_limit(int which) {
+  return which == 0   ? (double)BOXFILE_BYTES_MAX
+         : which == 1 ? (double)REPLAY_FILE_MAX + 1
+                      : (double)BOXFILE_PACKED;
 }
 }
 
@@ -275,18 +220,24 @@ EMSCRIPTEN_KEEPALIVE int page_redo(void) {
    right after, so a running frame still allocates nothing. */
 static uint8_t page_row[SANDBOX_WIDTH * BOXFILE_SCALE_MAX * 4];
 static uint8_t page_cells[BOXFILE_CELLS];
-/* The box at 4 bits a cell, cell 2i in the low half of byte i: what the page
-   keeps in the browser's storage and compresses into a shared link. */
-static uint8_t page_packed[BOXFILE_CELLS / 2];
+/* The box packed (boxfile_cells_pack): what the page keeps in the browser's
+   storage and compresses into a shared link. */
+static uint8_t page_packed[BOXFILE_PACKED];
 static uint8_t *page_picture = nullptr;
 static char page_message[BOXFILE_MESSAGE_SIZE];
-static const char page_software[] = "Tumblegrit " TUMBLEGRIT_VERSION;
+
+/* Opens `cells` as the box during the game: the box the next open takes,
+   and Ctrl+O to open it, as the player's input. */
+static void page_box_open(const uint8_t *cells) {
+  keep_box_stage(cells);
+  page_key_tap(SDLK_o, KMOD_LCTRL);
+}
 
 extern "C" {
 /* The text chunks of a saved picture: Software's value, the format's key
    and its version, as the desktop writes them. */
 EMSCRIPTEN_KEEPALIVE const char *page_text(int which) {
-  return which == 0 ? page_software : which == 1 ? BOXFILE_FORMAT_KEY : BOXFILE_FORMAT_VERSION;
+  return which == 0 ? game_software : which == 1 ? BOXFILE_FORMAT_KEY : BOXFILE_FORMAT_VERSION;
 }
 
 /* Row `y` of the box's picture at `scale` as RGBA (320 * scale pixels);
@@ -325,25 +276,23 @@ EMSCRIPTEN_KEEPALIVE uint8_t *page_picture_reserve(int width, int height) {
   return page_picture;
 }
 
-/* Opens the reserved picture as the box, a change that can be undone, and
-   frees it. False, and the box as it was, when none is reserved. */
+/* Opens the reserved picture as the box in the next frame, a change that
+   can be undone, and frees it. False, and the box as it is, when none is
+   reserved or a replay plays. */
 EMSCRIPTEN_KEEPALIVE int page_picture_open(int width, int height) {
   if (!page_picture || page_picture_check(width, height) || replay_playing_flag)
     return 0;
   boxfile_cells_from_rgba(page_picture, width, height, page_cells);
   free(page_picture);
   page_picture = nullptr;
-  page_record_box(page_cells);
-  history_record();
-  boxfile_cells_set(page_cells);
+  page_box_open(page_cells);
   return 1;
 }
 
 /* The box packed (see page_packed), read from the grid now. */
 EMSCRIPTEN_KEEPALIVE const uint8_t *page_box_pack(void) {
   boxfile_cells_get(page_cells);
-  for (int i = 0; i < BOXFILE_CELLS / 2; i++)
-    page_packed[i] = (uint8_t)(page_cells[2 * i] | page_cells[2 * i + 1] << 4);
+  boxfile_cells_pack(page_cells, page_packed);
   return page_packed;
 }
 
@@ -352,23 +301,19 @@ EMSCRIPTEN_KEEPALIVE uint8_t *page_box_packed(void) {
   return page_packed;
 }
 
-/* Writes the packed box as the box; `record`: as a change that can be
-   undone (and kept in a recording). False, and the box as it was, when a
-   cell names no element or a replay plays. */
-EMSCRIPTEN_KEEPALIVE int page_box_unpack(int record) {
-  if (replay_playing_flag)
+/* The packed box as the box: `how` 0, at the start, the box as it was
+   left; 1, at the start, as a change undo takes back; 2, during the game,
+   opened in the next frame (page_box_open). False, and the box as it is,
+   when a cell names no element or a replay plays. */
+EMSCRIPTEN_KEEPALIVE int page_box_unpack(int how) {
+  if (replay_playing_flag || !boxfile_cells_unpack(page_packed, page_cells))
     return 0;
-  for (int i = 0; i < BOXFILE_CELLS / 2; i++) {
-    page_cells[2 * i] = page_packed[i] & 0x0f;
-    page_cells[2 * i + 1] = page_packed[i] >> 4;
-    if (page_cells[2 * i] >= ELEMENTS_MAX || page_cells[2 * i + 1] >= ELEMENTS_MAX)
-      return 0;
-  }
-  if (record) {
-    page_record_box(page_cells);
-    history_record();
-  }
-  boxfile_cells_set(page_cells);
+  if (how == 2)
+    page_box_open(page_cells);
+  else if (how == 1)
+    history_box_apply(page_cells);
+  else
+    boxfile_cells_set(page_cells);
   return 1;
 }
 }
@@ -380,6 +325,7 @@ EMSCRIPTEN_KEEPALIVE int page_box_unpack(int record) {
 static uint8_t page_recording[REPLAY_FILE_MAX];
 static size_t page_recording_size = 0;
 static char page_replay_message[REPLAY_MESSAGE_SIZE];
+static int page_frames = 0;
 
 extern "C" {
 /* Starts recording the game from here, before its first frame: `seed` is
@@ -399,7 +345,7 @@ EMSCRIPTEN_KEEPALIVE int page_record_start(uint32_t seed, int fps, int opened) {
    as a frame is shown); its bytes are then at page_recording_bytes. Null
    when it ended well, else why not. */
 EMSCRIPTEN_KEEPALIVE const char *page_record_stop(void) {
-  if (!replay_record_close(replay_frame, page_replay_message))
+  if (!replay_record_close(page_frames, page_replay_message, sizeof page_replay_message))
     return page_replay_message;
   page_recording_size = replay_record_size();
   return nullptr;
@@ -437,8 +383,9 @@ EMSCRIPTEN_KEEPALIVE const char *page_replay_load(int size) {
              "a replay plays: reload the page, then watch this one");
     return page_replay_message;
   }
-  const bool read = page_replay_in && size >= 0 &&
-                    replay_load(page_replay_in, (size_t)size, page_replay_message) == REPLAY_FINE;
+  const bool read =
+      page_replay_in && size >= 0 &&
+      replay_load(page_replay_in, (size_t)size, page_replay_message, sizeof page_replay_message);
   if (!page_replay_in)
     snprintf(page_replay_message, sizeof page_replay_message, "not enough memory to read it");
   free(page_replay_in);
@@ -447,51 +394,17 @@ EMSCRIPTEN_KEEPALIVE const char *page_replay_load(int size) {
 }
 }
 
-/* The elements and emitters, once, for the page to build its toolbar. */
-static void page_toolbar_offer(void) {
-  for (int i = 0; i < (int)ELEMENTS_MAX; i++) {
-    const uint16_t c = elements[i].color; /* the picture's 5-6-5 */
-    const int r = (c >> 11) << 3, g = ((c >> 5) & 0x3f) << 2, b = (c & 0x1f) << 3;
-    page_element_show(i, sandbox_element_name(&elements[i]), r << 16 | g << 8 | b);
-  }
-  for (int i = 0; i < EMITTERS_COUNT; i++)
-    page_emitter_show(i, (int)(emitter_placements[i].element_ptr - elements));
-}
-
-/* RGB565 to the canvas's bytes R, G, B, A; each channel's top bits are
-   repeated into its low bits, so white stays 255. Unlocking the canvas puts
-   the pixels onto it. */
-void platform_present(void) {
-  static bool offered = false;
-  if (!offered) {
-    page_toolbar_offer();
-    offered = true;
-  }
-  page_state_update();
-  if (!canvas || SDL_LockSurface(canvas) < 0)
-    return;
-  uint32_t *out = (uint32_t *)canvas->pixels;
-  const uint16_t *in = (const uint16_t *)display_picture_plain()->pixels;
-  for (int i = 0; i < SANDBOX_WIDTH * SANDBOX_HEIGHT; i++) {
-    const uint32_t p = in[i];
-    const uint32_t r = p >> 11, g = (p >> 5) & 0x3f, b = p & 0x1f;
-    out[i] = 0xff000000u | (b << 3 | b >> 2) << 16 | (g << 2 | g >> 4) << 8 | (r << 3 | r >> 2);
-  }
-  SDL_UnlockSurface(canvas);
-  page_frame_shown();
-}
-
 /* ---- keys ---- */
 
 /* Emscripten's key values for keys without a character, and the browsers'
    codes for three punctuation keys that it passes on untranslated, with the
    values the game knows them by. */
-struct platform_key_t {
+struct page_key_t {
   int32_t browser;
   int game;
 };
 
-static constexpr platform_key_t platform_keys[] = {
+static constexpr page_key_t page_keys[] = {
     {SDLK_KP_0, KEY_KP0},
     {SDLK_KP_1, KEY_KP1},
     {SDLK_KP_2, KEY_KP2},
@@ -538,16 +451,15 @@ static constexpr platform_key_t platform_keys[] = {
     {189, '-'},
     {186, ';'},
 };
-static constexpr int platform_keys_repeat =
-    gp2x_binding_repeat_find((int)(sizeof platform_keys / sizeof platform_keys[0]),
-                             [](int i) { return (int)platform_keys[i].browser; });
-static_assert(gp2x_binding_unique<platform_keys_repeat>(), "a browser key twice in platform_keys");
+static constexpr int page_keys_repeat = gp2x_binding_repeat_find(
+    (int)(sizeof page_keys / sizeof page_keys[0]), [](int i) { return (int)page_keys[i].browser; });
+static_assert(gp2x_binding_unique<page_keys_repeat>(), "a browser key twice in page_keys");
 
 /* The game's value of a browser key value: a character's own code, a
    named key's keys.h value, or KEY_LAST for the rest (Shift, Num Lock, ...),
    which no binding reaches. */
-static int platform_key(int32_t browser) {
-  for (const platform_key_t &k : platform_keys)
+static int page_key(int32_t browser) {
+  for (const page_key_t &k : page_keys)
     if (k.browser == browser)
       return k.game;
   return browser >= 0 && browser < KEY_LAST ? browser : KEY_LAST;
@@ -560,12 +472,12 @@ static int platform_key(int32_t browser) {
    forwards and back, top switches the emitter; the right shoulder makes the
    pen bigger, the left smaller; the right trigger raises the flow, the left
    lowers it; Back clears; Start and the stick press pause. */
-struct platform_pad_button_t {
+struct page_pad_button_t {
   int pad;
   gp2x_button_t console;
 };
 
-static constexpr platform_pad_button_t platform_pad_buttons[] = {
+static constexpr page_pad_button_t page_pad_buttons[] = {
     {0, GP2X_BUTTON_B},            /* A / cross: paint */
     {1, GP2X_BUTTON_X},            /* B / circle: next element */
     {2, GP2X_BUTTON_A},            /* X / square: previous element */
@@ -578,37 +490,33 @@ static constexpr platform_pad_button_t platform_pad_buttons[] = {
     {9, GP2X_BUTTON_STICK_PRESS},  /* Start: pause */
     {10, GP2X_BUTTON_STICK_PRESS}, /* left stick press: pause */
 };
-static constexpr int platform_pad_buttons_repeat =
-    gp2x_binding_repeat_find((int)(sizeof platform_pad_buttons / sizeof platform_pad_buttons[0]),
-                             [](int i) { return platform_pad_buttons[i].pad; });
-static_assert(gp2x_binding_unique<platform_pad_buttons_repeat>(),
-              "a pad button twice in platform_pad_buttons");
+static constexpr int page_pad_buttons_repeat =
+    gp2x_binding_repeat_find((int)(sizeof page_pad_buttons / sizeof page_pad_buttons[0]),
+                             [](int i) { return page_pad_buttons[i].pad; });
+static_assert(gp2x_binding_unique<page_pad_buttons_repeat>(),
+              "a pad button twice in page_pad_buttons");
 constexpr int PAD_UP = 12, PAD_DOWN = 13, PAD_LEFT = 14, PAD_RIGHT = 15; /* the d-pad */
 constexpr int PAD_STICK_THRESHOLD = 16384; /* half way, of SDL's -32768..32767 */
 
 static SDL_Joystick *pad = nullptr;
 static uint8_t console_pressed[GP2X_BUTTONS];
 
-/* Console button events waiting to be taken, ahead of SDL's queue. */
-constexpr int PAD_EVENTS = 64;
-static SDL_Event pad_events[PAD_EVENTS];
-static int pad_events_first = 0, pad_events_count = 0;
-
-/* Queues a press or release of a console button when it changes; a full
-   queue keeps the old state, so the change is queued by a later pump. */
+/* Hands the game a press or release of a console button when it changes;
+   while the game takes no more input the old state stays, so the change is
+   handed in by a later frame. */
 static void console_button_set(int button, bool pressed) {
-  if (console_pressed[button] == pressed || pad_events_count == PAD_EVENTS)
+  if (console_pressed[button] == pressed)
     return;
-  console_pressed[button] = pressed;
-  SDL_Event *e = &pad_events[(pad_events_first + pad_events_count++) % PAD_EVENTS];
-  *e = SDL_Event{};
-  e->jbutton.type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-  e->jbutton.which = 0;
-  e->jbutton.button = (Uint8)button;
-  e->jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+  SDL_Event e = {};
+  e.jbutton.type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  e.jbutton.which = 0;
+  e.jbutton.button = (Uint8)button;
+  e.jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+  if (eventhandler_event_intake(&e))
+    console_pressed[button] = pressed;
 }
 
-/* Reads the pad and queues what changed as console buttons. A browser shows
+/* Reads the pad and hands the game what changed as console buttons. A browser shows
    a pad only once one of its buttons was pressed, so it is opened when it
    appears. SDL_JoystickUpdate is not called: Emscripten's would queue the
    pad's own button numbers as events even while they are ignored, and the
@@ -617,7 +525,7 @@ static void pad_poll(void) {
   if (!pad && !(pad = SDL_JoystickOpen(0)))
     return;
   bool pressed[GP2X_BUTTONS] = {};
-  for (const platform_pad_button_t &b : platform_pad_buttons)
+  for (const page_pad_button_t &b : page_pad_buttons)
     pressed[b.console] = pressed[b.console] || SDL_JoystickGetButton(pad, b.pad);
   for (int button = GP2X_BUTTON_DIRECTIONS; button < GP2X_BUTTONS; button++)
     console_button_set(button, pressed[button]);
@@ -638,81 +546,145 @@ static void pad_poll(void) {
     console_button_set(held, true);
 }
 
-/* ---- events ---- */
+/* ---- the frames ---- */
 
-void platform_events_pump(void) {
-  /* the page's events are already in SDL's queue: the browser delivers them
-     between frames */
+/* Moves what has happened since the last frame into the game: the
+   gamepad's changes as the console's buttons, then the page's events, keys
+   in the game's values. */
+static void page_events_gather(void) {
   pad_poll();
-}
-
-int platform_events_take(SDL_Event *to, int room) {
-  int taken = 0;
-  for (; taken < room && pad_events_count > 0; taken++) {
-    to[taken] = pad_events[pad_events_first];
-    pad_events_first = (pad_events_first + 1) % PAD_EVENTS;
-    pad_events_count--;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
+      event.key.keysym.sym = (SDLKey)page_key(event.key.keysym.sym);
+    eventhandler_event_intake(&event);
   }
-  /* one at a time: Emscripten's SDL_PeepEvents hands out only one */
-  for (; taken < room && SDL_PollEvent(&to[taken]); taken++) {
-    SDL_Event *e = &to[taken];
-    if (e->type == SDL_KEYDOWN || e->type == SDL_KEYUP)
-      e->key.keysym.sym = platform_key(e->key.keysym.sym);
+}
+
+/* The page's clock in microseconds, wrapping around in 32 bits. */
+static int page_clock(void) {
+  return (int)(uint32_t)(uint64_t)(emscripten_get_now() * 1000.0);
+}
+
+/* RGB565 to the canvas's bytes R, G, B, A, each channel widened (white
+   stays 255). Unlocking the canvas puts the pixels onto it. */
+static void page_present(void) {
+  static bool offered = false;
+  if (!offered) {
+    page_toolbar_offer();
+    offered = true;
   }
-  return taken;
+  page_state_update();
+  if (const char *caption = caption_update())
+    SDL_WM_SetCaption(caption, nullptr);
+  if (!canvas || SDL_LockSurface(canvas) < 0)
+    return;
+  uint32_t *out = (uint32_t *)canvas->pixels;
+  for (int y = 0; y < SANDBOX_HEIGHT; y++) {
+    const uint16_t *in = (const uint16_t *)((const uint8_t *)screen.pixels + y * screen.pitch);
+    for (int x = 0; x < SANDBOX_WIDTH; x++) {
+      const color_rgb_t c = color_565_widen(in[x]);
+      *out++ = 0xff000000u | (uint32_t)c.b << 16 | (uint32_t)c.g << 8 | c.r;
+    }
+  }
+  SDL_UnlockSurface(canvas);
+  page_frame_shown();
 }
 
-void platform_events_intake_set(bool (*)(const SDL_Event *)) {
-  /* the page's events wait in SDL's queue, which has no limit here */
-}
-
-/* ---- the rest ---- */
-
-/* The page's status line shows them instead of standard output. */
-bool platform_statistics_show(int fps, int particles) {
+/* A statistics line's figures, with a checksum of the picture so that a
+   replay can be compared frame for frame. */
+static void page_statistics(void) {
   uint32_t sum = 2166136261u; /* FNV-1a over the picture's pixels */
-  const uint16_t *pixels = (const uint16_t *)display_picture_plain()->pixels;
-  for (int i = 0; i < SANDBOX_WIDTH * SANDBOX_HEIGHT; i++) {
-    sum = (sum ^ (pixels[i] & 0xffu)) * 16777619u;
-    sum = (sum ^ (pixels[i] >> 8)) * 16777619u;
+  for (int y = 0; y < SANDBOX_HEIGHT; y++) {
+    const uint16_t *pixels = (const uint16_t *)((const uint8_t *)screen.pixels + y * screen.pitch);
+    for (int x = 0; x < SANDBOX_WIDTH; x++) {
+      sum = (sum ^ (pixels[x] & 0xffu)) * 16777619u;
+      sum = (sum ^ (pixels[x] >> 8)) * 16777619u;
+    }
   }
-  page_statistics_show(fps, particles, (int)sum);
-  return true;
+  page_statistics_show(fps_counter_framerate_get(), sandbox_particles_count(), (int)sum);
 }
 
-bool platform_quit_bound(void) {
-  return false;
-}
-
-/* A page has no menu to go back to; the frames end only with the page,
-   and the hand-over is never reached. */
-void platform_menu_hand_over(void) {}
-
-/* The browser calls run_tick at its display's rate (requestAnimationFrame);
+/* The browser calls page_tick at its display's rate (requestAnimationFrame);
    a frame runs when the wait it asked for has passed, so a 120 Hz display
    does not run the game twice as fast. The slack takes in the callbacks'
    jitter, and the pacing's own schedule keeps the rate from drifting. */
-constexpr double RUN_SLACK_MS = 2.0;
-static int (*run_frame)(void) = nullptr;
-static double run_due_ms = 0.0;
+constexpr double PAGE_SLACK_MS = 2.0;
+static pace_t page_pace;
+static double page_due_ms = 0.0;
+static bool page_watching = false;
 
-static void run_tick(void) {
+/* One frame: its input, the game's frame (or the replay's), what it shows;
+   false once the frames have ended (a replay played out or stopped). */
+static bool page_frame(void) {
+  page_events_gather();
+  if (page_watching) {
+    const int ran = game_replay_frame(page_clock());
+    if (ran < 0) {
+      /* the frames end long after main returned: the page's last line */
+      game_replay_report(&game_replay_result, stdout);
+      return false;
+    }
+    page_frames = game_replay_result.frames;
+  } else {
+    game_frame(++page_frames, page_clock());
+  }
+  display_requests = {};
+  page_present();
+  if (game_frame_end(page_frames, page_clock()))
+    page_statistics();
+  return true;
+}
+
+static void page_tick(void) {
   const double start = emscripten_get_now();
-  if (start + RUN_SLACK_MS < run_due_ms)
+  if (start + PAGE_SLACK_MS < page_due_ms)
     return;
-  const int wait = run_frame();
+  const bool going = page_frame();
   page_frame_work(emscripten_get_now() - start);
-  if (wait < 0) {
+  if (!going) {
     emscripten_cancel_main_loop();
     page_stopped();
     return;
   }
-  run_due_ms = emscripten_get_now() + wait / 1000.0;
+  page_due_ms = emscripten_get_now() + pace_wait(&page_pace, page_clock()) / 1000.0;
 }
 
-void platform_run(int (*frame)(void), void (*)(void)) {
-  run_frame = frame;
-  run_due_ms = 0.0;
+int main(int argc, char **argv) {
+  int status = 0;
+  if (!options_parse(argc, argv, &options, stdout, stderr, &status))
+    return status;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
+    fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
+  /* the pad's own button numbers would collide with the console's; the
+     frames read the pad and hand the game console buttons instead */
+  SDL_JoystickEventState(SDL_IGNORE);
+  /* the canvas holds the box at one pixel a cell; the page scales it */
+  canvas = SDL_SetVideoMode(SANDBOX_WIDTH, SANDBOX_HEIGHT, 32, SDL_SWSURFACE);
+  if (!canvas) {
+    fprintf(stderr, "Unable to set video mode: %s\n", SDL_GetError());
+    return 1;
+  }
+  sandbox_display_init(nullptr, 0, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  display_view_init(0);
+  page_watching = options.replay_file != nullptr;
+  if (page_watching) {
+    /* the page has no files: it hands the replay in, checked, before main */
+    if (!replay_loaded()) {
+      fprintf(stderr, "tumblegrit: no replay was handed in\n");
+      return 2;
+    }
+    game_init(replay_seed(), false, page_clock());
+    game_replay_start();
+  } else {
+    game_init(options.seed_flag ? options.seed : (unsigned int)time(nullptr), false, page_clock());
+  }
+  if (const char *caption = caption_update())
+    SDL_WM_SetCaption(caption, nullptr);
+  pace_init(&page_pace, page_watching ? replay_fps() : options.fps, page_clock());
+  page_due_ms = 0.0;
+  /* the page puts back the box it keeps, or the one a link carries, now */
   page_started();
-  emscripten_set_main_loop(run_tick, 0, 1);
+  emscripten_set_main_loop(page_tick, 0, 1);
+  return 0;
 }

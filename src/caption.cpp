@@ -1,0 +1,57 @@
+#include "caption.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "emitter.h"
+#include "notice.h"
+#include "pause.h"
+#include "pen.h"
+#include "sandbox.h"
+
+static char caption_shown[CAPTION_SIZE];
+static bool caption_shown_valid = false;
+
+/* Appends formatted text at *used in dst (size bytes, at least 1): what does
+   not fit is cut, the text stays terminated and *used never passes size - 1,
+   so later appends add nothing rather than write past the end. */
+[[gnu::format(printf, 4, 5)]] static void caption_append(char *dst, size_t size, size_t *used,
+                                                         const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int n = vsnprintf(dst + *used, size - *used, format, args);
+  va_end(args);
+  if (n > 0)
+    *used = *used + (size_t)n < size ? *used + (size_t)n : size - 1;
+}
+
+size_t caption_format(char *caption_dst, size_t size) {
+  size_t used = 0;
+  caption_dst[0] = '\0';
+  caption_append(caption_dst, size, &used, "Tumblegrit" CAPTION_SEPARATOR "%s, radius %d",
+                 sandbox_element_name(pen.paint_element), pen.radius);
+  if (const emitter_t *e = emitter_selected_get())
+    caption_append(caption_dst, size, &used, CAPTION_SEPARATOR "%s emitter %s, flow %.2f",
+                   sandbox_element_name(e->element), e->enabled_flag ? "on" : "off",
+                   (double)e->flow);
+  if (pause_flag)
+    caption_append(caption_dst, size, &used, CAPTION_SEPARATOR "paused");
+  if (const char *notice = notice_get())
+    caption_append(caption_dst, size, &used, CAPTION_SEPARATOR "%s", notice);
+  return used;
+}
+
+const char *caption_update(void) {
+  static char caption[CAPTION_SIZE];
+  caption_format(caption, sizeof caption);
+  if (caption_shown_valid && strcmp(caption, caption_shown) == 0)
+    return nullptr;
+  memcpy(caption_shown, caption, sizeof caption);
+  caption_shown_valid = true;
+  return caption;
+}
+
+void caption_init(void) {
+  caption_shown_valid = false;
+}

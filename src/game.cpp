@@ -1,0 +1,241 @@
+#include "game.h"
+
+#include <cstring>
+
+#include "boxfile.h"
+#include "caption.h"
+#include "controls.h"
+#include "display.h"
+#include "emitter.h"
+#include "eventhandler.h"
+#include "fpscounter.h"
+#include "gp2xbuttons.h"
+#include "gp2xstick.h"
+#include "history.h"
+#include "keep.h"
+#include "notice.h"
+#include "panel.h"
+#include "pause.h"
+#include "pen.h"
+#include "probability.h"
+#include "replay.h"
+#include "sandbox.h"
+
+unsigned int game_seed = 0;
+game_replay_result_t game_replay_result;
+
+/* As the host started the first game: a replay starts its game alike. */
+static bool game_quit_bound = true;
+static int game_now = 0;
+
+void game_init(unsigned int seed, bool quit_bound, int now) {
+  done_flag = 0;
+  game_seed = seed;
+  game_quit_bound = quit_bound;
+  game_now = now;
+  pause_init();
+  prob_seed(seed);
+  /* the host's picture, or the game's own: the renderer from the start */
+  sandbox_display_init(screen.pixels, screen.pitch, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  display_requests = {};
+  pen_init_default();
+  sandbox_init();
+  history_init();
+  history_actions_init();
+  keep_actions_init();
+  notice_init();
+  notice_clock_set((uint32_t)now / 1000u);
+  eventhandler_init_default();
+  emitters_place();
+  action_init(&action_quit, action_quit_function);
+  toolbar_init_default();
+  panel_init();
+  caption_init();
+  replay_playing_flag = false;
+  /* taken late so the first frame's duration leaves out the set-up */
+  fps_counter_init(now);
+  eventhandler_quit_map(&action_quit);
+  controls_map(quit_bound);
+}
+
+void game_frame_input(void) {
+  eventhandler_process_events();
+  stick_pen_move();
+  pen_draw();
+}
+
+void game_frame_simulate(void) {
+  if (!pause_flag || pause_step_flag) {
+    emitters_emit();
+    sandbox_update();
+    pause_step_flag = 0;
+  } else {
+    /* what was painted meanwhile is recounted, so sectors stay clean */
+    sandbox_sectors_update();
+  }
+  sandbox_display_update();
+}
+
+void game_frame(int frame, int now) {
+  game_now = now;
+  notice_clock_set((uint32_t)now / 1000u);
+  replay_frame = frame;
+  game_frame_input();
+  game_frame_simulate();
+  replay_record_frame_end(frame);
+  /* the pen's outline over the picture, never in the grid: the next frame's
+     drawing covers it again */
+  const sandbox_element_t *brush = pen_brush_element(pen); /* nothing while erasing */
+  const uint16_t outline = brush == element_nothing_ptr
+                               ? display_color(192, 192, 192) /* the eraser */
+                               : brush->color;
+  display_outline_draw(pen.x, pen.y, pen.radius, outline);
+  panel_paint_over_box();
+  toolbar_hint_tick();
+}
+
+bool game_frame_end(int frame, int now) {
+  fps_counter_frame_timestamp_push(now);
+  return frame % GAME_STATISTICS_PERIOD == 0;
+}
+
+bool game_control_click(toolbar_kind_t kind, int arg) {
+  const int index = toolbar_control_find(kind, arg);
+  if (index < 0)
+    return false;
+  /* the game's own event for a click on a control, routed as one */
+  SDL_Event click;
+  memset(&click, 0, sizeof click);
+  click.type = SDL_USEREVENT;
+  click.user.code = index;
+  return eventhandler_event_intake(&click);
+}
+
+/* ---- replays ---- */
+
+bool game_record_open(const char *path, int fps, bool opened, char *message, size_t message_size) {
+  static uint8_t cells[REPLAY_BOX_CELLS];
+  if (opened)
+    boxfile_cells_get(cells);
+  return replay_record_open(path, game_seed, fps, opened ? cells : nullptr, message, message_size);
+}
+
+bool game_record_replay_open(const char *path, char *message, size_t message_size) {
+  static uint8_t start[REPLAY_BOX_CELLS];
+  const bool opened = replay_start_box(start);
+  return replay_record_open(path, replay_seed(), replay_fps(), opened ? start : nullptr, message,
+                            message_size);
+}
+
+bool game_record_close(int frames, FILE *err) {
+  char message[REPLAY_MESSAGE_SIZE];
+  if (replay_record_close(frames, message, sizeof message))
+    return true;
+  fprintf(err, "tumblegrit: the replay was not written: %s\n", message);
+  return false;
+}
+
+/* The viewer's own control of a replay shown at its pace. */
+static struct {
+  uint8_t paused, step, stop;
+  int frames;
+} viewer;
+
+void game_replay_start(void) {
+  game_replay_result = {};
+  viewer = {};
+  game_init(replay_seed(), game_quit_bound, game_now);
+  static uint8_t cells[REPLAY_BOX_CELLS];
+  if (replay_start_box(cells))
+    history_box_apply(cells);
+  replay_rewind();
+  replay_playing_flag = true;
+}
+
+void game_replay_check(int frame) {
+  game_replay_result.frames = frame;
+  uint32_t want = 0;
+  if (!replay_checkpoint(frame, &want) || game_replay_result.first_differing)
+    return;
+  if (replay_checkpoint_hash() == want)
+    game_replay_result.last_matching = frame;
+  else
+    game_replay_result.first_differing = frame;
+}
+
+void game_replay_finish(void) {
+  replay_playing_flag = false;
+  game_replay_result.hash = replay_grid_hash();
+}
+
+game_replay_result_t game_replay_headless(int frames) {
+  game_replay_start();
+  const int last = frames >= 0 && frames < replay_frames() ? frames : replay_frames();
+  for (int frame = 1; frame <= last; frame++) {
+    replay_frame = frame;
+    game_frame_input();
+    game_frame_simulate();
+    replay_record_frame_end(frame);
+    game_replay_check(frame);
+  }
+  game_replay_finish();
+  return game_replay_result;
+}
+
+static void game_replay_outside(SDL_Event *event_ptr) {
+  switch (event_ptr->type) {
+  case SDL_KEYDOWN:
+    if (event_ptr->key.keysym.sym == SDLK_p)
+      viewer.paused = !viewer.paused;
+    else if (event_ptr->key.keysym.sym == SDLK_n && viewer.paused)
+      viewer.step = 1;
+    break;
+  case SDL_JOYBUTTONDOWN:
+    if (event_ptr->jbutton.button == GP2X_BUTTON_STICK_PRESS)
+      viewer.paused = !viewer.paused;
+    break;
+  case SDL_VIDEORESIZE:
+    action_invoke(action_resize_ptr, event_ptr);
+    break;
+  case SDL_QUIT:
+    viewer.stop = 1;
+    break;
+  default:
+    break;
+  }
+}
+
+int game_replay_frame(int now) {
+  eventhandler_outside_take(game_replay_outside);
+  if (viewer.stop || viewer.frames >= replay_frames()) {
+    game_replay_finish();
+    return -1;
+  }
+  if (viewer.paused && !viewer.step)
+    return 0;
+  viewer.step = 0;
+  const int frame = ++viewer.frames;
+  game_frame(frame, now);
+  game_replay_check(frame);
+  return 1;
+}
+
+int game_replay_report(const game_replay_result_t *r, FILE *out) {
+  /* a box that differed on the way is a mismatch even where it ends alike */
+  const bool match =
+      r->frames == replay_frames() && r->hash == replay_final_hash() && !r->first_differing;
+  fprintf(out, "replay: %d of %d frames, final hash %016llx, recorded %016llx: %s", r->frames,
+          replay_frames(), (unsigned long long)r->hash, (unsigned long long)replay_final_hash(),
+          match ? "match" : "mismatch");
+  if (r->frames < replay_frames())
+    fprintf(out, ", stopped early");
+  else if (r->first_differing)
+    fprintf(out, ", first differing at frame %d (the frames up to %d matched)", r->first_differing,
+            r->last_matching);
+  else if (!match)
+    fprintf(out, ", first differing after frame %d (the last checkpoint, which matched)",
+            r->last_matching);
+  fprintf(out, "\n");
+  fflush(out);
+  return match ? 0 : 1;
+}

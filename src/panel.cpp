@@ -1,0 +1,321 @@
+#include "panel.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+
+#include "emitter.h"
+#include "history.h"
+#include "pause.h"
+#include "pen.h"
+#include "sandbox.h"
+#include "toolbar.h"
+
+static panel_label_t labels[TOOLBAR_LABELS];
+static bool labels_any = false;
+
+void panel_label_set(int id, const uint8_t *mask, int w, int h) {
+  assert(id >= 0 && id < TOOLBAR_LABELS);
+  labels[id] = {mask, mask ? w : 0, mask ? h : 0};
+  labels_any = labels_any || mask;
+}
+
+bool panel_labels_set(void) {
+  return labels_any;
+}
+
+void panel_labels_clear(void) {
+  for (panel_label_t &label : labels)
+    label = {nullptr, 0, 0};
+  labels_any = false;
+}
+
+/* ---- painting into a picture, clipped to it ---- */
+
+static void fill(const display_picture_t &to, int x, int y, int w, int h, uint16_t colour) {
+  const int x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+  const int x1 = x + w > to.width ? to.width : x + w, y1 = y + h > to.height ? to.height : y + h;
+  for (int row = y0; row < y1; row++) {
+    uint16_t *pixels = (uint16_t *)((uint8_t *)to.pixels + (size_t)row * to.pitch);
+    for (int col = x0; col < x1; col++)
+      pixels[col] = colour;
+  }
+}
+
+static void frame(const display_picture_t &to, int x, int y, int w, int h, uint16_t colour) {
+  fill(to, x, y, w, 1, colour);
+  fill(to, x, y + h - 1, w, 1, colour);
+  fill(to, x, y, 1, h, colour);
+  fill(to, x + w - 1, y, 1, h, colour);
+}
+
+/* The toolbar's colours: its ground, a button, a button that is on, edges,
+   the mark of what is chosen, what is off; the words and greyed words. */
+constexpr color_rgb_t PANEL_BACK = {32, 32, 36}, PANEL_BUTTON = {64, 64, 72},
+                      PANEL_BUTTON_ON = {150, 110, 30}, PANEL_EDGE = {110, 110, 120},
+                      PANEL_MARK = {255, 255, 255}, PANEL_DIM = {16, 16, 16},
+                      PANEL_INK = {235, 235, 235}, PANEL_INK_GREY = {110, 110, 120};
+
+/* Blits label `id` with its left edge at x, centred on the line y, in `ink`
+   over ground of colour `back` (what the label covers was painted so);
+   returns its width (0 without it). */
+static int label_draw(const display_picture_t &to, int id, int x, int y, color_rgb_t ink,
+                      color_rgb_t back) {
+  const panel_label_t &label = labels[id];
+  if (!label.mask)
+    return 0;
+  /* 16 steps from the ground to the ink */
+  uint16_t ramp[16];
+  for (int i = 0; i < 16; i++) {
+    const int a = i * 255 / 15;
+    ramp[i] = color_map({(uint8_t)((back.r * (255 - a) + ink.r * a) / 255),
+                         (uint8_t)((back.g * (255 - a) + ink.g * a) / 255),
+                         (uint8_t)((back.b * (255 - a) + ink.b * a) / 255)});
+  }
+  const int top = y - label.h / 2;
+  for (int row = 0; row < label.h; row++) {
+    const int py = top + row;
+    if (py < 0 || py >= to.height)
+      continue;
+    uint16_t *pixels = (uint16_t *)((uint8_t *)to.pixels + (size_t)py * to.pitch);
+    const uint8_t *mask = label.mask + (size_t)row * label.w;
+    for (int col = 0; col < label.w; col++) {
+      const int px = x + col;
+      if (mask[col] >= 8 && px >= 0 && px < to.width)
+        pixels[px] = ramp[mask[col] >> 4];
+    }
+  }
+  return label.w;
+}
+
+/* A label centred in a rectangle. */
+static void label_centre(const display_picture_t &to, int id, int x, int y, int w, int h,
+                         color_rgb_t ink, color_rgb_t back) {
+  label_draw(to, id, x + (w - labels[id].w) / 2, y + h / 2, ink, back);
+}
+
+/* Digits and points from their labels. */
+static void number_draw(const display_picture_t &to, const char *text, int x, int y) {
+  for (; *text; text++)
+    x += label_draw(to, *text == '.' ? TOOLBAR_LABEL_POINT : TOOLBAR_LABEL_DIGIT + (*text - '0'), x,
+                    y, PANEL_INK, PANEL_BACK);
+}
+
+static void button_draw(const display_picture_t &to, const toolbar_control_t &c, int ox, int oy,
+                        int label, bool on) {
+  const color_rgb_t ground = on ? PANEL_BUTTON_ON : PANEL_BUTTON;
+  fill(to, ox + c.x + 2, oy + c.y + 2, c.w - 4, c.h - 4, color_map(ground));
+  frame(to, ox + c.x + 2, oy + c.y + 2, c.w - 4, c.h - 4, color_map(PANEL_EDGE));
+  label_centre(to, label, ox + c.x, oy + c.y, c.w, c.h, PANEL_INK, ground);
+}
+
+/* A button with nothing to do: sunk into the ground, its label grey. */
+static void button_draw_inert(const display_picture_t &to, const toolbar_control_t &c, int ox,
+                              int oy, int label) {
+  fill(to, ox + c.x + 2, oy + c.y + 2, c.w - 4, c.h - 4, color_map(PANEL_DIM));
+  frame(to, ox + c.x + 2, oy + c.y + 2, c.w - 4, c.h - 4, color_map(PANEL_BUTTON));
+  label_centre(to, label, ox + c.x, oy + c.y, c.w, c.h, PANEL_INK_GREY, PANEL_DIM);
+}
+
+/* A swatch of a colour, framed, at the start of a row's control. */
+static void swatch_draw(const display_picture_t &to, int x, int y, uint16_t colour) {
+  fill(to, x + 3, y + 3, TOOLBAR_SWATCH, TOOLBAR_SWATCH, colour);
+  frame(to, x + 3, y + 3, TOOLBAR_SWATCH, TOOLBAR_SWATCH, color_map(PANEL_EDGE));
+}
+
+/* The whole panel, its corner at (ox, oy) of `to`. */
+static void panel_paint(const display_picture_t &to, int ox, int oy) {
+  const uint16_t mark = color_map(PANEL_MARK);
+  fill(to, ox, oy, DISPLAY_PANEL_WIDTH, DISPLAY_PANEL_HEIGHT, color_map(PANEL_BACK));
+  const emitter_t *selected = emitter_selected_get();
+  char text[16];
+  for (const toolbar_control_t &c : toolbar_controls) {
+    const int x = ox + c.x, y = oy + c.y, mid = y + c.h / 2;
+    switch (c.kind) {
+    case TOOLBAR_ELEMENT: {
+      const sandbox_element_t *e = &elements[c.arg];
+      swatch_draw(to, x, y, e->color);
+      label_draw(to, TOOLBAR_LABEL_ELEMENT + c.arg, x + TOOLBAR_LABEL_X, mid, PANEL_INK,
+                 PANEL_BACK);
+      if (pen.paint_element == e) {
+        frame(to, x, y, c.w, c.h, mark);
+        frame(to, x + 1, y + 1, c.w - 2, c.h - 2, mark);
+      }
+      break;
+    }
+    case TOOLBAR_RADIUS:
+      label_draw(to, TOOLBAR_LABEL_RADIUS, x + 4, mid, PANEL_INK, PANEL_BACK);
+      snprintf(text, sizeof text, "%d", pen.radius);
+      number_draw(to, text, x + TOOLBAR_RADIUS_VALUE, mid);
+      /* the pen's size as a bar too, readable without a font */
+      fill(to, x + TOOLBAR_RADIUS_BAR, mid - 1,
+           2 + pen.radius * (TOOLBAR_LESS_X - TOOLBAR_RADIUS_BAR - 4) / PEN_RADIUS_MAX, 3, mark);
+      break;
+    case TOOLBAR_RADIUS_DOWN:
+    case TOOLBAR_EMITTER_LESS:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_MINUS, false);
+      break;
+    case TOOLBAR_RADIUS_UP:
+    case TOOLBAR_EMITTER_MORE:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_PLUS, false);
+      break;
+    case TOOLBAR_EMITTER: {
+      const emitter_t *e = emitter_placements[c.arg].emitter_ptr;
+      swatch_draw(to, x, y, e->enabled_flag ? e->element->color : color_map(PANEL_DIM));
+      label_draw(to, TOOLBAR_LABEL_EMITTER + c.arg, x + TOOLBAR_LABEL_X, mid, PANEL_INK,
+                 PANEL_BACK);
+      if (e->enabled_flag) {
+        snprintf(text, sizeof text, "%.2f", (double)e->flow);
+        number_draw(to, text, x + TOOLBAR_FLOW_X, mid);
+      } else {
+        label_draw(to, TOOLBAR_LABEL_OFF, x + TOOLBAR_FLOW_X, mid, PANEL_INK, PANEL_BACK);
+      }
+      /* the flow as a bar under its value, readable without a font */
+      fill(to, x + TOOLBAR_FLOW_X, y + c.h - 3, (int)(e->flow * (float)TOOLBAR_FLOW_BAR), 1,
+           e->enabled_flag ? mark : color_map(PANEL_EDGE));
+      if (e == selected)
+        frame(to, x, y, DISPLAY_PANEL_WIDTH, c.h, mark);
+      break;
+    }
+    case TOOLBAR_PAUSE:
+      button_draw(to, c, ox, oy, pause_flag ? TOOLBAR_LABEL_RESUME : TOOLBAR_LABEL_PAUSE,
+                  pause_flag);
+      break;
+    case TOOLBAR_STEP:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_STEP, false);
+      break;
+    case TOOLBAR_CLEAR:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_CLEAR, false);
+      break;
+    case TOOLBAR_HELP:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_HELP, toolbar_help_flag);
+      break;
+    case TOOLBAR_SAVE:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_SAVE, false);
+      break;
+    case TOOLBAR_OPEN:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_OPEN, false);
+      break;
+    case TOOLBAR_UNDO:
+      if (history_undo_count() > 0)
+        button_draw(to, c, ox, oy, TOOLBAR_LABEL_UNDO, false);
+      else
+        button_draw_inert(to, c, ox, oy, TOOLBAR_LABEL_UNDO);
+      break;
+    case TOOLBAR_REDO:
+      if (history_redo_count() > 0)
+        button_draw(to, c, ox, oy, TOOLBAR_LABEL_REDO, false);
+      else
+        button_draw_inert(to, c, ox, oy, TOOLBAR_LABEL_REDO);
+      break;
+    case TOOLBAR_KINDS:
+      break;
+    }
+  }
+}
+
+/* The help over the box, on a dark ground: the title, then the table with
+   its second column lined up after the widest of the first. */
+static void help_paint(const display_picture_t &to) {
+  constexpr int MARGIN = 4, INSET = 10, GAP = 8;
+  fill(to, MARGIN, MARGIN, SANDBOX_WIDTH - 2 * MARGIN, SANDBOX_HEIGHT - 2 * MARGIN,
+       color_map(PANEL_BACK));
+  frame(to, MARGIN, MARGIN, SANDBOX_WIDTH - 2 * MARGIN, SANDBOX_HEIGHT - 2 * MARGIN,
+        color_map(PANEL_EDGE));
+  int keys_width = 0;
+  for (int row = 0; row < TOOLBAR_HELP_ROWS; row++)
+    if (labels[toolbar_label_help(row, 0)].w > keys_width)
+      keys_width = labels[toolbar_label_help(row, 0)].w;
+  const int lines = TOOLBAR_HELP_ROWS + 1;
+  const int skip = (SANDBOX_HEIGHT - 4 * MARGIN) / lines;
+  const int first = 2 * MARGIN + skip / 2;
+  label_draw(to, TOOLBAR_LABEL_HELP_TITLE, INSET, first, PANEL_INK, PANEL_BACK);
+  for (int row = 0; row < TOOLBAR_HELP_ROWS; row++) {
+    const int y = first + (row + 1) * skip;
+    label_draw(to, toolbar_label_help(row, 0), INSET, y, PANEL_INK, PANEL_BACK);
+    label_draw(to, toolbar_label_help(row, 1), INSET + keys_width + GAP, y, PANEL_INK, PANEL_BACK);
+  }
+}
+
+/* The start's hint in a band at the bottom of the box. */
+static void hint_paint(const display_picture_t &to) {
+  constexpr int BAND = 14;
+  fill(to, 0, SANDBOX_HEIGHT - BAND, SANDBOX_WIDTH, BAND, color_map(PANEL_BACK));
+  label_centre(to, TOOLBAR_LABEL_HINT, 0, SANDBOX_HEIGHT - BAND, SANDBOX_WIDTH, BAND, PANEL_INK,
+               PANEL_BACK);
+}
+
+void panel_paint_over_box(void) {
+  if (!display_overlay_flag)
+    return;
+  const bool over = display_panel_scale == 0 && pause_flag;
+  if (!over && !toolbar_help_flag && toolbar_hint_frames == 0)
+    return;
+  /* drawn over the picture: the renderer must draw every sector again, also
+     those the update pass drew into it */
+  display_overdrawn();
+  if (over)
+    panel_paint(screen, SANDBOX_WIDTH - DISPLAY_PANEL_WIDTH, 0);
+  if (toolbar_help_flag)
+    help_paint(screen);
+  else if (toolbar_hint_frames > 0)
+    hint_paint(screen);
+}
+
+/* ---- the panel beside the box ---- */
+
+alignas(uint32_t) static uint16_t panel_pixels[DISPLAY_PANEL_HEIGHT][DISPLAY_PANEL_WIDTH];
+
+display_picture_t panel_picture(void) {
+  return {&panel_pixels[0][0], (int)sizeof panel_pixels[0], DISPLAY_PANEL_WIDTH,
+          DISPLAY_PANEL_HEIGHT};
+}
+
+/* What the panel shows, to paint it only when it changes. */
+struct panel_state_t {
+  const sandbox_element_t *paint_element;
+  int radius;
+  float flow[EMITTERS_COUNT];
+  uint8_t enabled[EMITTERS_COUNT];
+  const emitter_t *selected;
+  uint8_t paused, help;
+  uint8_t undo, redo; /* whether there is a step to undo, to redo */
+  unsigned int view;
+};
+
+static panel_state_t panel_shown;
+static bool panel_shown_valid = false;
+
+static panel_state_t panel_state(void) {
+  panel_state_t s;
+  memset(&s, 0, sizeof s);
+  s.paint_element = pen.paint_element;
+  s.radius = pen.radius;
+  for (int i = 0; i < EMITTERS_COUNT; i++) {
+    s.flow[i] = emitter_placements[i].emitter_ptr->flow;
+    s.enabled[i] = emitter_placements[i].emitter_ptr->enabled_flag;
+  }
+  s.selected = emitter_selected_get();
+  s.paused = pause_flag;
+  s.help = toolbar_help_flag;
+  s.undo = history_undo_count() > 0;
+  s.redo = history_redo_count() > 0;
+  s.view = display_view_serial;
+  return s;
+}
+
+bool panel_update(void) {
+  if (display_panel_scale == 0)
+    return false;
+  const panel_state_t now = panel_state();
+  if (panel_shown_valid && memcmp(&now, &panel_shown, sizeof now) == 0)
+    return false;
+  panel_paint(panel_picture(), 0, 0);
+  panel_shown = now;
+  panel_shown_valid = true;
+  return true;
+}
+
+void panel_init(void) {
+  panel_shown_valid = false;
+}
