@@ -87,6 +87,18 @@ static constexpr int controls_control_keys_repeat = gp2x_binding_repeat_find(
 static_assert(gp2x_binding_unique<controls_control_keys_repeat>(),
               "a key twice in controls_control_keys");
 
+/* What the toolbar's command controls run: what their keys run. */
+static constexpr struct {
+  toolbar_kind_t kind;
+  action_t *action_ptr;
+} controls_commands[] = {
+    {TOOLBAR_PAUSE, pause_action_toggle_ptr},  {TOOLBAR_STEP, pause_action_step_ptr},
+    {TOOLBAR_CLEAR, history_action_clear_ptr}, /* kept for undo */
+    {TOOLBAR_SAVE, keep_action_save_ptr},      {TOOLBAR_OPEN, keep_action_open_ptr},
+    {TOOLBAR_UNDO, history_action_undo_ptr}, /* says so when there is none */
+    {TOOLBAR_REDO, history_action_redo_ptr},
+};
+
 /* ---- the console's combinations ---- */
 
 controls_chord_action_t controls_chord_actions[CONTROLS_CHORD_BUTTONS];
@@ -145,4 +157,6 @@ void controls_map(bool quit_bound) {
   gp2x_keyboard_init_default();
   eventhandler_key_map_load(controls_keys, CONTROLS_KEYS);
   eventhandler_key_control_map_load(controls_control_keys, CONTROLS_CONTROL_KEYS);
+  for (const auto &command : controls_commands)
+    toolbar_command_map(command.kind, command.action_ptr);
 }

@@ -96,14 +96,14 @@ static void desktop_video_driver_init(void) {
   if (x_display) {
     if (desktop_video_try_patiently("x11"))
       return;
-    fprintf(stderr, "No display: cannot open the X display \"%s\"\n", display);
+    fprintf(stderr, "tumblegrit: no display: cannot open the X display \"%s\"\n", display);
     SDL_Quit();
     exit(EXIT_FAILURE);
   }
   for (const char *driver : DESKTOP_SCREEN_DRIVERS)
     if (desktop_video_try(driver))
       return;
-  fprintf(stderr, "No display: set DISPLAY, or choose a driver with SDL_VIDEODRIVER\n");
+  fprintf(stderr, "tumblegrit: no display: set DISPLAY, or choose a driver with SDL_VIDEODRIVER\n");
   SDL_Quit();
   exit(EXIT_FAILURE);
 }

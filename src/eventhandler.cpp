@@ -7,6 +7,7 @@
 #include "pen.h"
 #include "replay.h"
 #include "toolbar.h"
+#include "utils.h"
 
 action_t *map_key[EVENTHANDLER_KEYS];
 action_t *map_key_control[EVENTHANDLER_KEYS];
@@ -225,9 +226,12 @@ static SDL_Event event_from_replay(const replay_event_t *e) {
   SDL_Event event;
   memset(&event, 0, sizeof event);
   /* a button's position matters only on the box (the middle button's pick):
-     a cell far off it stays off it, within what a 16-bit position holds */
-  const int cx = e->cell_x < -1024 ? -1024 : e->cell_x > 1024 ? 1024 : e->cell_x;
-  const int cy = e->cell_y < -1024 ? -1024 : e->cell_y > 1024 ? 1024 : e->cell_y;
+     a cell far off it stays off it, within what a 16-bit position holds at
+     the largest scale */
+  constexpr int REACH = 1024;
+  static_assert(REACH * DISPLAY_SCALE_MAX < 0x8000, "a reached cell in a 16-bit position");
+  const int cx = clip_to_interval(-REACH, REACH, e->cell_x);
+  const int cy = clip_to_interval(-REACH, REACH, e->cell_y);
   const Uint16 x = (Uint16)(display_box_x + cx * display_scale + display_scale / 2);
   const Uint16 y = (Uint16)(display_box_y + cy * display_scale + display_scale / 2);
   switch (e->kind) {

@@ -6,8 +6,8 @@
 #ifndef TUMBLEGRIT_PARTICLE_COUNTER_H
 #define TUMBLEGRIT_PARTICLE_COUNTER_H
 
-/* Cells of the field whose element is not nothing; a cell of element 10 or
-   more asserts "index < ELEMENTS_MAX". */
+/* Cells of the field whose element is not nothing; a cell whose element
+   index is ELEMENTS_MAX or more asserts "index < ELEMENTS_MAX". */
 int sandbox_particles_count(void);
 
 #endif

@@ -510,6 +510,26 @@ void sandbox_sectors_init(void) {
                           r * SANDBOX_SECTOR_SIZE, SANDBOX_SECTOR_SIZE, SANDBOX_SECTOR_SIZE);
 }
 
+/* A recounted sector's summary from its counts by element and its top-left
+   cell's element (`cells` in all): the dominant element (ties to the
+   higher index), whether it is homogeneous and inert; the sector is clean
+   again. */
+[[gnu::always_inline]] static inline void
+sector_summary_set(sandbox_sector_t *sector_ptr, const int *counts, uint32_t reference, int cells) {
+  uint8_t inert = 1;
+  uint32_t dominant = 0; /* ties go to the higher index */
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
+    if (counts[i] > 0 && (elements[i].active_flag || !elements[i].float_flag))
+      inert = 0;
+    if (counts[i] >= counts[dominant])
+      dominant = i;
+  }
+  sector_ptr->homogeneous_flag = counts[reference] == cells;
+  sector_ptr->inert_flag = inert;
+  sector_ptr->dominant_element = &elements[dominant];
+  sector_ptr->dirty_flag = 0;
+}
+
 /* The recount. Only the element index of each cell counts, never its marks;
    with clear_marks the pass's bit clearing is done in the same sweep. The
    homogeneous and inert flags follow from the counts: homogeneous when the
@@ -555,18 +575,7 @@ void sandbox_sectors_init(void) {
       }
     }
   }
-  uint8_t inert = 1;
-  uint32_t dominant = 0; /* ties go to the higher index */
-  for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
-    if (counts[i] > 0 && (elements[i].active_flag || !elements[i].float_flag))
-      inert = 0;
-    if (counts[i] >= counts[dominant])
-      dominant = i;
-  }
-  sector_ptr->homogeneous_flag = counts[reference] == width * height;
-  sector_ptr->inert_flag = inert;
-  sector_ptr->dominant_element = &elements[dominant];
-  sector_ptr->dirty_flag = 0;
+  sector_summary_set(sector_ptr, counts, reference, width * height);
 }
 
 /* Two pixels as one 32-bit word, the left one at the lower address. */
@@ -663,18 +672,7 @@ block_recount_drawing(particle_t *row, uint8_t *line, int width, int height, int
     block_recount_drawing<true>(row, line, width, height, pitch, counts, colours, empty);
   else
     block_recount_drawing<false>(row, line, width, height, pitch, counts, colours, empty);
-  uint8_t inert = 1;
-  uint32_t dominant = 0; /* ties go to the higher index */
-  for (uint32_t i = 0; i < ELEMENTS_MAX; i++) {
-    if (counts[i] > 0 && (elements[i].active_flag || !elements[i].float_flag))
-      inert = 0;
-    if (counts[i] >= counts[dominant])
-      dominant = i;
-  }
-  sector_ptr->homogeneous_flag = counts[reference] == width * height;
-  sector_ptr->inert_flag = inert;
-  sector_ptr->dominant_element = &elements[dominant];
-  sector_ptr->dirty_flag = 0;
+  sector_summary_set(sector_ptr, counts, reference, width * height);
 }
 
 void sandbox_sector_update(sandbox_sector_t *sector_ptr) {

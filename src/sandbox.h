@@ -287,7 +287,7 @@ void sandbox_sector_init(sandbox_sector_t *sector_ptr, int x, int y, int width, 
 /* Lays the 300 sectors over the field, rows from the top, and recounts each. */
 void sandbox_sectors_init(void);
 /* Recounts a dirty sector and clears its mark; a clean one is left alone.
-   A cell of element 10 or more asserts "index < ELEMENTS_MAX". */
+   A cell whose element index is ELEMENTS_MAX or more asserts "index < ELEMENTS_MAX". */
 void sandbox_sector_update(sandbox_sector_t *sector_ptr);
 /* sandbox_sector_update on every sector, in table order. */
 void sandbox_sectors_update(void);

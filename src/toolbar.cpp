@@ -1,9 +1,8 @@
 #include "toolbar.h"
 
+#include <cassert>
 #include <cstdio>
 
-#include "history.h"
-#include "keep.h"
 #include "pause.h"
 #include "pen.h"
 
@@ -11,6 +10,7 @@ uint8_t toolbar_help_flag = 0;
 int toolbar_hint_frames = 0;
 action_plain_t toolbar_action_help_toggle;
 action_plain_t toolbar_action_help_close;
+static action_t *toolbar_commands[TOOLBAR_KINDS];
 
 int toolbar_hit(int x, int y) {
   for (int i = 0; i < TOOLBAR_CONTROLS; i++) {
@@ -67,7 +67,14 @@ void toolbar_help_close(void) {
   toolbar_help_flag = 0;
 }
 
+void toolbar_command_map(toolbar_kind_t kind, action_t *action_ptr) {
+  assert(kind < TOOLBAR_KINDS);
+  toolbar_commands[kind] = action_ptr;
+}
+
 void toolbar_init_default(void) {
+  for (action_t *&command : toolbar_commands)
+    command = nullptr;
   toolbar_help_flag = 0;
   toolbar_hint_frames = TOOLBAR_HINT_FRAMES;
   action_plain_init(&toolbar_action_help_toggle, toolbar_help_toggle, EVENT_TRIGGER_STATE_PRESSED);
@@ -104,29 +111,17 @@ void toolbar_control_press(int index, SDL_Event *event_ptr) {
   case TOOLBAR_EMITTER_MORE:
     emitter_flow_step(e, emitter_selected_action_flow_increase.flow_step);
     break;
-  case TOOLBAR_PAUSE:
-    action_invoke(pause_action_toggle_ptr, event_ptr);
-    break;
-  case TOOLBAR_STEP:
-    action_invoke(pause_action_step_ptr, event_ptr);
-    break;
-  case TOOLBAR_CLEAR:
-    action_invoke(history_action_clear_ptr, event_ptr); /* kept for undo */
-    break;
   case TOOLBAR_HELP:
     toolbar_help_toggle();
     break;
+  case TOOLBAR_PAUSE:
+  case TOOLBAR_STEP:
+  case TOOLBAR_CLEAR:
   case TOOLBAR_SAVE:
-    action_invoke(keep_action_save_ptr, event_ptr);
-    break;
   case TOOLBAR_OPEN:
-    action_invoke(keep_action_open_ptr, event_ptr);
-    break;
   case TOOLBAR_UNDO:
-    action_invoke(history_action_undo_ptr, event_ptr); /* says so when there is none */
-    break;
   case TOOLBAR_REDO:
-    action_invoke(history_action_redo_ptr, event_ptr);
+    action_invoke(toolbar_commands[c.kind], event_ptr);
     break;
   }
 }

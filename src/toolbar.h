@@ -145,8 +145,12 @@ constexpr int TOOLBAR_PLACE_OFF = -2;
 int toolbar_mouse_place(int x, int y);
 
 /* The start state: help hidden, the hint for TOOLBAR_HINT_FRAMES, the help
-   actions set up. */
+   actions set up, no command bound. */
 void toolbar_init_default(void);
+/* Binds the action a command control runs (pause, step, clear, save, open,
+   undo, redo), as a key is bound; the default bindings bind them all. The
+   kind below TOOLBAR_KINDS, asserted; null unbinds. */
+void toolbar_command_map(toolbar_kind_t kind, action_t *action_ptr);
 /* Runs control `index` as a left click would (the event is the click). */
 void toolbar_control_press(int index, SDL_Event *event_ptr);
 /* A frame has been shown: the hint has one frame less to go. */

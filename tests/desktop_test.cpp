@@ -514,7 +514,8 @@ TEST(DesktopProcessTest, NoDisplayEndsWithOneLineAndStatusOne) {
       << "still running; stdout: " << game.out().size() << " bytes";
   ASSERT_TRUE(WIFEXITED(game.status())) << "ended by signal " << WTERMSIG(game.status());
   EXPECT_EQ(WEXITSTATUS(game.status()), 1);
-  EXPECT_EQ(game.err(), "No display: set DISPLAY, or choose a driver with SDL_VIDEODRIVER\n");
+  EXPECT_EQ(game.err(),
+            "tumblegrit: no display: set DISPLAY, or choose a driver with SDL_VIDEODRIVER\n");
   EXPECT_EQ(game.out(), "");
 }
 
@@ -535,7 +536,7 @@ TEST(DesktopProcessTest, AnUnservedDisplayIsNamedAndEndsWithStatusOne) {
       << "still running; stdout: " << game.out().size() << " bytes";
   ASSERT_TRUE(WIFEXITED(game.status())) << "ended by signal " << WTERMSIG(game.status());
   EXPECT_EQ(WEXITSTATUS(game.status()), 1);
-  EXPECT_EQ(game.err(), "No display: cannot open the X display \"" + display + "\"\n");
+  EXPECT_EQ(game.err(), "tumblegrit: no display: cannot open the X display \"" + display + "\"\n");
   EXPECT_EQ(game.out(), "");
 }
 

@@ -1130,7 +1130,7 @@ def case_no_display(xserver, binary, workdir):
         raise CaseFailure("still running after %.0f s, %d bytes on stdout"
                           % (WAIT, len(expired.stdout or b"")))
     check(result.returncode == 1, "status %d, expected 1" % result.returncode)
-    check(result.stderr == b"No display: set DISPLAY, or choose a driver with SDL_VIDEODRIVER\n",
+    check(result.stderr == b"tumblegrit: no display: set DISPLAY, or choose a driver with SDL_VIDEODRIVER\n",
           "stderr %r" % result.stderr[:300])
     check(result.stdout == b"", "%d bytes on stdout" % len(result.stdout))
 
@@ -1198,7 +1198,7 @@ def case_unserved_display(xserver, binary, workdir):
     took = time.monotonic() - began
     print("  gave up after %.1f s" % took)
     check(result.returncode == 1, "status %d, expected 1" % result.returncode)
-    check(result.stderr == ('No display: cannot open the X display "%s"\n' % display).encode(),
+    check(result.stderr == ('tumblegrit: no display: cannot open the X display "%s"\n' % display).encode(),
           "stderr %r" % result.stderr[:300])
     check(result.stdout == b"", "%d bytes on stdout" % len(result.stdout))
     check(took < 10, "it took %.1f s to give up" % took)
