@@ -24,12 +24,6 @@ bool panel_labels_set(void) {
   return labels_any;
 }
 
-void panel_labels_clear(void) {
-  for (panel_label_t &label : labels)
-    label = {nullptr, 0, 0};
-  labels_any = false;
-}
-
 /* ---- painting into a picture, clipped to it ---- */
 
 static void fill(const display_picture_t &to, int x, int y, int w, int h, uint16_t colour) {

@@ -35,8 +35,6 @@ struct panel_label_t {
 void panel_label_set(int id, const uint8_t *mask, int w, int h);
 /* Whether the host has set any label. */
 bool panel_labels_set(void);
-/* Forgets every label (a host that has none). */
-void panel_labels_clear(void);
 
 /* Paints what shows over the box this frame into the box's picture: the
    help or the hint, and the panel where it has no room beside the box while

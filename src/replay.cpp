@@ -394,7 +394,6 @@ static struct {
   size_t box_size;
   uint32_t seed;
   int fps;
-  char version[REPLAY_VERSION_TEXT_MAX + 1];
   int frames;
   uint64_t hash;
 } loaded;
@@ -610,8 +609,7 @@ bool replay_load(const uint8_t *bytes, size_t size, char *message, size_t messag
   if (length > REPLAY_VERSION_TEXT_MAX)
     return load_fail(message, message_size, "out of range: a version of %lu bytes", length);
   for (int i = 0; i < length; i++)
-    loaded.version[i] = (char)in.byte();
-  loaded.version[length] = '\0';
+    (void)in.byte(); /* the game that wrote it: said, not needed to play it */
   loaded.seed = (uint32_t)in.le(4);
   loaded.fps = (int)in.le(2);
   const uint8_t flags = in.byte();
@@ -714,9 +712,6 @@ uint32_t replay_seed(void) {
 }
 int replay_fps(void) {
   return loaded.fps;
-}
-const char *replay_game_version(void) {
-  return loaded.version;
 }
 int replay_frames(void) {
   return loaded.frames;

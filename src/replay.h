@@ -155,7 +155,6 @@ bool replay_loaded(void);
 /* The loaded replay's header and end. */
 uint32_t replay_seed(void);
 int replay_fps(void);
-const char *replay_game_version(void);
 int replay_frames(void);
 uint64_t replay_final_hash(void);
 /* The starting box into `cells_dst` (REPLAY_BOX_CELLS); false when none. */
