@@ -131,6 +131,14 @@ void boxfile_cells_pack(const uint8_t *cells, uint8_t *packed_dst) {
     packed_dst[i] = boxfile_pair_pack(cells[2 * i], cells[2 * i + 1]);
 }
 
+bool boxfile_packed_named(const uint8_t *packed, size_t count) {
+  for (size_t i = 0; i < count; i++)
+    if (boxfile_pair_first(packed[i]) >= ELEMENTS_MAX ||
+        boxfile_pair_second(packed[i]) >= ELEMENTS_MAX)
+      return false;
+  return true;
+}
+
 bool boxfile_cells_unpack(const uint8_t *packed, uint8_t *cells_dst) {
   for (int i = 0; i < BOXFILE_PACKED; i++) {
     const uint32_t first = boxfile_pair_first(packed[i]), second = boxfile_pair_second(packed[i]);

@@ -92,6 +92,8 @@ void boxfile_cells_pack(const uint8_t *cells, uint8_t *packed_dst);
 /* The other way; false, with `cells_dst` partly written, when a half names
    no element. */
 bool boxfile_cells_unpack(const uint8_t *packed, uint8_t *cells_dst);
+/* Whether every half of `count` packed bytes names an element. */
+bool boxfile_packed_named(const uint8_t *packed, size_t count);
 
 /* The grid's field as element indices (marks dropped). */
 void boxfile_cells_get(uint8_t *cells_dst);

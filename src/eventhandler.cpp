@@ -6,6 +6,7 @@
 #include "display.h"
 #include "pen.h"
 #include "replay.h"
+#include "serial.h"
 #include "toolbar.h"
 #include "utils.h"
 
@@ -443,4 +444,142 @@ void eventhandler_process_events(void) {
   pushed_count = 0;
   for (int i = 0; i < count; i++)
     event_route(&routing[i], false, EVENT_PLACE_FIND);
+}
+
+/* ---- in a saved state ---- */
+
+/* One event: its type, then the fields of its kind. */
+static void event_write(serial_writer_t *out, const SDL_Event &e) {
+  out->u8(e.type);
+  switch (e.type) {
+  case SDL_KEYDOWN:
+  case SDL_KEYUP:
+    out->u16((uint32_t)e.key.keysym.sym);
+    out->u16((uint32_t)e.key.keysym.mod);
+    break;
+  case SDL_MOUSEMOTION:
+    out->u8(e.motion.state);
+    out->u16(e.motion.x);
+    out->u16(e.motion.y);
+    out->u16((uint16_t)e.motion.xrel);
+    out->u16((uint16_t)e.motion.yrel);
+    break;
+  case SDL_MOUSEBUTTONDOWN:
+  case SDL_MOUSEBUTTONUP:
+    out->u8(e.button.button);
+    out->u16(e.button.x);
+    out->u16(e.button.y);
+    break;
+  case SDL_JOYBUTTONDOWN:
+  case SDL_JOYBUTTONUP:
+    out->u8(e.jbutton.which);
+    out->u8(e.jbutton.button);
+    break;
+  case SDL_VIDEORESIZE:
+    out->i32(e.resize.w);
+    out->i32(e.resize.h);
+    break;
+  case SDL_USEREVENT:
+    out->i32(e.user.code);
+    break;
+  default: /* the close request and what the game ignores: the type alone */
+    break;
+  }
+}
+
+static SDL_Event event_read(serial_reader_t *in) {
+  SDL_Event e;
+  memset(&e, 0, sizeof e);
+  e.type = in->u8();
+  switch (e.type) {
+  case SDL_KEYDOWN:
+  case SDL_KEYUP:
+    e.key.state = e.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = (SDLKey)in->u16();
+    e.key.keysym.mod = (SDLMod)in->u16();
+    break;
+  case SDL_MOUSEMOTION:
+    e.motion.state = in->u8();
+    e.motion.x = in->u16();
+    e.motion.y = in->u16();
+    e.motion.xrel = (Sint16)in->u16();
+    e.motion.yrel = (Sint16)in->u16();
+    break;
+  case SDL_MOUSEBUTTONDOWN:
+  case SDL_MOUSEBUTTONUP:
+    e.button.state = e.type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.button = in->u8();
+    e.button.x = in->u16();
+    e.button.y = in->u16();
+    break;
+  case SDL_JOYBUTTONDOWN:
+  case SDL_JOYBUTTONUP:
+    e.jbutton.state = e.type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.jbutton.which = in->u8();
+    e.jbutton.button = in->u8();
+    break;
+  case SDL_VIDEORESIZE:
+    e.resize.w = in->i32();
+    e.resize.h = in->i32();
+    break;
+  case SDL_USEREVENT:
+    e.user.code = in->i32();
+    break;
+  default:
+    in->check(e.type < SDL_NUMEVENTS, "an event of no kind");
+    break;
+  }
+  return e;
+}
+
+void eventhandler_state_write(serial_writer_t *out) {
+  for (int key = 0; key < EVENTHANDLER_KEYS; key += 8) {
+    uint32_t bits = 0;
+    for (int b = 0; b < 8 && key + b < EVENTHANDLER_KEYS; b++)
+      bits |= (uint32_t)(key_pressed_control[key + b] != 0) << b;
+    out->u8(bits);
+  }
+  out->u16((uint32_t)pending_count);
+  out->u16((uint32_t)pending_motions);
+  out->u16((uint32_t)pending_stride);
+  out->u16((uint32_t)pending_merged);
+  for (int i = 0; i < pending_count; i++)
+    event_write(out, pending[i]);
+  out->u16((uint32_t)pushed_count);
+  for (int i = 0; i < pushed_count; i++)
+    event_write(out, pushed[i]);
+}
+
+void eventhandler_state_read(serial_reader_t *in, bool apply) {
+  uint8_t control[(EVENTHANDLER_KEYS + 7) / 8];
+  for (uint8_t &bits : control)
+    bits = in->u8();
+  const int count = in->u16(), motions = in->u16(), stride = in->u16(), merged = in->u16();
+  in->check(count <= EVENTHANDLER_PENDING && motions <= count && stride >= 1 &&
+                (stride & (stride - 1)) == 0 && merged <= stride,
+            "the events waiting are out of range");
+  /* read in place: the buffer that takes what arrives is only written when
+     they are the handler's */
+  SDL_Event *const next = pending;
+  for (int i = 0; i < count && in->ok(); i++) {
+    const SDL_Event e = event_read(in);
+    if (apply && in->ok())
+      next[i] = e;
+  }
+  const int pushes = in->u16();
+  in->check(pushes <= EVENTHANDLER_PUSHED, "the events pushed are out of range");
+  for (int i = 0; i < pushes && in->ok(); i++) {
+    const SDL_Event e = event_read(in);
+    if (apply && in->ok())
+      pushed[i] = e;
+  }
+  if (!apply || !in->ok())
+    return;
+  for (int key = 0; key < EVENTHANDLER_KEYS; key++)
+    key_pressed_control[key] = (uint8_t)(control[key / 8] >> (key % 8) & 1);
+  pending_count = count;
+  pending_motions = motions;
+  pending_stride = stride;
+  pending_merged = merged;
+  pushed_count = pushes;
 }

@@ -19,6 +19,7 @@
 #ifndef TUMBLEGRIT_EVENTHANDLER_H
 #define TUMBLEGRIT_EVENTHANDLER_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "action.h"
@@ -99,5 +100,20 @@ void eventhandler_mouse_button(SDL_Event *event_ptr, int place);
    routing it, and forgets them: while a replay plays, the player's input
    only pauses and steps the replay. */
 void eventhandler_outside_take(void (*handle)(SDL_Event *event_ptr));
+
+struct serial_writer_t;
+struct serial_reader_t;
+/* For a saved state: which keys were last pressed with Ctrl, the events
+   taken in and not yet handled, and those pushed for the next call, each
+   event by its fields at fixed widths. Read back, a count beyond its
+   buffer or an event of no kind the game takes in is a fault (in->fault);
+   with `apply`, and nothing wrong, they are the handler's. The bindings
+   are not in it: the host binds them alike for every game. */
+constexpr size_t EVENTHANDLER_STATE_EVENT_MAX = 10; /* a motion's */
+constexpr size_t EVENTHANDLER_STATE_BYTES = (EVENTHANDLER_KEYS + 7) / 8 + 8 +
+                                            EVENTHANDLER_PENDING * EVENTHANDLER_STATE_EVENT_MAX +
+                                            2 + EVENTHANDLER_PUSHED * EVENTHANDLER_STATE_EVENT_MAX;
+void eventhandler_state_write(serial_writer_t *out);
+void eventhandler_state_read(serial_reader_t *in, bool apply);
 
 #endif

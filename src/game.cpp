@@ -20,6 +20,7 @@
 #include "probability.h"
 #include "replay.h"
 #include "sandbox.h"
+#include "serial.h"
 
 unsigned int game_seed = 0;
 game_replay_result_t game_replay_result;
@@ -238,4 +239,40 @@ int game_replay_report(const game_replay_result_t *r, FILE *out) {
   fprintf(out, "\n");
   fflush(out);
   return match ? 0 : 1;
+}
+
+/* ---- in a saved state ---- */
+
+void game_state_write(serial_writer_t *out) {
+  out->u32(game_seed);
+  out->u8(viewer.paused);
+  out->u8(viewer.step);
+  out->u8(viewer.stop);
+  out->i32(viewer.frames);
+  out->i32(game_replay_result.frames);
+  out->u64(game_replay_result.hash);
+  out->i32(game_replay_result.first_differing);
+  out->i32(game_replay_result.last_matching);
+}
+
+void game_state_read(serial_reader_t *in, bool apply) {
+  const uint32_t seed = in->u32();
+  const uint8_t paused = in->flag("the replay's pause is neither on nor off");
+  const uint8_t step = in->flag("the replay's step is neither on nor off");
+  const uint8_t stop = in->flag("the replay's stop is neither on nor off");
+  const int frames = in->i32();
+  game_replay_result_t result;
+  result.frames = in->i32();
+  result.hash = in->u64();
+  result.first_differing = in->i32();
+  result.last_matching = in->i32();
+  in->check(frames >= 0, "the replay's frame is out of range");
+  if (!apply || !in->ok())
+    return;
+  game_seed = seed;
+  viewer.paused = paused;
+  viewer.step = step;
+  viewer.stop = stop;
+  viewer.frames = frames;
+  game_replay_result = result;
 }

@@ -119,4 +119,13 @@ int game_replay_frame(int now);
    exit status: 0 on a match, 1 otherwise. */
 int game_replay_report(const game_replay_result_t *result, FILE *out);
 
+struct serial_writer_t;
+struct serial_reader_t;
+/* For a saved state: the seed, and a replay's viewer (paused, stepping,
+   frames shown) and how it has played so far. Read back with `apply`, and
+   nothing wrong (in->fault), they are the game's. */
+constexpr size_t GAME_STATE_BYTES = 4 + 3 + 4 + 4 + 8 + 4 + 4;
+void game_state_write(serial_writer_t *out);
+void game_state_read(serial_reader_t *in, bool apply);
+
 #endif

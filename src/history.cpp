@@ -2,14 +2,15 @@
 
 #include <cassert>
 #include <cstdio>
+#include <cstring>
 
 #include "notice.h"
+#include "serial.h"
 
 /* The ring: slot (first + i) % HISTORY_SLOTS holds the i-th box of the
    timeline. Boxes 0 .. position - 1 are the undo steps, oldest first; box
    position is what an undo left for its redo (valid when position < count),
    and boxes above it the further redos. */
-constexpr int HISTORY_SLOTS = HISTORY_STEPS + 1;
 static uint8_t history_slots[HISTORY_SLOTS][HISTORY_STEP_BYTES];
 static int history_first = 0;
 static int history_position = 0;
@@ -130,4 +131,38 @@ void history_actions_init(void) {
   action_plain_init(&history_action_undo, history_undo_noticed, EVENT_TRIGGER_STATE_PRESSED);
   action_plain_init(&history_action_redo, history_redo_noticed, EVENT_TRIGGER_STATE_PRESSED);
   action_init(&history_action_undo_key, history_action_undo_key_function);
+}
+
+/* ---- in a saved state ---- */
+
+/* The boxes in use: the undo steps, and the one an undo left with those
+   above it while there is something to redo. */
+static int history_used(int position, int count) {
+  return position > count ? position : count;
+}
+
+void history_state_write(serial_writer_t *out) {
+  out->u8((uint32_t)history_position);
+  out->u8((uint32_t)history_count);
+  for (int i = 0; i < history_used(history_position, history_count); i++)
+    out->bytes(history_slot(i), HISTORY_STEP_BYTES);
+}
+
+void history_state_read(serial_reader_t *in, bool apply) {
+  const int position = in->u8(), count = in->u8();
+  /* what history_record, undo and redo can leave: count is the position
+     after a change, above it after an undo, and the ring holds them all */
+  in->check(position <= HISTORY_STEPS && count >= position && count <= HISTORY_SLOTS,
+            "the undo steps are out of range");
+  const int used = in->ok() ? history_used(position, count) : 0;
+  const uint8_t *steps = in->take((size_t)used * HISTORY_STEP_BYTES);
+  in->check(!steps || boxfile_packed_named(steps, (size_t)used * HISTORY_STEP_BYTES),
+            "a cell of an undo step names no element");
+  if (!apply || !in->ok())
+    return;
+  history_first = 0;
+  history_position = position;
+  history_count = count;
+  if (used > 0)
+    memcpy(history_slots, steps, (size_t)used * HISTORY_STEP_BYTES);
 }

@@ -22,6 +22,8 @@
 #include "sandbox.h"
 
 constexpr int HISTORY_STEPS = 64;
+/* The ring's boxes: the steps and the box an undo leaves for its redo. */
+constexpr int HISTORY_SLOTS = HISTORY_STEPS + 1;
 constexpr int HISTORY_STEP_BYTES = BOXFILE_PACKED;
 static_assert(HISTORY_STEP_BYTES == 38400, "a packed box");
 
@@ -59,5 +61,15 @@ constexpr action_t *history_action_undo_key_ptr = &history_action_undo_key;
 void history_action_undo_key_function(action_t *action_ptr, SDL_Event *event_ptr);
 /* Sets up the four actions. */
 void history_actions_init(void);
+
+struct serial_writer_t;
+struct serial_reader_t;
+/* For a saved state: the steps to undo and redo, oldest first, each a
+   packed box. Read back, counts the history cannot hold or a box cell
+   naming no element is a fault (in->fault); with `apply`, and nothing
+   wrong, they are the history's. */
+constexpr size_t HISTORY_STATE_BYTES = 2 + (size_t)HISTORY_SLOTS * HISTORY_STEP_BYTES;
+void history_state_write(serial_writer_t *out);
+void history_state_read(serial_reader_t *in, bool apply);
 
 #endif

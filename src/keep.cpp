@@ -18,6 +18,7 @@
 #include "history.h"
 #include "notice.h"
 #include "replay.h"
+#include "serial.h"
 
 action_plain_t keep_action_save;
 action_plain_t keep_action_open;
@@ -255,4 +256,22 @@ void keep_actions_init(void) {
   action_plain_init(&keep_action_save, keep_save_plain, EVENT_TRIGGER_STATE_PRESSED);
   action_plain_init(&keep_action_open, keep_open_plain, EVENT_TRIGGER_STATE_PRESSED);
   keep_staged = false;
+}
+
+void keep_state_write(serial_writer_t *out) {
+  out->u8(keep_staged);
+  if (uint8_t *packed = keep_staged ? out->reserve(BOXFILE_PACKED) : nullptr)
+    boxfile_cells_pack(keep_cells, packed);
+}
+
+void keep_state_read(serial_reader_t *in, bool apply) {
+  const bool staged = in->flag("the staged box's flag is neither on nor off");
+  const uint8_t *packed = staged ? in->take(BOXFILE_PACKED) : nullptr;
+  in->check(!packed || boxfile_packed_named(packed, BOXFILE_PACKED),
+            "a cell of the staged box names no element");
+  if (!apply || !in->ok())
+    return;
+  keep_staged = staged;
+  if (staged)
+    boxfile_cells_unpack(packed, keep_cells);
 }

@@ -66,4 +66,13 @@ constexpr action_t *keep_action_open_ptr = &keep_action_open.action;
 /* Sets up the two actions; nothing staged. */
 void keep_actions_init(void);
 
+struct serial_writer_t;
+struct serial_reader_t;
+/* For a saved state: the box staged for the next open, if one is. Read
+   back, a staged cell naming no element is a fault (in->fault); with
+   `apply`, and nothing wrong, it is staged again (or nothing is). */
+constexpr size_t KEEP_STATE_BYTES = 1 + BOXFILE_PACKED;
+void keep_state_write(serial_writer_t *out);
+void keep_state_read(serial_reader_t *in, bool apply);
+
 #endif

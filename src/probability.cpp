@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "serial.h"
+
 constexpr int PROB_GENERATOR_END = PROB_GENERATOR_FRONT + PROB_GENERATOR_LINE;
 
 /* The C library's seeding: the words follow r[i] = 16807 * r[i-1] mod
@@ -151,6 +153,32 @@ void prob_seed(unsigned int seed) {
   prob_generator = prob_generator_seeded(seed);
   if (prob_producer == prob_generator_produce)
     prob_stream.next = &prob_generator.words[PROB_GENERATOR_END];
+}
+
+bool prob_generator_behind(void) {
+  return prob_producer == prob_generator_produce;
+}
+
+void prob_state_write(serial_writer_t *out) {
+  assert(prob_generator_behind());
+  for (uint32_t word : prob_generator.words)
+    out->u32(word);
+  out->u16((uint32_t)(prob_stream.next - prob_generator.words));
+}
+
+void prob_state_read(serial_reader_t *in, bool apply) {
+  const uint8_t *words = in->take(sizeof prob_generator.words);
+  const uint32_t place = in->u16();
+  /* any place in the line reads only the line; the end is a dry stream */
+  in->check(place <= (uint32_t)PROB_GENERATOR_END, "the random sequence stands outside its line");
+  if (!apply || !in->ok())
+    return;
+  assert(prob_generator_behind());
+  for (int i = 0; i < PROB_GENERATOR_END; i++)
+    prob_generator.words[i] = (uint32_t)words[4 * i] | (uint32_t)words[4 * i + 1] << 8 |
+                              (uint32_t)words[4 * i + 2] << 16 | (uint32_t)words[4 * i + 3] << 24;
+  prob_generator.next = PROB_GENERATOR_END;
+  prob_stream.next = &prob_generator.words[place];
 }
 
 /* Taking their addresses here emits one out-of-line definition of each

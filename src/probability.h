@@ -191,6 +191,21 @@ int prob_rand_source(void);
    srand(seed) followed by rand() calls. The producer behind the seam stays. */
 void prob_seed(unsigned int seed);
 
+/* Whether the shared generator is behind the seam (no test's producer). */
+bool prob_generator_behind(void);
+
+struct serial_writer_t;
+struct serial_reader_t;
+/* The sequence from here on, for a saved state: the generator's line and
+   where the stream stands in it. Only while the generator is behind the
+   seam (prob_generator_behind, asserted "prob_generator_behind()"). */
+constexpr size_t PROB_STATE_BYTES = PROB_STREAM_ALIGN + 2;
+void prob_state_write(serial_writer_t *out);
+/* Reads what prob_state_write wrote; with `apply`, and when nothing read
+   was wrong, the sequence goes on from there. A place outside the line is
+   a fault (in->fault). Asserts "prob_generator_behind()" when applying. */
+void prob_state_read(serial_reader_t *in, bool apply);
+
 /* numerator / denominator on the scale; asserts "numerator <= denominator".
    A constant expression where the arguments are, so tables can hold it. */
 constexpr prob_t prob_cons(uint32_t numerator, uint32_t denominator) {

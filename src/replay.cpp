@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "boxfile.h"
+#include "serial.h"
 #include "version.h"
 
 #ifndef TUMBLEGRIT_NO_ZLIB
@@ -78,7 +80,7 @@ uint32_t replay_checkpoint_hash(void) {
   return (uint32_t)(h ^ h >> 32);
 }
 
-static uint32_t replay_crc(const uint8_t *bytes, size_t size) {
+uint32_t replay_crc(const uint8_t *bytes, size_t size) {
 #ifndef TUMBLEGRIT_NO_ZLIB
   return (uint32_t)crc32(0, bytes, (uInt)size);
 #else
@@ -776,4 +778,56 @@ bool replay_checkpoint(int frame, uint32_t *hash_dst) {
     return false;
   *hash_dst = r.checkpoint;
   return true;
+}
+
+/* ---- in a saved state ---- */
+
+/* The loaded replay's own checksum, its last four bytes: which replay it is. */
+static uint32_t loaded_crc(void) {
+  const uint8_t *c = loaded.bytes + loaded.size - 4;
+  return loaded.size
+             ? (uint32_t)c[0] | (uint32_t)c[1] << 8 | (uint32_t)c[2] << 16 | (uint32_t)c[3] << 24
+             : 0;
+}
+
+void replay_state_write(serial_writer_t *out) {
+  out->u8(replay_playing_flag);
+  out->i32(replay_frame);
+  out->u32((uint32_t)loaded.size);
+  out->u32(loaded_crc());
+  for (const replay_cursor_t *c : {&cursor_events, &cursor_boxes, &cursor_checkpoints}) {
+    out->u32((uint32_t)c->pos);
+    out->i32(c->frame);
+    out->i32(c->cell_x);
+    out->i32(c->cell_y);
+  }
+}
+
+void replay_state_read(serial_reader_t *in, bool apply) {
+  const bool playing = in->flag("the replay's flag is neither on nor off");
+  const int frame = in->i32();
+  const uint32_t size = in->u32(), crc = in->u32();
+  replay_cursor_t cursors[3];
+  for (replay_cursor_t &c : cursors) {
+    c.pos = in->u32();
+    c.frame = in->i32();
+    c.cell_x = in->i32();
+    c.cell_y = in->i32();
+  }
+  if (playing) {
+    in->check(loaded.size && size == loaded.size && crc == loaded_crc(),
+              "it was saved while another replay played");
+    for (const replay_cursor_t &c : cursors)
+      in->check(c.pos >= loaded.records && c.pos <= records_end(),
+                "a replay's reader stands outside its records");
+  }
+  if (!apply || !in->ok())
+    return;
+  replay_playing_flag = playing;
+  replay_frame = frame;
+  if (playing) {
+    cursor_events = cursors[0];
+    cursor_boxes = cursors[1];
+    cursor_checkpoints = cursors[2];
+  }
 }

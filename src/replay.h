@@ -97,6 +97,9 @@ struct replay_event_t {
   uint8_t control_kind, control_arg; /* MOUSE on a control */
 };
 
+/* zlib's CRC-32 of `size` bytes, which a replay file ends with (the page's
+   build has it from its stb headers). */
+uint32_t replay_crc(const uint8_t *bytes, size_t size);
 /* The grid hash of the tests' harness: FNV-1a over every byte of every cell
    of the bordered grid, marks included. */
 uint64_t replay_grid_hash(void);
@@ -173,5 +176,17 @@ bool replay_next_box(uint8_t *cells_dst);
 /* The checkpoint hash recorded after `frame` into *hash_dst; false when
    that frame has none. Call once per frame, in order. */
 bool replay_checkpoint(int frame, uint32_t *hash_dst);
+
+struct serial_writer_t;
+struct serial_reader_t;
+/* For a saved state: whether a replay plays, the frame, which replay (its
+   size and checksum) and where its three readers stand. Read back, a
+   replay playing that is not the one loaded now, or a reader outside its
+   records, is a fault (in->fault); with `apply`, and nothing wrong, the
+   replay goes on from there. A recording is not in it (a state is not
+   saved while one runs). */
+constexpr size_t REPLAY_STATE_BYTES = 1 + 4 + 4 + 4 + 3 * 16;
+void replay_state_write(serial_writer_t *out);
+void replay_state_read(serial_reader_t *in, bool apply);
 
 #endif

@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 #include "color.h"
+#include "serial.h"
 #include "utils.h"
 
 sandbox_element_t elements[ELEMENTS_MAX];
@@ -705,6 +707,72 @@ void sandbox_edges_clear(void) {
   }
 }
 
+/* ---- the box in a saved state ---- */
+
+/* The reaction direction tables' first order; the passes only reorder them. */
+static constexpr vect_t directions_normal[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+static constexpr vect_t directions_diagonal[4] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+
+constexpr uint8_t STATE_CELL_TRANSFORMED = 0x40, STATE_CELL_MOVED = 0x80;
+constexpr uint8_t STATE_CELL_INDEX = 0x0f;
+
+void sandbox_state_write(serial_writer_t *out) {
+  uint8_t *cells = out->reserve(SANDBOX_CELLS);
+  if (cells)
+    for (int i = 0; i < SANDBOX_CELLS; i++) {
+      const particle_t p = sandbox[i];
+      cells[i] = (uint8_t)((particle_element_index(p) & STATE_CELL_INDEX) |
+                           (p & PARTICLE_TRANSFORMED_BIT ? STATE_CELL_TRANSFORMED : 0) |
+                           (p & PARTICLE_MOVED_BIT ? STATE_CELL_MOVED : 0));
+    }
+  for (const vect_t *table : {normal_directions, diagonal_directions})
+    for (int i = 0; i < 4; i++) {
+      out->u8((uint8_t)(int8_t)table[i].x);
+      out->u8((uint8_t)(int8_t)table[i].y);
+    }
+}
+
+/* Whether `table` holds the four steps of `own` in some order. */
+static bool directions_permuted(const vect_t *table, const vect_t *own) {
+  for (int i = 0; i < 4; i++) {
+    int found = 0;
+    for (int j = 0; j < 4; j++)
+      found += table[j].x == own[i].x && table[j].y == own[i].y;
+    if (found != 1)
+      return false;
+  }
+  return true;
+}
+
+void sandbox_state_read(serial_reader_t *in, bool apply) {
+  const uint8_t *cells = in->take(SANDBOX_CELLS);
+  bool named = cells != nullptr;
+  for (int i = 0; named && i < SANDBOX_CELLS; i++)
+    named = (cells[i] & ~(STATE_CELL_INDEX | STATE_CELL_TRANSFORMED | STATE_CELL_MOVED)) == 0 &&
+            (cells[i] & STATE_CELL_INDEX) < ELEMENTS_MAX;
+  in->check(named, "a cell of the box names no element");
+  vect_t tables[2][4];
+  for (vect_t *table : tables)
+    for (int i = 0; i < 4; i++) {
+      table[i].x = (int8_t)in->u8();
+      table[i].y = (int8_t)in->u8();
+    }
+  in->check(directions_permuted(tables[0], directions_normal) &&
+                directions_permuted(tables[1], directions_diagonal),
+            "the reactions' directions are not theirs");
+  if (!apply || !in->ok())
+    return;
+  for (int i = 0; i < SANDBOX_CELLS; i++)
+    sandbox[i] = (particle_t)(cells[i] & STATE_CELL_INDEX) |
+                 (cells[i] & STATE_CELL_TRANSFORMED ? PARTICLE_TRANSFORMED_BIT : 0) |
+                 (cells[i] & STATE_CELL_MOVED ? PARTICLE_MOVED_BIT : 0);
+  memcpy(normal_directions, tables[0], sizeof tables[0]);
+  memcpy(diagonal_directions, tables[1], sizeof tables[1]);
+  for (sandbox_sector_t &sector : sandbox_sectors)
+    sector.dirty_flag = 1;
+  sandbox_sectors_update();
+}
+
 static void scan_reactions_init(void);
 
 void sandbox_init(void) {
@@ -869,10 +937,8 @@ void sandbox_particle_swap(int x1, int y1, int x2, int y2) {
 /* ---- reactions ---- */
 
 void neighbourhood_directions_init(void) {
-  static const vect_t normal[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
-  static const vect_t diagonal[4] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
-  memcpy(normal_directions, normal, sizeof normal);
-  memcpy(diagonal_directions, diagonal, sizeof diagonal);
+  memcpy(normal_directions, directions_normal, sizeof directions_normal);
+  memcpy(diagonal_directions, directions_diagonal, sizeof directions_diagonal);
 }
 
 template <typename stream_t>

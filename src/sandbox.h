@@ -298,6 +298,18 @@ void sandbox_clear(void);
 /* Empties the border ring; marks no sector. */
 void sandbox_edges_clear(void);
 
+struct serial_writer_t;
+struct serial_reader_t;
+/* The box for a saved state: every cell of the bordered grid a byte (its
+   element index, the transformed mark in bit 6, the moved mark in bit 7)
+   and the reaction direction tables' order. Read back, a byte naming no
+   element, or an order that is not one of the tables' own, is a fault
+   (in->fault); with `apply`, and nothing wrong, the grid is the state's and
+   every sector is recounted from it (clean, as between frames). */
+constexpr size_t SANDBOX_STATE_BYTES = SANDBOX_CELLS + 2 * 4 * 2;
+void sandbox_state_write(serial_writer_t *out);
+void sandbox_state_read(serial_reader_t *in, bool apply);
+
 /* The module's start state: the element table filled (colours packed by
    color_map, so in the host's picture layout once the host has handed its
    mapping in), an empty field and border, every sector clean and the

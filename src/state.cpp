@@ -1,0 +1,298 @@
+#include "state.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+
+#include "controls.h"
+#include "display.h"
+#include "emitter.h"
+#include "eventhandler.h"
+#include "game.h"
+#include "gp2xbuttons.h"
+#include "gp2xkeyboard.h"
+#include "gp2xstick.h"
+#include "history.h"
+#include "keep.h"
+#include "panel.h"
+#include "pause.h"
+#include "pen.h"
+#include "probability.h"
+#include "replay.h"
+#include "sandbox.h"
+#include "serial.h"
+#include "toolbar.h"
+
+/* ---- the sections of the modules whose records are in their headers ---- */
+
+constexpr size_t PEN_STATE_BYTES = 4 + 4 + 4 + 1 + 3;
+
+static void pen_state_write(serial_writer_t *out) {
+  out->i32(pen.x);
+  out->i32(pen.y);
+  out->i32(pen.radius);
+  out->u8((uint32_t)(pen.paint_element - elements));
+  out->u8(pen.draw_flag);
+  out->u8(pen.pressed_flag);
+  out->u8(pen.erase_flag);
+}
+
+static void pen_state_read(serial_reader_t *in, bool apply) {
+  const int x = in->i32(), y = in->i32(), radius = in->i32();
+  const uint32_t element = in->u8();
+  const uint8_t draw = in->flag("the pen's flags are neither on nor off");
+  const uint8_t pressed = in->flag("the pen's flags are neither on nor off");
+  const uint8_t erase = in->flag("the pen's flags are neither on nor off");
+  in->check(x >= 0 && x < SANDBOX_WIDTH && y >= 0 && y < SANDBOX_HEIGHT, "the pen is off the box");
+  in->check(radius >= 1 && radius <= PEN_RADIUS_MAX, "the pen's radius is out of range");
+  in->check(element < ELEMENTS_MAX, "the pen paints no element");
+  if (!apply || !in->ok())
+    return;
+  pen.x = x;
+  pen.y = y;
+  pen.radius = radius;
+  pen.paint_element = &elements[element];
+  pen.draw_flag = draw;
+  pen.pressed_flag = pressed;
+  pen.erase_flag = erase;
+}
+
+/* The stick, the arrow keys standing in for it, and the console's chords. */
+constexpr size_t STICK_STATE_BYTES = 4 + 4 + 4 + 1 + 1 + 1 + CONTROLS_CHORD_BUTTONS;
+
+static void stick_state_write(serial_writer_t *out) {
+  out->u32(stick_direction);
+  out->i32(cursor_velocity_x);
+  out->i32(cursor_velocity_y);
+  out->u8(gp2x_keyboard_arrows.held_bits);
+  out->u8((uint8_t)(int8_t)gp2x_keyboard_arrows.button);
+  out->u8(controls_chord_held_bits);
+  for (const controls_chord_action_t &chord : controls_chord_actions)
+    out->u8(chord.routed_flag);
+}
+
+static void stick_state_read(serial_reader_t *in, bool apply) {
+  const uint32_t direction = in->u32();
+  const int vx = in->i32(), vy = in->i32();
+  const uint8_t arrows = in->u8();
+  const int arrows_button = (int8_t)in->u8();
+  const uint8_t chords = in->u8();
+  uint8_t routed[CONTROLS_CHORD_BUTTONS];
+  for (uint8_t &flag : routed)
+    flag = in->flag("a chord's flag is neither on nor off");
+  in->check(direction <= 0xff, "the stick holds no such direction");
+  in->check(vx >= -cursor_speed && vx <= cursor_speed && vy >= -cursor_speed && vy <= cursor_speed,
+            "the stick moves faster than it can");
+  in->check(arrows <= 0x0f &&
+                (arrows_button == GP2X_BUTTON_NONE || gp2x_button_is_direction(arrows_button)),
+            "the arrow keys hold no such direction");
+  in->check(chords <= 3, "the chord holds no such button");
+  if (!apply || !in->ok())
+    return;
+  stick_direction = direction;
+  cursor_velocity_x = vx;
+  cursor_velocity_y = vy;
+  gp2x_keyboard_arrows.held_bits = arrows;
+  gp2x_keyboard_arrows.button = arrows_button;
+  controls_chord_held_bits = chords;
+  for (int i = 0; i < CONTROLS_CHORD_BUTTONS; i++)
+    controls_chord_actions[i].routed_flag = routed[i];
+}
+
+/* The emitters' switches and flows, pause, and the help and the hint. */
+constexpr size_t SWITCHES_STATE_BYTES = EMITTERS_COUNT * 5 + 2 + 1 + 4;
+
+static void switches_state_write(serial_writer_t *out) {
+  for (const emitter_placement_t &p : emitter_placements) {
+    out->u8(p.emitter_ptr->enabled_flag);
+    out->f32(p.emitter_ptr->flow);
+  }
+  out->u8(pause_flag);
+  out->u8(pause_step_flag);
+  out->u8(toolbar_help_flag);
+  out->i32(toolbar_hint_frames);
+}
+
+static void switches_state_read(serial_reader_t *in, bool apply) {
+  uint8_t enabled[EMITTERS_COUNT];
+  float flow[EMITTERS_COUNT];
+  for (int i = 0; i < EMITTERS_COUNT; i++) {
+    enabled[i] = in->flag("an emitter is neither on nor off");
+    flow[i] = in->f32();
+    in->check(flow[i] >= 0.0f && flow[i] <= 1.0f, "an emitter's flow is out of range");
+  }
+  const uint8_t paused = in->flag("pause is neither on nor off");
+  const uint8_t step = in->flag("the step is neither on nor off");
+  const uint8_t help = in->flag("the help is neither shown nor hidden");
+  const int hint = in->i32();
+  in->check(hint >= 0 && hint <= TOOLBAR_HINT_FRAMES, "the hint shows too long");
+  if (!apply || !in->ok())
+    return;
+  for (int i = 0; i < EMITTERS_COUNT; i++) {
+    emitter_placements[i].emitter_ptr->enabled_flag = enabled[i];
+    emitter_placements[i].emitter_ptr->flow = flow[i];
+  }
+  pause_flag = paused;
+  pause_step_flag = step;
+  toolbar_help_flag = help;
+  toolbar_hint_frames = hint;
+}
+
+/* ---- the table ---- */
+
+struct state_section_t {
+  char tag[5];
+  size_t bytes_max;
+  void (*write)(serial_writer_t *out);
+  void (*read)(serial_reader_t *in, bool apply);
+};
+
+// clang-format off
+static constexpr state_section_t state_sections[] = {
+  /* tag     most bytes                 write                     read */
+  {"GAME",   GAME_STATE_BYTES,          game_state_write,         game_state_read},
+  {"RAND",   PROB_STATE_BYTES,          prob_state_write,         prob_state_read},
+  {"GRID",   SANDBOX_STATE_BYTES,       sandbox_state_write,      sandbox_state_read},
+  {"SWCH",   SWITCHES_STATE_BYTES,      switches_state_write,     switches_state_read},
+  {"PEN_",   PEN_STATE_BYTES,           pen_state_write,          pen_state_read},
+  {"STIK",   STICK_STATE_BYTES,         stick_state_write,        stick_state_read},
+  {"EVNT",   EVENTHANDLER_STATE_BYTES,  eventhandler_state_write, eventhandler_state_read},
+  {"UNDO",   HISTORY_STATE_BYTES,       history_state_write,      history_state_read},
+  {"KEEP",   KEEP_STATE_BYTES,          keep_state_write,         keep_state_read},
+  {"RPLY",   REPLAY_STATE_BYTES,        replay_state_write,       replay_state_read},
+};
+// clang-format on
+static constexpr char STATE_HOST_TAG[5] = "HOST";
+
+size_t state_size_max(size_t host_size) {
+  size_t size = STATE_HEADER_SIZE + STATE_SECTION_HEAD + host_size;
+  for (const state_section_t &section : state_sections)
+    size += STATE_SECTION_HEAD + section.bytes_max;
+  return size;
+}
+
+static void state_fail(char *message, size_t message_size, const char *why) {
+  snprintf(message, message_size, "%s", why);
+}
+
+static void le32_put(uint8_t *at, uint32_t value) {
+  for (int i = 0; i < 4; i++)
+    at[i] = (uint8_t)(value >> (8 * i));
+}
+
+static uint32_t le32_get(const uint8_t *at) {
+  return (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+}
+
+size_t state_save(uint8_t *dst, size_t size, const void *host, size_t host_size, char *message,
+                  size_t message_size) {
+  if (size < state_size_max(host_size)) {
+    state_fail(message, message_size, "no room for a state");
+    return 0;
+  }
+  if (replay_recording()) {
+    state_fail(message, message_size, "a recording runs");
+    return 0;
+  }
+  if (!prob_generator_behind()) {
+    state_fail(message, message_size, "the random sequence is not the game's");
+    return 0;
+  }
+  serial_writer_t out{dst + STATE_HEADER_SIZE, dst + size, false};
+  for (const state_section_t &section : state_sections) {
+    uint8_t *head = out.reserve(STATE_SECTION_HEAD);
+    section.write(&out);
+    const size_t written = (size_t)(out.at - head) - STATE_SECTION_HEAD;
+    /* the room reserved is the sum of these: a section larger than its row
+       says would run into the next game's room */
+    assert(written <= section.bytes_max);
+    memcpy(head, section.tag, 4);
+    le32_put(head + 4, (uint32_t)written);
+  }
+  out.bytes(STATE_HOST_TAG, 4);
+  out.u32((uint32_t)host_size);
+  out.bytes(host, host_size);
+  const size_t payload = (size_t)(out.at - dst) - STATE_HEADER_SIZE;
+  memcpy(dst, STATE_MAGIC, sizeof STATE_MAGIC);
+  dst[8] = STATE_VERSION;
+  dst[9] = dst[10] = dst[11] = 0;
+  le32_put(dst + 12, (uint32_t)payload);
+  le32_put(dst + 16, replay_crc(dst + STATE_HEADER_SIZE, payload));
+  memset(out.at, 0, (size_t)(dst + size - out.at));
+  return STATE_HEADER_SIZE + payload;
+}
+
+/* Reads every section once: checking only, or (`apply`) putting each back.
+   The sections' bytes lie at `payload`; the host's are left at *host. */
+static bool state_sections_read(const uint8_t *payload, size_t size, bool apply,
+                                const uint8_t **host, size_t host_size, char *message,
+                                size_t message_size) {
+  serial_reader_t in{payload, payload + size, nullptr};
+  for (const state_section_t &section : state_sections) {
+    const uint8_t *head = in.take(STATE_SECTION_HEAD);
+    const size_t length = head ? le32_get(head + 4) : 0;
+    if (!head || memcmp(head, section.tag, 4) != 0 || length > section.bytes_max ||
+        length > (size_t)(in.end - in.at)) {
+      snprintf(message, message_size, "damaged: no %s section where it belongs", section.tag);
+      return false;
+    }
+    serial_reader_t fields{in.at, in.at + length, nullptr};
+    section.read(&fields, apply);
+    if (fields.ok() && fields.at != fields.end)
+      fields.check(false, "it is longer than its fields");
+    if (!fields.ok()) {
+      snprintf(message, message_size, "%s: %s", section.tag, fields.fault);
+      return false;
+    }
+    in.at = fields.end;
+  }
+  const uint8_t *head = in.take(STATE_SECTION_HEAD);
+  if (!head || memcmp(head, STATE_HOST_TAG, 4) != 0 || le32_get(head + 4) != host_size ||
+      (size_t)(in.end - in.at) != host_size) {
+    snprintf(message, message_size, "saved by another kind of host");
+    return false;
+  }
+  *host = in.at;
+  return true;
+}
+
+bool state_load(const uint8_t *src, size_t size, void *host_dst, size_t host_size, char *message,
+                size_t message_size) {
+  if (size < STATE_HEADER_SIZE || memcmp(src, STATE_MAGIC, sizeof STATE_MAGIC) != 0) {
+    state_fail(message, message_size, "not a state of this game");
+    return false;
+  }
+  if (src[8] != STATE_VERSION) {
+    snprintf(message, message_size, "a state of format %d; this game reads format %d", src[8],
+             STATE_VERSION);
+    return false;
+  }
+  const size_t payload = le32_get(src + 12);
+  if (payload > size - STATE_HEADER_SIZE) {
+    state_fail(message, message_size, "truncated");
+    return false;
+  }
+  if (replay_crc(src + STATE_HEADER_SIZE, payload) != le32_get(src + 16)) {
+    state_fail(message, message_size, "damaged: its checksum does not match");
+    return false;
+  }
+  if (replay_recording()) {
+    state_fail(message, message_size, "a recording runs");
+    return false;
+  }
+  if (!prob_generator_behind()) {
+    state_fail(message, message_size, "the random sequence is not the game's");
+    return false;
+  }
+  const uint8_t *host = nullptr;
+  if (!state_sections_read(src + STATE_HEADER_SIZE, payload, false, &host, host_size, message,
+                           message_size))
+    return false;
+  /* all of it checked: putting it back cannot fail half way */
+  state_sections_read(src + STATE_HEADER_SIZE, payload, true, &host, host_size, message,
+                      message_size);
+  memcpy(host_dst, host, host_size);
+  display_overdrawn();
+  panel_init();
+  return true;
+}
