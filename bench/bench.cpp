@@ -31,7 +31,12 @@
 #include "pen.h"
 #include "play.h"
 #include "scenes.h"
+#ifndef TUMBLEGRIT_BENCH_NO_WINDOW
 #include "window.h"
+#else
+/* a libretro core's build: the frames alone, beside the core's own */
+static void window_present(void) {}
+#endif
 
 /* With a window scaled by --scale, each frame is also shown in it. */
 static bool bench_present = false;
@@ -43,12 +48,25 @@ static bool bench_video(int scale) {
   headless_start(0);
   if (!scale)
     return true;
+#ifdef TUMBLEGRIT_BENCH_NO_WINDOW
+  return false;
+#else
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0 || !window_open(scale, 0))
     return false;
   color_map_set(window_color);
   bench_present = true;
   return true;
+#endif
+}
+
+/* Why bench_video gave no picture. */
+static const char *bench_video_why(void) {
+#ifdef TUMBLEGRIT_BENCH_NO_WINDOW
+  return "no window in a libretro core's build";
+#else
+  return SDL_GetError();
+#endif
 }
 
 /* The frames and nothing else, kept out of line under a plain C name so that
@@ -199,7 +217,7 @@ int main(int argc, char **argv) {
   }
 
   if (!bench_video(scale)) {
-    fprintf(stderr, "bench: no video: %s\n", SDL_GetError());
+    fprintf(stderr, "bench: no video: %s\n", bench_video_why());
     return 1;
   }
 

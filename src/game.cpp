@@ -221,22 +221,32 @@ int game_replay_frame(int now) {
   return 1;
 }
 
-int game_replay_report(const game_replay_result_t *r, FILE *out) {
+bool game_replay_report_text(const game_replay_result_t *r, char *text_dst, size_t size) {
   /* a box that differed on the way is a mismatch even where it ends alike */
   const bool match =
       r->frames == replay_frames() && r->hash == replay_final_hash() && !r->first_differing;
-  fprintf(out, "replay: %d of %d frames, final hash %016llx, recorded %016llx: %s", r->frames,
-          replay_frames(), (unsigned long long)r->hash, (unsigned long long)replay_final_hash(),
-          match ? "match" : "mismatch");
+  int n =
+      snprintf(text_dst, size, "replay: %d of %d frames, final hash %016llx, recorded %016llx: %s",
+               r->frames, replay_frames(), (unsigned long long)r->hash,
+               (unsigned long long)replay_final_hash(), match ? "match" : "mismatch");
+  const size_t used = n > 0 && (size_t)n < size ? (size_t)n : size - 1;
   if (r->frames < replay_frames())
-    fprintf(out, ", stopped early");
+    snprintf(text_dst + used, size - used, ", stopped early");
   else if (r->first_differing)
-    fprintf(out, ", first differing at frame %d (the frames up to %d matched)", r->first_differing,
-            r->last_matching);
+    snprintf(text_dst + used, size - used,
+             ", first differing at frame %d (the frames up to %d matched)", r->first_differing,
+             r->last_matching);
   else if (!match)
-    fprintf(out, ", first differing after frame %d (the last checkpoint, which matched)",
-            r->last_matching);
-  fprintf(out, "\n");
+    snprintf(text_dst + used, size - used,
+             ", first differing after frame %d (the last checkpoint, which matched)",
+             r->last_matching);
+  return match;
+}
+
+int game_replay_report(const game_replay_result_t *r, FILE *out) {
+  char text[GAME_REPLAY_REPORT_SIZE];
+  const bool match = game_replay_report_text(r, text, sizeof text);
+  fprintf(out, "%s\n", text);
   fflush(out);
   return match ? 0 : 1;
 }

@@ -118,6 +118,10 @@ int game_replay_frame(int now);
    and "match" or "mismatch" with the first differing frame. Returns the
    exit status: 0 on a match, 1 otherwise. */
 int game_replay_report(const game_replay_result_t *result, FILE *out);
+/* The same line, without its newline, into `text_dst` (`size` bytes, at
+   least 1; GAME_REPLAY_REPORT_SIZE holds any), cut to fit; true on a match. */
+constexpr size_t GAME_REPLAY_REPORT_SIZE = 192;
+bool game_replay_report_text(const game_replay_result_t *result, char *text_dst, size_t size);
 
 struct serial_writer_t;
 struct serial_reader_t;

@@ -26,9 +26,33 @@ action_plain_t keep_action_open;
 static uint8_t keep_cells[BOXFILE_CELLS];
 static bool keep_staged = false;
 
+/* The folder a host named (keep_place_set), in place of the platform's. */
+static char keep_place[KEEP_PATH_SIZE];
+static bool keep_place_named = false;
+
+void keep_place_set(const char *directory) {
+  keep_place_named = directory != nullptr;
+  snprintf(keep_place, sizeof keep_place, "%s", directory ? directory : "");
+}
+
+/* Why the folder has no name. */
+static const char *keep_directory_missing(void) {
+  return keep_place_named ? "no folder to keep boxes in (the frontend names no save folder)"
+                          : "no folder to keep boxes in (HOME is not set)";
+}
+
+/* The platform's folder (below), where no host named one. */
+static bool keep_directory_own(char *dst, size_t size);
+
+bool keep_directory(char *dst, size_t size) {
+  if (keep_place_named)
+    return keep_place[0] && snprintf(dst, size, "%s", keep_place) < (int)size;
+  return keep_directory_own(dst, size);
+}
+
 #if defined(__arm__)
 /* The handheld: beside the game's binary. */
-bool keep_directory(char *dst, size_t size) {
+static bool keep_directory_own(char *dst, size_t size) {
   char exe[KEEP_PATH_SIZE];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0)
@@ -41,7 +65,7 @@ bool keep_directory(char *dst, size_t size) {
 }
 static const bool keep_slot_flag = true;
 #else
-bool keep_directory(char *dst, size_t size) {
+static bool keep_directory_own(char *dst, size_t size) {
   const char *data = getenv("XDG_DATA_HOME");
   int n;
   if (data && data[0] == '/') /* a relative one is to be ignored */
@@ -59,7 +83,7 @@ static const bool keep_slot_flag = false;
    reason. */
 static bool keep_directory_make(char *dir, char *message, size_t message_size) {
   if (!keep_directory(dir, KEEP_PATH_SIZE)) {
-    snprintf(message, message_size, "no folder to keep boxes in (HOME is not set)");
+    snprintf(message, message_size, "%s", keep_directory_missing());
     return false;
   }
   for (char *p = dir + 1;; p++) {
@@ -83,7 +107,7 @@ bool keep_save(int scale, char *message, size_t message_size) {
   if (!keep_directory_make(dir, message, message_size))
     return false;
   char path[KEEP_PATH_SIZE];
-  if (keep_slot_flag) {
+  if (keep_slot_flag && !keep_place_named) {
     snprintf(path, sizeof path, "%s/slot.png", dir);
     if (!boxfile_write(path, scale, true, message, message_size))
       return false;
@@ -115,10 +139,10 @@ bool keep_save(int scale, char *message, size_t message_size) {
 static bool keep_latest_find(char *path, char *message, size_t message_size) {
   char dir[KEEP_PATH_SIZE];
   if (!keep_directory(dir, sizeof dir)) {
-    snprintf(message, message_size, "no folder to keep boxes in (HOME is not set)");
+    snprintf(message, message_size, "%s", keep_directory_missing());
     return false;
   }
-  if (keep_slot_flag) {
+  if (keep_slot_flag && !keep_place_named) {
     snprintf(path, KEEP_PATH_SIZE, "%s/slot.png", dir);
     return true;
   }

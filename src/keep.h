@@ -5,9 +5,11 @@
 **
 ** The folder: on the desktop $XDG_DATA_HOME/tumblegrit (~/.local/share/
 ** tumblegrit when unset), made with mode 0700 when missing; on the handheld
-** (the ARM build) the game's own directory. A desktop save gets a new
-** date-and-time name (box-2026-12-16-163501.png, a suffix -2, -3 ... when
-** taken) and never overwrites; the handheld has one slot, slot.png. The box
+** (the ARM build) the game's own directory; where a host names one, there
+** (the libretro core's: tumblegrit/ in its frontend's save folder). A
+** desktop save gets a new date-and-time name (box-2026-12-16-163501.png, a
+** suffix -2, -3 ... when taken) and never overwrites; so does a save in a
+** folder a host named; the handheld has one slot, slot.png. The box
 ** at exit goes to last.png at scale 1, through a temporary file renamed over
 ** it, so a failed write leaves the old one.
 **
@@ -30,6 +32,11 @@ constexpr int KEEP_PATH_SIZE = 1024;
 
 /* The folder's path into `dst`; false when it cannot be named (no HOME). */
 bool keep_directory(char *dst, size_t size);
+/* The folder a host names for the boxes in place of the platform's (the
+   libretro core: in its frontend's save folder), with dated names as on
+   the desktop, never the handheld's slot; "" names none, so saving and
+   opening fail saying so; null gives the platform's back. */
+void keep_place_set(const char *directory);
 
 /* Each of these fails the same way: false, with one line saying why in
    `message` (`message_size` bytes, cut to fit). */

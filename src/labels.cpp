@@ -30,7 +30,7 @@ static const uint8_t *label_mask(SDL_Surface *rendered, size_t *used) {
   return mask;
 }
 
-bool labels_render(void) {
+bool labels_render(labels_text_t text) {
   static int rendered_already = -1;
   if (rendered_already >= 0)
     return rendered_already;
@@ -54,10 +54,10 @@ bool labels_render(void) {
   char buffer[64];
   size_t used = 0;
   for (int id = 0; id < TOOLBAR_LABELS; id++) {
-    const char *text = toolbar_label_text(id, buffer, sizeof buffer);
-    if (!text || !*text)
+    const char *words = (text ? text : toolbar_label_text)(id, buffer, sizeof buffer);
+    if (!words || !*words)
       continue;
-    SDL_Surface *rendered = TTF_RenderUTF8_Blended(font, text, ink);
+    SDL_Surface *rendered = TTF_RenderUTF8_Blended(font, words, ink);
     if (!rendered)
       continue;
     if (const uint8_t *mask = label_mask(rendered, &used))

@@ -14,6 +14,8 @@
 #ifndef TUMBLEGRIT_LABELS_H
 #define TUMBLEGRIT_LABELS_H
 
+#include <cstddef>
+
 constexpr int LABELS_FONT_SIZE = 9;
 
 /* The font files looked for, first found first: Debian's fonts-dejavu-core,
@@ -26,8 +28,12 @@ inline constexpr const char *labels_fonts[] = {
     "/usr/local/share/fonts/DejaVuSans.ttf",
 };
 
+/* The words of label `id`, as toolbar_label_text gives them. */
+typedef const char *(*labels_text_t)(int id, char *buffer, size_t size);
+
 /* Renders every label and hands it to the panel, the first time; false,
-   with the line on standard error, when no font could be opened. */
-bool labels_render(void);
+   with the line on standard error, when no font could be opened. The words
+   are `text`'s (null: the toolbar's own, toolbar_label_text). */
+bool labels_render(labels_text_t text = nullptr);
 
 #endif

@@ -20,6 +20,11 @@ void panel_label_set(int id, const uint8_t *mask, int w, int h) {
   labels_any = labels_any || mask;
 }
 
+panel_label_t panel_label_get(int id) {
+  assert(id >= 0 && id < TOOLBAR_LABELS);
+  return labels[id];
+}
+
 bool panel_labels_set(void) {
   return labels_any;
 }

@@ -35,6 +35,9 @@ struct panel_label_t {
 void panel_label_set(int id, const uint8_t *mask, int w, int h);
 /* Whether the host has set any label. */
 bool panel_labels_set(void);
+/* Label `id` as set (below TOOLBAR_LABELS, asserted); a null mask where
+   none was. */
+panel_label_t panel_label_get(int id);
 
 /* Paints what shows over the box this frame into the box's picture: the
    help or the hint, and the panel where it has no room beside the box while

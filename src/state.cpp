@@ -256,8 +256,8 @@ static bool state_sections_read(const uint8_t *payload, size_t size, bool apply,
   return true;
 }
 
-bool state_load(const uint8_t *src, size_t size, void *host_dst, size_t host_size, char *message,
-                size_t message_size) {
+bool state_load(const uint8_t *src, size_t size, void *host_dst, size_t host_size,
+                state_host_check_t host_fits, char *message, size_t message_size) {
   if (size < STATE_HEADER_SIZE || memcmp(src, STATE_MAGIC, sizeof STATE_MAGIC) != 0) {
     state_fail(message, message_size, "not a state of this game");
     return false;
@@ -288,6 +288,10 @@ bool state_load(const uint8_t *src, size_t size, void *host_dst, size_t host_siz
   if (!state_sections_read(src + STATE_HEADER_SIZE, payload, false, &host, host_size, message,
                            message_size))
     return false;
+  if (const char *why = host_fits ? host_fits(host) : nullptr) {
+    snprintf(message, message_size, "%s", why);
+    return false;
+  }
   /* all of it checked: putting it back cannot fail half way */
   state_sections_read(src + STATE_HEADER_SIZE, payload, true, &host, host_size, message,
                       message_size);

@@ -55,10 +55,13 @@ size_t state_save(uint8_t *dst, size_t size, const void *host, size_t host_size,
    and the host's bytes into `host_dst` (`host_size`, which must be the
    saved host's). False, with why in `message`, the game and `host_dst`
    untouched, when the state is not this game's (magic, version), is
-   damaged or truncated (size, checksum), or holds anything the game cannot
-   (a field out of range, another replay's place). On success the picture
-   is drawn afresh at the next frame. Call between frames. */
-bool state_load(const uint8_t *src, size_t size, void *host_dst, size_t host_size, char *message,
-                size_t message_size);
+   damaged or truncated (size, checksum), holds anything the game cannot (a
+   field out of range, another replay's place), or, with `host_fits`, the
+   host's bytes are not what it can go on from (it says why, or returns
+   null when they are). On success the picture is drawn afresh at the next
+   frame. Call between frames. */
+typedef const char *(*state_host_check_t)(const void *host);
+bool state_load(const uint8_t *src, size_t size, void *host_dst, size_t host_size,
+                state_host_check_t host_fits, char *message, size_t message_size);
 
 #endif

@@ -50,7 +50,7 @@ std::vector<uint8_t> state_save_now(const host_t &host = {}) {
 bool state_load_now(const std::vector<uint8_t> &bytes, host_t *host, std::string *why = nullptr) {
   char message[STATE_MESSAGE_SIZE] = "";
   const bool loaded =
-      state_load(bytes.data(), bytes.size(), host, sizeof *host, message, sizeof message);
+      state_load(bytes.data(), bytes.size(), host, sizeof *host, nullptr, message, sizeof message);
   if (why)
     *why = message;
   return loaded;
@@ -405,16 +405,26 @@ INSTANTIATE_TEST_SUITE_P(Spoilt, StateRefused, ::testing::ValuesIn(refusals),
                            return std::string(info.param.name);
                          });
 
-/* A host that keeps other bytes than the state's is another kind of host. */
+/* A host that keeps other bytes than the state's is another kind of host;
+   a host can refuse its own bytes, and nothing is put back. */
 TEST(State, AStateOfAnotherKindOfHostIsRefused) {
   play_start(3);
   play_frame(1);
   const std::vector<uint8_t> saved = state_save_now();
   uint8_t other[4];
   char message[STATE_MESSAGE_SIZE];
-  EXPECT_FALSE(
-      state_load(saved.data(), saved.size(), other, sizeof other, message, sizeof message));
+  EXPECT_FALSE(state_load(saved.data(), saved.size(), other, sizeof other, nullptr, message,
+                          sizeof message));
   EXPECT_STREQ(message, "saved by another kind of host");
+  /* the host's own bytes are its to judge, before anything is put back */
+  play_frame(2);
+  const std::vector<uint8_t> now = state_save_now();
+  host_t host = {};
+  const auto refuse = [](const void *) -> const char * { return "saved with other content"; };
+  EXPECT_FALSE(
+      state_load(saved.data(), saved.size(), &host, sizeof host, refuse, message, sizeof message));
+  EXPECT_STREQ(message, "saved with other content");
+  EXPECT_EQ(state_save_now(), now);
 }
 
 /* The room a host reserves holds a state with every undo step kept and a

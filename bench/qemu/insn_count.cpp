@@ -1,7 +1,8 @@
 /*
 ** insn_count — a qemu TCG plugin (qemu-user, 32-bit ARM guests) that counts
 ** the guest instructions executed inside named functions of the program,
-** callees included, the way callgrind's --toggle-collect does on x86.
+** callees included, the way callgrind's --toggle-collect does on x86. On any
+** guest (64-bit ARM too), without scope=, it counts the whole run's.
 **
 **   qemu-arm -plugin insn_count.so,scope=bench_frames,part=sandbox_display_update,out=FILE
 **     PROGRAM ...
@@ -335,7 +336,7 @@ static void on_special(unsigned int, void *userdata) {
 }
 
 static void on_translate(qemu_plugin_id_t, struct qemu_plugin_tb *tb) {
-  if (!program_read) {
+  if (!program_read && counted_count) {
     program_read = true;
     code_start = qemu_plugin_start_code();
     code_end = qemu_plugin_end_code();
@@ -389,8 +390,8 @@ static void on_exit(qemu_plugin_id_t, void *) {
 }
 
 int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *info, int argc, char **argv) {
-  if (info->system_emulation || strcmp(info->target_name, "arm")) {
-    fprintf(stderr, "insn_count: for qemu-arm (user mode) only, not %s\n", info->target_name);
+  if (info->system_emulation) {
+    fprintf(stderr, "insn_count: for qemu-user only\n");
     return -1;
   }
   for (int i = 0; i < argc; i++) {
@@ -409,6 +410,12 @@ int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *info, int argc, 
       fprintf(stderr, "insn_count: unknown argument %s\n", arg);
       return -1;
     }
+  }
+  /* other guests than 32-bit ARM: the whole run's total only */
+  if (strcmp(info->target_name, "arm") && counted_count) {
+    fprintf(stderr, "insn_count: functions are counted on qemu-arm only; on %s, the total\n",
+            info->target_name);
+    return -1;
   }
   qemu_plugin_register_vcpu_init_cb(id, on_vcpu_init);
   qemu_plugin_register_vcpu_tb_trans_cb(id, on_translate);

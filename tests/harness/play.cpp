@@ -113,6 +113,10 @@ bool play_push_key_tap(int sym) {
 long long play_heap_in_use(void) {
 #ifdef PLAY_ASAN
   return (long long)__sanitizer_get_current_allocated_bytes();
+#elif __GLIBC__ == 2 && __GLIBC_MINOR__ < 33
+  /* the libretro cores' builds, against glibc 2.31: the older figures */
+  const struct mallinfo info = mallinfo();
+  return (long long)info.uordblks + info.hblkhd;
 #else
   const struct mallinfo2 info = mallinfo2();
   return (long long)(info.uordblks + info.hblkhd);

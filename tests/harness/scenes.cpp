@@ -51,14 +51,14 @@ static void emitters_off(void) {
 
 /* The game as it starts: an empty box and the four emitters pouring. */
 static void setup_start(void) {
-  prob_seed(11);
+  prob_seed(scene_find("start")->seed);
   sandbox_init();
   emitters_place();
 }
 
 /* A box full to the brim, four bands of 60 rows each, no emitters. */
 static void setup_full(void) {
-  prob_seed(12);
+  prob_seed(scene_find("full")->seed);
   sandbox_init();
   const sandbox_element_t *bands[4] = {element_sand_ptr, element_water_ptr, element_oil_ptr,
                                        salt_water};
@@ -73,7 +73,7 @@ static void setup_full(void) {
    basin, set alight at its right edge so the fire front crosses the wood
    towards the lake. No emitters. */
 static void setup_forest(void) {
-  prob_seed(13);
+  prob_seed(scene_find("forest")->seed);
   sandbox_init();
   fill_rect(0, 239, 319, 239, element_wall_ptr); /* basin floor and sides */
   fill_rect(0, 100, 0, 238, element_wall_ptr);
@@ -95,7 +95,7 @@ static void setup_forest(void) {
 /* A box of walls with shelves, every element painted in, and the four
    emitters pouring onto its lid. */
 static void setup_walls(void) {
-  prob_seed(14);
+  prob_seed(scene_find("walls")->seed);
   sandbox_init();
   fill_rect(40, 40, 279, 41, element_wall_ptr); /* lid, floor and sides */
   fill_rect(40, 228, 279, 229, element_wall_ptr);
@@ -142,14 +142,14 @@ static const scene_answer_t full_checkpoints[] = {
 };
 
 const scene_t scenes[] = {
-    {"start", "empty box, the four default emitters pouring", 2000, setup_start,
+    {"start", "empty box, the four default emitters pouring", 2000, setup_start, 11,
      0x8886f809d027ba84ull, 1218, start_checkpoints, (int)std::size(start_checkpoints)},
-    {"full", "box full of sand, water, oil and salt water bands, no emitters", 100, setup_full,
+    {"full", "box full of sand, water, oil and salt water bands, no emitters", 100, setup_full, 12,
      0x6c4208b4413b4911ull, 60645, full_checkpoints, (int)std::size(full_checkpoints)},
     {"forest", "burning forest: plants, oil, water and fire in a walled basin", 500, setup_forest,
-     0xb522f531888b3181ull, 7898, nullptr, 0},
+     13, 0xb522f531888b3181ull, 7898, nullptr, 0},
     {"walls", "walled box with shelves, every element painted in, emitters on", 500, setup_walls,
-     0x6a98f1757efa52d8ull, 18337, nullptr, 0},
+     14, 0x6a98f1757efa52d8ull, 18337, nullptr, 0},
 };
 const int scenes_count = (int)(sizeof scenes / sizeof scenes[0]);
 

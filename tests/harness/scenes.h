@@ -25,6 +25,7 @@ struct scene_t {
   const char *description;
   int frames;                        /* frames a run takes unless told otherwise */
   void (*setup)(void);               /* seeds, initialises the grid and the emitters */
+  unsigned seed;                     /* what setup seeds the shared generator with */
   uint64_t hash;                     /* the grid after `frames` frames (scene_grid_hash) */
   int particles;                     /* sandbox_particles_count() after `frames` frames */
   const scene_answer_t *checkpoints; /* answers on the way there, in frame order */

@@ -1,0 +1,596 @@
+/*
+** libretro — the game as a libretro core (tumblegrit_libretro.so), the host
+** that a libretro frontend (RetroArch, and every handheld firmware that
+** ships it) loads and drives: the frontend owns the window, the input, the
+** timing, save states, rewind, screenshots and recording; the core hands the
+** game its input and time and hands the frontend the game's picture.
+**
+** The picture is the box at one pixel a cell, 320x240 in RGB565 at the
+** game's 60 frames a second (a replay's own pace while one plays), which the
+** frontend scales; the sound is silence. With no room beside the box, the
+** toolbar shows over the box's right half while the game is paused, as on
+** the handheld's own screen, its words rendered when the core was built
+** (libretro_words.h). The caption's changes and the notices (saved, opened,
+** undone, a replay's end) are the frontend's on-screen messages.
+**
+** Input: the RetroPad's buttons are the console's of the same names (B
+** paints, X and A step the element, Y switches the element's emitter, L and
+** R size the pen, A and X held make the chords), R2 and L2 its volume keys
+** (the flow), Select clears, Start and L3 are the stick's press (pause); the
+** D-pad and the left stick are the console's stick, one direction at a
+** time. The mouse and the pointer (a touch screen) paint, erase and pick as
+** on the desktop. Quitting is the frontend's.
+**
+** Content: none (the design's start), a box picture (.png, opened at the
+** start as a change undo takes back) or a replay (.tgr, played at its pace
+** with the match or mismatch said at its end). Boxes saved and opened live
+** in tumblegrit/ of the frontend's save folder; the core writes nowhere
+** else.
+**
+** A save state is the game's (state.h) with the core's own input as it last
+** read it, so a frontend's rewind and run-ahead replay frames exactly.
+** Nothing here allocates while the game runs.
+*/
+#include <libretro.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
+
+#include "caption.h"
+#include "color.h"
+#include "display.h"
+#include "emitter.h"
+#include "eventhandler.h"
+#include "game.h"
+#include "gp2xbuttons.h"
+#include "keep.h"
+#include "libretro_words.h"
+#include "notice.h"
+#include "replay.h"
+#include "sandbox.h"
+#include "state.h"
+#include "toolbar.h"
+#include "version.h"
+
+/* ---- what the frontend handed in ---- */
+
+static struct {
+  retro_environment_t environment;
+  retro_video_refresh_t video;
+  retro_audio_sample_batch_t audio;
+  retro_input_poll_t poll;
+  retro_input_state_t input;
+  retro_log_printf_t log;
+  unsigned messages; /* the frontend's message interface version */
+} frontend;
+
+/* A line for the frontend's log (standard error without one). */
+static void core_log(enum retro_log_level level, const char *format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (frontend.log)
+    frontend.log(level, "%s\n", line);
+  else
+    fprintf(stderr, "tumblegrit: %s\n", line);
+}
+
+/* An on-screen message for `ms` milliseconds. */
+static void core_message(const char *text, unsigned ms) {
+  if (!frontend.environment)
+    return;
+  if (frontend.messages >= 1) {
+    retro_message_ext message = {
+        text, ms, 1, RETRO_LOG_INFO, RETRO_MESSAGE_TARGET_OSD, RETRO_MESSAGE_TYPE_NOTIFICATION, -1};
+    if (frontend.environment(RETRO_ENVIRONMENT_SET_MESSAGE_EXT, &message))
+      return;
+  }
+  retro_message message = {text, ms * 60 / 1000};
+  frontend.environment(RETRO_ENVIRONMENT_SET_MESSAGE, &message);
+}
+
+/* ---- the RetroPad, the console's buttons ---- */
+
+struct core_button_t {
+  unsigned pad;          /* RETRO_DEVICE_ID_JOYPAD_* */
+  gp2x_button_t console; /* what it is on the console */
+  const char *what;      /* the frontend's controls menu names it so */
+};
+
+// clang-format off
+static constexpr core_button_t core_buttons[] = {
+  /* pad                           console                   what */
+  {RETRO_DEVICE_ID_JOYPAD_B,      GP2X_BUTTON_B,            "Paint (with A and X held: open the newest box)"},
+  {RETRO_DEVICE_ID_JOYPAD_X,      GP2X_BUTTON_X,            "Next element (hold with A for the chords)"},
+  {RETRO_DEVICE_ID_JOYPAD_A,      GP2X_BUTTON_A,            "Previous element (hold with X for the chords)"},
+  {RETRO_DEVICE_ID_JOYPAD_Y,      GP2X_BUTTON_Y,            "The element's emitter on/off (chord: save the box)"},
+  {RETRO_DEVICE_ID_JOYPAD_L,      GP2X_BUTTON_L,            "Bigger pen (chord: undo)"},
+  {RETRO_DEVICE_ID_JOYPAD_R,      GP2X_BUTTON_R,            "Smaller pen (chord: redo)"},
+  {RETRO_DEVICE_ID_JOYPAD_R2,     GP2X_BUTTON_VOLUME_UP,    "More flow"},
+  {RETRO_DEVICE_ID_JOYPAD_L2,     GP2X_BUTTON_VOLUME_DOWN,  "Less flow"},
+  {RETRO_DEVICE_ID_JOYPAD_SELECT, GP2X_BUTTON_SELECT,       "Clear the box"},
+  {RETRO_DEVICE_ID_JOYPAD_START,  GP2X_BUTTON_STICK_PRESS,  "Pause (the toolbar shows)"},
+  {RETRO_DEVICE_ID_JOYPAD_L3,     GP2X_BUTTON_STICK_PRESS,  "Pause"},
+};
+// clang-format on
+constexpr int CORE_BUTTONS = (int)(sizeof core_buttons / sizeof core_buttons[0]);
+
+/* Half way, on the analog stick's -32768..32767. */
+constexpr int CORE_STICK_THRESHOLD = 16384;
+
+/* The controls menu's names: the buttons above, the D-pad and the stick. */
+static const retro_input_descriptor *core_descriptors(void) {
+  static retro_input_descriptor list[CORE_BUTTONS + 7];
+  int n = 0;
+  const unsigned pad = RETRO_DEVICE_JOYPAD;
+  list[n++] = {0, pad, 0, RETRO_DEVICE_ID_JOYPAD_UP, "Pen up"};
+  list[n++] = {0, pad, 0, RETRO_DEVICE_ID_JOYPAD_DOWN, "Pen down"};
+  list[n++] = {0, pad, 0, RETRO_DEVICE_ID_JOYPAD_LEFT, "Pen left"};
+  list[n++] = {0, pad, 0, RETRO_DEVICE_ID_JOYPAD_RIGHT, "Pen right"};
+  for (const core_button_t &b : core_buttons)
+    list[n++] = {0, pad, 0, b.pad, b.what};
+  list[n++] = {0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X,
+               "Pen left / right"};
+  list[n++] = {0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_Y,
+               "Pen up / down"};
+  list[n] = {0, 0, 0, 0, nullptr};
+  return list;
+}
+
+/* ---- the core's own part of a state: its input as it last read it ---- */
+
+/* The mouse's buttons as the game knows them (SDL 1.2's numbers). */
+constexpr uint8_t CORE_MOUSE_LEFT = 1, CORE_MOUSE_MIDDLE = 2, CORE_MOUSE_RIGHT = 3;
+constexpr uint8_t CORE_WHEEL_UP = 4, CORE_WHEEL_DOWN = 5;
+
+struct core_input_t {
+  uint8_t console[GP2X_BUTTONS]; /* each console button as handed to the game */
+  uint8_t mouse;                 /* bit b: mouse button b held, as handed in */
+  uint8_t pointed;               /* a position has been handed in */
+  int16_t x, y;                  /* the pointer's last position handed in */
+  int32_t frames;                /* frames run */
+  uint8_t replay_over;           /* the replay has ended and was reported */
+  uint8_t content;               /* what was loaded: core_content_t */
+};
+
+enum core_content_t : uint8_t { CORE_NO_CONTENT, CORE_BOX, CORE_REPLAY };
+
+static core_input_t core;
+
+/* What the content was, kept for a restart. */
+static core_content_t core_content = CORE_NO_CONTENT;
+static char core_content_path[KEEP_PATH_SIZE];
+static char core_keep_folder[KEEP_PATH_SIZE];
+
+/* The clock the game sees: one frame's slot a frame, at the pace. */
+static int core_fps(void) {
+  return core_content == CORE_REPLAY ? replay_fps() : GAME_FPS_DEFAULT;
+}
+static int core_clock(void) {
+  return (int)((long long)core.frames * 1000000 / core_fps());
+}
+
+/* A state is for the content the core plays: a replay's for that replay,
+   any other for a game played freely (a box is only where it started). */
+static const char *core_state_fits(const void *host) {
+  core_input_t saved;
+  memcpy(&saved, host, sizeof saved);
+  if ((saved.content == CORE_REPLAY) != (core_content == CORE_REPLAY))
+    return saved.content == CORE_REPLAY ? "it was saved while a replay played"
+                                        : "it was saved in a game, not this replay";
+  return nullptr;
+}
+
+/* ---- options ---- */
+
+constexpr int CORE_SEEDS = RETRO_NUM_CORE_OPTION_VALUES_MAX - 2; /* and the clock */
+
+static retro_core_option_definition core_options[3];
+static char core_seed_names[CORE_SEEDS][4];
+
+static void core_options_offer(void) {
+  retro_core_option_definition &seed = core_options[0];
+  seed.key = "tumblegrit_seed";
+  seed.desc = "Seed";
+  seed.info = "The random sequence of a new game: from the clock, or a number, so that a box "
+              "can be played again alike. Takes effect at the next start or restart.";
+  seed.values[0] = {"clock", "From the clock"};
+  for (int i = 0; i < CORE_SEEDS; i++) {
+    snprintf(core_seed_names[i], sizeof core_seed_names[i], "%d", i + 1);
+    seed.values[i + 1] = {core_seed_names[i], nullptr};
+  }
+  seed.values[CORE_SEEDS + 1] = {nullptr, nullptr};
+  seed.default_value = "clock";
+  retro_core_option_definition &emitters = core_options[1];
+  emitters.key = "tumblegrit_emitters";
+  emitters.desc = "Emitters at the start";
+  emitters.info = "Whether the four emitters pour from the start or wait to be switched on. "
+                  "Takes effect at the next start or restart.";
+  emitters.values[0] = {"on", "Pouring"};
+  emitters.values[1] = {"off", "Off"};
+  emitters.values[2] = {nullptr, nullptr};
+  emitters.default_value = "on";
+  core_options[2] = {};
+  unsigned version = 0;
+  if (frontend.environment(RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION, &version) && version >= 1 &&
+      frontend.environment(RETRO_ENVIRONMENT_SET_CORE_OPTIONS, core_options))
+    return;
+  /* a frontend of the first options: names and values in one line each */
+  static const retro_variable variables[] = {
+      {"tumblegrit_seed", "Seed; clock|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20"},
+      {"tumblegrit_emitters", "Emitters at the start; on|off"},
+      {nullptr, nullptr},
+  };
+  frontend.environment(RETRO_ENVIRONMENT_SET_VARIABLES, (void *)variables);
+}
+
+/* An option's value, or null where the frontend gives none. */
+static const char *core_option(const char *key) {
+  retro_variable variable = {key, nullptr};
+  if (!frontend.environment(RETRO_ENVIRONMENT_GET_VARIABLE, &variable))
+    return nullptr;
+  return variable.value;
+}
+
+/* ---- starting ---- */
+
+/* A game afresh: a replay from its own start, any other from the seed the
+   options name and the box the content holds; false, with the reason
+   logged and shown, when the content's box cannot be read. */
+static bool core_game_start(void) {
+  core = {};
+  core.content = core_content;
+  if (core_content == CORE_REPLAY) {
+    game_init(replay_seed(), false, 0);
+    game_replay_start();
+  } else {
+    const char *seed = core_option("tumblegrit_seed");
+    const unsigned chosen = seed && strcmp(seed, "clock") != 0
+                                ? (unsigned)strtoul(seed, nullptr, 10)
+                                : (unsigned)time(nullptr);
+    game_init(chosen, false, 0);
+    const char *emitters = core_option("tumblegrit_emitters");
+    if (emitters && strcmp(emitters, "off") == 0)
+      for (const emitter_placement_t &p : emitter_placements)
+        p.emitter_ptr->enabled_flag = 0;
+    if (core_content == CORE_BOX) {
+      char message[BOXFILE_MESSAGE_SIZE];
+      if (!keep_start_read(core_content_path, message, sizeof message)) {
+        core_log(RETRO_LOG_ERROR, "%s", message);
+        core_message(message, 6000);
+        return false;
+      }
+      keep_start_apply();
+    }
+  }
+  /* the first caption is the start's, which the player has not changed */
+  caption_update();
+  return true;
+}
+
+/* ---- the libretro interface ---- */
+
+extern "C" {
+
+RETRO_API unsigned retro_api_version(void) {
+  return RETRO_API_VERSION;
+}
+
+RETRO_API void retro_set_environment(retro_environment_t environment) {
+  frontend.environment = environment;
+  bool no_content = true;
+  environment(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &no_content);
+  retro_log_callback log = {nullptr};
+  frontend.log = environment(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &log) ? log.log : nullptr;
+  frontend.messages = 0;
+  environment(RETRO_ENVIRONMENT_GET_MESSAGE_INTERFACE_VERSION, &frontend.messages);
+  core_options_offer();
+}
+
+RETRO_API void retro_set_video_refresh(retro_video_refresh_t video) {
+  frontend.video = video;
+}
+RETRO_API void retro_set_audio_sample(retro_audio_sample_t) {}
+RETRO_API void retro_set_audio_sample_batch(retro_audio_sample_batch_t audio) {
+  frontend.audio = audio;
+}
+RETRO_API void retro_set_input_poll(retro_input_poll_t poll) {
+  frontend.poll = poll;
+}
+RETRO_API void retro_set_input_state(retro_input_state_t input) {
+  frontend.input = input;
+}
+RETRO_API void retro_set_controller_port_device(unsigned, unsigned) {}
+
+RETRO_API void retro_get_system_info(retro_system_info *info) {
+  memset(info, 0, sizeof *info);
+  info->library_name = "Tumblegrit";
+  info->library_version = TUMBLEGRIT_VERSION;
+  info->valid_extensions = "png|tgr";
+  info->need_fullpath = true; /* read with the game's own readers */
+  info->block_extract = false;
+}
+
+constexpr unsigned CORE_SAMPLE_RATE = 48000;
+
+RETRO_API void retro_get_system_av_info(retro_system_av_info *info) {
+  memset(info, 0, sizeof *info);
+  info->geometry.base_width = info->geometry.max_width = SANDBOX_WIDTH;
+  info->geometry.base_height = info->geometry.max_height = SANDBOX_HEIGHT;
+  info->geometry.aspect_ratio = (float)SANDBOX_WIDTH / SANDBOX_HEIGHT;
+  info->timing.fps = core_fps();
+  info->timing.sample_rate = CORE_SAMPLE_RATE;
+}
+
+RETRO_API void retro_init(void) {
+  /* the picture: the game's own, 5-6-5 as the frontend takes it, the
+     handheld's screen with the toolbar over the box while paused */
+  color_map_set(nullptr);
+  sandbox_display_init(nullptr, 0, SANDBOX_WIDTH, SANDBOX_HEIGHT);
+  display_view_init(1);
+  libretro_labels_set();
+}
+
+RETRO_API void retro_deinit(void) {}
+
+RETRO_API bool retro_load_game(const retro_game_info *game) {
+  retro_pixel_format format = RETRO_PIXEL_FORMAT_RGB565;
+  if (!frontend.environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format)) {
+    core_log(RETRO_LOG_ERROR, "the frontend shows no RGB565 picture");
+    return false;
+  }
+  frontend.environment(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS, (void *)core_descriptors());
+  /* the boxes: in tumblegrit/ of the frontend's save folder, or nowhere */
+  const char *saves = nullptr;
+  if (!frontend.environment(RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY, &saves) || !saves || !*saves ||
+      snprintf(core_keep_folder, sizeof core_keep_folder, "%s/tumblegrit", saves) >=
+          (int)sizeof core_keep_folder)
+    core_keep_folder[0] = '\0';
+  keep_place_set(core_keep_folder);
+
+  core_content = CORE_NO_CONTENT;
+  const char *path = game && game->path ? game->path : nullptr;
+  if (path && snprintf(core_content_path, sizeof core_content_path, "%s", path) >=
+                  (int)sizeof core_content_path) {
+    core_log(RETRO_LOG_ERROR, "%s: the path is too long", path);
+    return false;
+  }
+  if (path) {
+    const size_t length = strlen(path);
+    const bool replay = length > 4 && strcasecmp(path + length - 4, ".tgr") == 0;
+    if (replay) {
+      char message[REPLAY_MESSAGE_SIZE];
+      if (!replay_load_file(path, message, sizeof message)) {
+        core_log(RETRO_LOG_ERROR, "%s", message);
+        core_message(message, 6000);
+        return false;
+      }
+    }
+    core_content = replay ? CORE_REPLAY : CORE_BOX;
+  }
+  return core_game_start();
+}
+
+RETRO_API bool retro_load_game_special(unsigned, const retro_game_info *, size_t) {
+  return false;
+}
+
+RETRO_API void retro_unload_game(void) {
+  core_content = CORE_NO_CONTENT;
+}
+
+RETRO_API void retro_reset(void) {
+  core_game_start();
+}
+
+RETRO_API unsigned retro_get_region(void) {
+  return RETRO_REGION_NTSC;
+}
+
+/* ---- a frame ---- */
+
+/* Hands the game a console button's press or release when it changed; a
+   change the game cannot take now is handed in at a later frame. */
+static void core_console_set(int button, bool pressed) {
+  if (core.console[button] == pressed)
+    return;
+  SDL_Event e;
+  memset(&e, 0, sizeof e);
+  e.jbutton.type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  e.jbutton.button = (Uint8)button;
+  e.jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+  if (eventhandler_event_intake(&e))
+    core.console[button] = pressed;
+}
+
+/* A mouse button's press or release at the last position handed in. */
+static void core_mouse_set(uint8_t button, bool pressed) {
+  const uint8_t bit = (uint8_t)(1u << button);
+  if (!!(core.mouse & bit) == pressed)
+    return;
+  SDL_Event e;
+  memset(&e, 0, sizeof e);
+  e.button.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = button;
+  e.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = (Uint16)core.x;
+  e.button.y = (Uint16)core.y;
+  if (eventhandler_event_intake(&e))
+    core.mouse = (uint8_t)(pressed ? core.mouse | bit : core.mouse & ~bit);
+}
+
+/* The pointer's -0x7fff..0x7fff over the picture as a pixel; false off it. */
+static bool core_pointer_pixel(int value, int size, int *pixel) {
+  if (value < -0x7fff || value > 0x7fff)
+    return false;
+  const int p = (int)((long long)(value + 0x7fff) * size / 0xffff);
+  *pixel = p < size ? p : size - 1;
+  return true;
+}
+
+/* Reads the RetroPad, the mouse and the pointer, and hands the game what
+   changed, as the console's buttons and the desktop's mouse. */
+static void core_input_read(void) {
+  frontend.poll();
+  const retro_input_state_t in = frontend.input;
+  bool pressed[GP2X_BUTTONS] = {};
+  for (const core_button_t &b : core_buttons)
+    pressed[b.console] = pressed[b.console] || in(0, RETRO_DEVICE_JOYPAD, 0, b.pad);
+  for (int button = GP2X_BUTTON_DIRECTIONS; button < GP2X_BUTTONS; button++)
+    core_console_set(button, pressed[button]);
+  int dx = in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_RIGHT) -
+           in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_LEFT);
+  int dy = in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_DOWN) -
+           in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_UP);
+  if (dx == 0 && dy == 0) {
+    const int x =
+        in(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X);
+    const int y =
+        in(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_Y);
+    dx = (x > CORE_STICK_THRESHOLD) - (x < -CORE_STICK_THRESHOLD);
+    dy = (y > CORE_STICK_THRESHOLD) - (y < -CORE_STICK_THRESHOLD);
+  }
+  /* one direction at a time, like the console's stick: the old one is let
+     go before the new one is pressed */
+  const int held = gp2x_button_direction(dx, dy);
+  for (int direction = 0; direction < GP2X_BUTTON_DIRECTIONS; direction++)
+    if (direction != held)
+      core_console_set(direction, false);
+  if (held >= 0)
+    core_console_set(held, true);
+
+  /* the pointer: the mouse over the picture on a desktop, a finger on a
+     touch screen; a touch frontend reports (0, 0) while nothing touches */
+  const bool touching = in(0, RETRO_DEVICE_POINTER, 0, RETRO_DEVICE_ID_POINTER_PRESSED) != 0;
+  const int px = in(0, RETRO_DEVICE_POINTER, 0, RETRO_DEVICE_ID_POINTER_X);
+  const int py = in(0, RETRO_DEVICE_POINTER, 0, RETRO_DEVICE_ID_POINTER_Y);
+  int x = 0, y = 0;
+  if ((touching || px != 0 || py != 0) && core_pointer_pixel(px, SANDBOX_WIDTH, &x) &&
+      core_pointer_pixel(py, SANDBOX_HEIGHT, &y) && (!core.pointed || x != core.x || y != core.y)) {
+    SDL_Event motion;
+    memset(&motion, 0, sizeof motion);
+    motion.motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = (Uint16)x;
+    motion.motion.y = (Uint16)y;
+    if (eventhandler_event_intake(&motion)) {
+      core.pointed = 1;
+      core.x = (int16_t)x;
+      core.y = (int16_t)y;
+    }
+  }
+  if (!core.pointed)
+    return; /* no button lands anywhere before the pointer has been somewhere */
+  core_mouse_set(CORE_MOUSE_LEFT,
+                 touching || in(0, RETRO_DEVICE_MOUSE, 0, RETRO_DEVICE_ID_MOUSE_LEFT));
+  core_mouse_set(CORE_MOUSE_RIGHT, in(0, RETRO_DEVICE_MOUSE, 0, RETRO_DEVICE_ID_MOUSE_RIGHT));
+  core_mouse_set(CORE_MOUSE_MIDDLE, in(0, RETRO_DEVICE_MOUSE, 0, RETRO_DEVICE_ID_MOUSE_MIDDLE));
+  /* a turn of the wheel is a press and a release in one frame */
+  static constexpr struct {
+    unsigned id;
+    uint8_t button;
+  } wheel[] = {{RETRO_DEVICE_ID_MOUSE_WHEELUP, CORE_WHEEL_UP},
+               {RETRO_DEVICE_ID_MOUSE_WHEELDOWN, CORE_WHEEL_DOWN}};
+  for (const auto &turn : wheel)
+    if (in(0, RETRO_DEVICE_MOUSE, 0, turn.id)) {
+      core_mouse_set(turn.button, true);
+      core_mouse_set(turn.button, false);
+    }
+}
+
+/* What the caption would say, and the notices, as on-screen messages. */
+static void core_messages_show(void) {
+  static uint32_t notice_seen = 0;
+  const char *caption = caption_update();
+  if (notice_serial() != notice_seen) {
+    notice_seen = notice_serial();
+    if (const char *notice = notice_get())
+      core_message(notice, NOTICE_MS);
+  } else if (caption) {
+    /* the game's name is the frontend's to show */
+    const char *state = strstr(caption, CAPTION_SEPARATOR);
+    core_message(state ? state + strlen(CAPTION_SEPARATOR) : caption, 1500);
+  }
+}
+
+/* A frame's sound: silence, as many samples as a frame's slot holds. */
+static void core_silence(void) {
+  static int16_t silence[2 * CORE_SAMPLE_RATE / 10];
+  const size_t frames = CORE_SAMPLE_RATE / (unsigned)core_fps();
+  frontend.audio(silence, frames < sizeof silence / 4 ? frames : sizeof silence / 4);
+}
+
+RETRO_API void retro_run(void) {
+  core_input_read();
+  if (core_content != CORE_REPLAY) {
+    core.frames++;
+    game_frame(core.frames, core_clock());
+  } else if (core.replay_over) {
+    eventhandler_outside_take([](SDL_Event *) {}); /* the box stays as it ended */
+  } else {
+    if (game_replay_frame(core_clock()) < 0) {
+      core.replay_over = 1;
+      char text[GAME_REPLAY_REPORT_SIZE];
+      const bool match = game_replay_report_text(&game_replay_result, text, sizeof text);
+      core_log(match ? RETRO_LOG_INFO : RETRO_LOG_WARN, "%s", text);
+      core_message(text, 10000);
+    } else {
+      core.frames++;
+    }
+  }
+  display_requests = {}; /* no pointer of the frontend's to move */
+  core_messages_show();
+  frontend.video(screen.pixels, SANDBOX_WIDTH, SANDBOX_HEIGHT, (size_t)screen.pitch);
+  core_silence();
+  game_frame_end(core.frames, core_clock());
+}
+
+/* ---- states ---- */
+
+RETRO_API size_t retro_serialize_size(void) {
+  return state_size_max(sizeof core);
+}
+
+RETRO_API bool retro_serialize(void *data, size_t size) {
+  char message[STATE_MESSAGE_SIZE];
+  if (state_save((uint8_t *)data, size, &core, sizeof core, message, sizeof message))
+    return true;
+  core_log(RETRO_LOG_ERROR, "the state was not saved: %s", message);
+  return false;
+}
+
+RETRO_API bool retro_unserialize(const void *data, size_t size) {
+  char message[STATE_MESSAGE_SIZE];
+  core_input_t saved;
+  if (!state_load((const uint8_t *)data, size, &saved, sizeof saved, core_state_fits, message,
+                  sizeof message)) {
+    core_log(RETRO_LOG_ERROR, "the state was not loaded: %s", message);
+    return false;
+  }
+  /* the input as it was read when the state was saved: what the frontend
+     gives next is a change from that */
+  core = saved;
+  core.content = core_content;
+  for (uint8_t &held : core.console)
+    held = held != 0;
+  core.x = core.x < 0 ? 0 : core.x >= SANDBOX_WIDTH ? SANDBOX_WIDTH - 1 : core.x;
+  core.y = core.y < 0 ? 0 : core.y >= SANDBOX_HEIGHT ? SANDBOX_HEIGHT - 1 : core.y;
+  return true;
+}
+
+RETRO_API void retro_cheat_reset(void) {}
+RETRO_API void retro_cheat_set(unsigned, bool, const char *) {}
+
+RETRO_API void *retro_get_memory_data(unsigned) {
+  return nullptr;
+}
+RETRO_API size_t retro_get_memory_size(unsigned) {
+  return 0;
+}
+
+} /* extern "C" */

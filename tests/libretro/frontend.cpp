@@ -1,0 +1,529 @@
+/*
+** frontend — a small libretro frontend for the tests: loads a core with
+** dlopen, as RetroArch does, hands it the environment, input from a script
+** and a save folder, and runs its frames. Built for each core's
+** architecture (cmake/retro-*.cmake), so the ARM cores run under qemu
+** against Debian 11's C library.
+**
+**   tumblegrit_retro_frontend CORE known SEED EMITTERS FRAMES HASH [BOX.png]
+**       a game from SEED (EMITTERS on or off), without content or with a
+**       box, run FRAMES frames with no input: its grid hash, read from a
+**       saved state, must be HASH (a known answer of the scenes)
+**   tumblegrit_retro_frontend CORE frames SEED EMITTERS FRAMES [BOX.png]
+**       the same, printing the hash (for counting instructions)
+**   tumblegrit_retro_frontend CORE replay FILE.tgr
+**       plays the replay: the core must say it ended on its recorded hash
+**   tumblegrit_retro_frontend CORE states SAVES
+**       a game played with the RetroPad, the mouse and the pointer (its
+**       boxes in SAVES): saved at one frame, played on, loaded and played
+**       on again, it shows the same frames; damaged and foreign states are
+**       refused and the game goes on as it was; what the pad painted is on
+**       the box; the controls are named for the frontend's menu
+**
+** Exits 0 when all holds, 1 with the reason on standard error otherwise.
+** Nothing of the game is linked: the core is read only through libretro.h
+** and its saved state's layout (state.h, sandbox.h give the sizes).
+*/
+#include <libretro.h>
+
+#include <dlfcn.h>
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "sandbox.h"
+#include "state.h"
+
+/* ---- the core ---- */
+
+static struct {
+  void (*init)(void);
+  void (*deinit)(void);
+  void (*set_environment)(retro_environment_t);
+  void (*set_video_refresh)(retro_video_refresh_t);
+  void (*set_audio_sample)(retro_audio_sample_t);
+  void (*set_audio_sample_batch)(retro_audio_sample_batch_t);
+  void (*set_input_poll)(retro_input_poll_t);
+  void (*set_input_state)(retro_input_state_t);
+  void (*get_system_info)(retro_system_info *);
+  void (*get_system_av_info)(retro_system_av_info *);
+  bool (*load_game)(const retro_game_info *);
+  void (*unload_game)(void);
+  void (*run)(void);
+  void (*reset)(void);
+  size_t (*serialize_size)(void);
+  bool (*serialize)(void *, size_t);
+  bool (*unserialize)(const void *, size_t);
+  unsigned (*api_version)(void);
+} core;
+
+static int fail(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  fprintf(stderr, "frontend: ");
+  vfprintf(stderr, format, args);
+  fprintf(stderr, "\n");
+  va_end(args);
+  return 1;
+}
+
+static bool core_open(const char *path) {
+  void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    fail("%s", dlerror());
+    return false;
+  }
+  struct {
+    void **slot;
+    const char *name;
+  } symbols[] = {
+      {(void **)&core.init, "retro_init"},
+      {(void **)&core.deinit, "retro_deinit"},
+      {(void **)&core.set_environment, "retro_set_environment"},
+      {(void **)&core.set_video_refresh, "retro_set_video_refresh"},
+      {(void **)&core.set_audio_sample, "retro_set_audio_sample"},
+      {(void **)&core.set_audio_sample_batch, "retro_set_audio_sample_batch"},
+      {(void **)&core.set_input_poll, "retro_set_input_poll"},
+      {(void **)&core.set_input_state, "retro_set_input_state"},
+      {(void **)&core.get_system_info, "retro_get_system_info"},
+      {(void **)&core.get_system_av_info, "retro_get_system_av_info"},
+      {(void **)&core.load_game, "retro_load_game"},
+      {(void **)&core.unload_game, "retro_unload_game"},
+      {(void **)&core.run, "retro_run"},
+      {(void **)&core.reset, "retro_reset"},
+      {(void **)&core.serialize_size, "retro_serialize_size"},
+      {(void **)&core.serialize, "retro_serialize"},
+      {(void **)&core.unserialize, "retro_unserialize"},
+      {(void **)&core.api_version, "retro_api_version"},
+  };
+  for (const auto &s : symbols)
+    if (!(*s.slot = dlsym(library, s.name))) {
+      fail("%s: no %s", path, s.name);
+      return false;
+    }
+  return true;
+}
+
+/* ---- what the frontend gives and keeps ---- */
+
+static struct {
+  const char *seed;
+  const char *emitters;
+  const char *saves;
+  bool rgb565;
+  bool options_offered;
+  bool no_game;
+  const retro_input_descriptor *descriptors;
+  const void *picture;
+  size_t pitch;
+  unsigned width, height;
+  size_t samples;
+  char last_log[512];
+  char last_message[512];
+} fe;
+
+static void fe_log(enum retro_log_level level, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(fe.last_log, sizeof fe.last_log, format, args);
+  va_end(args);
+  fprintf(stderr, "core [%d]: %s", (int)level, fe.last_log);
+}
+
+static bool fe_environment(unsigned command, void *data) {
+  switch (command) {
+  case RETRO_ENVIRONMENT_SET_PIXEL_FORMAT:
+    fe.rgb565 = *(const retro_pixel_format *)data == RETRO_PIXEL_FORMAT_RGB565;
+    return fe.rgb565;
+  case RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME:
+    fe.no_game = *(const bool *)data;
+    return true;
+  case RETRO_ENVIRONMENT_GET_LOG_INTERFACE:
+    ((retro_log_callback *)data)->log = fe_log;
+    return true;
+  case RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION:
+    *(unsigned *)data = 1;
+    return true;
+  case RETRO_ENVIRONMENT_SET_CORE_OPTIONS: {
+    const retro_core_option_definition *o = (const retro_core_option_definition *)data;
+    bool seed = false, emitters = false;
+    for (; o->key; o++) {
+      seed = seed || !strcmp(o->key, "tumblegrit_seed");
+      emitters = emitters || !strcmp(o->key, "tumblegrit_emitters");
+    }
+    fe.options_offered = seed && emitters;
+    return true;
+  }
+  case RETRO_ENVIRONMENT_GET_VARIABLE: {
+    retro_variable *v = (retro_variable *)data;
+    v->value = !strcmp(v->key, "tumblegrit_seed")       ? fe.seed
+               : !strcmp(v->key, "tumblegrit_emitters") ? fe.emitters
+                                                        : nullptr;
+    return v->value != nullptr;
+  }
+  case RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY:
+    *(const char **)data = fe.saves;
+    return fe.saves != nullptr;
+  case RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
+    fe.descriptors = (const retro_input_descriptor *)data;
+    return true;
+  case RETRO_ENVIRONMENT_GET_MESSAGE_INTERFACE_VERSION:
+    *(unsigned *)data = 1;
+    return true;
+  case RETRO_ENVIRONMENT_SET_MESSAGE_EXT:
+    snprintf(fe.last_message, sizeof fe.last_message, "%s", ((const retro_message_ext *)data)->msg);
+    return true;
+  case RETRO_ENVIRONMENT_SET_MESSAGE:
+    snprintf(fe.last_message, sizeof fe.last_message, "%s", ((const retro_message *)data)->msg);
+    return true;
+  default:
+    return false;
+  }
+}
+
+static void fe_video(const void *data, unsigned width, unsigned height, size_t pitch) {
+  if (data)
+    fe.picture = data;
+  fe.width = width;
+  fe.height = height;
+  fe.pitch = pitch;
+}
+
+static size_t fe_audio_batch(const int16_t *, size_t frames) {
+  fe.samples += frames;
+  return frames;
+}
+static void fe_audio(int16_t, int16_t) {}
+static void fe_poll(void) {}
+
+/* ---- input: a script of what is held from one frame to another ---- */
+
+struct held_t {
+  int from, to; /* frames, inclusive */
+  unsigned device, id;
+  int16_t value;
+};
+
+static const held_t *script = nullptr;
+static int script_count = 0;
+static int frame_now = 0;
+
+static int16_t fe_input(unsigned port, unsigned device, unsigned index, unsigned id) {
+  if (port != 0)
+    return 0;
+  int16_t value = 0;
+  for (int i = 0; i < script_count; i++) {
+    const held_t &h = script[i];
+    const unsigned d = h.device == RETRO_DEVICE_ANALOG ? RETRO_DEVICE_ANALOG : h.device;
+    if (frame_now >= h.from && frame_now <= h.to && d == device && h.id == id &&
+        (device != RETRO_DEVICE_ANALOG || index == RETRO_DEVICE_INDEX_ANALOG_LEFT))
+      value = h.value;
+  }
+  return value;
+}
+
+/* ---- the core's state as bytes ---- */
+
+static uint8_t *state = nullptr;
+static size_t state_size = 0;
+
+static bool save(uint8_t *to) {
+  return core.serialize(to, state_size);
+}
+
+/* The grid hash of the game's harness (FNV-1a over every cell word's four
+   bytes), from the GRID section of a saved state. */
+static bool grid_hash(const uint8_t *bytes, uint64_t *hash) {
+  size_t at = STATE_HEADER_SIZE;
+  while (at + STATE_SECTION_HEAD <= state_size) {
+    const uint32_t length =
+        bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | (uint32_t)bytes[at + 7] << 24;
+    if (!memcmp(bytes + at, "GRID", 4)) {
+      if (length < (uint32_t)SANDBOX_CELLS)
+        return false;
+      const uint8_t *cells = bytes + at + STATE_SECTION_HEAD;
+      uint64_t h = 0xcbf29ce484222325ull;
+      for (int i = 0; i < SANDBOX_CELLS; i++) {
+        const uint32_t word = (uint32_t)(cells[i] & 0x0f) | (cells[i] & 0x40 ? 1u << 30 : 0) |
+                              (cells[i] & 0x80 ? 1u << 31 : 0);
+        for (int b = 0; b < 4; b++) {
+          h ^= (word >> (8 * b)) & 0xffu;
+          h *= 0x100000001b3ull;
+        }
+      }
+      *hash = h;
+      return true;
+    }
+    at += STATE_SECTION_HEAD + length;
+  }
+  return false;
+}
+
+static bool grid_hash_now(uint64_t *hash) {
+  return save(state) && grid_hash(state, hash);
+}
+
+/* The element index of cell (x, y) of a saved state's grid. */
+static int grid_cell(const uint8_t *bytes, int x, int y) {
+  size_t at = STATE_HEADER_SIZE;
+  while (at + STATE_SECTION_HEAD <= state_size) {
+    const uint32_t length =
+        bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | (uint32_t)bytes[at + 7] << 24;
+    if (!memcmp(bytes + at, "GRID", 4))
+      return bytes[at + STATE_SECTION_HEAD + sandbox_index(x, y)] & 0x0f;
+    at += STATE_SECTION_HEAD + length;
+  }
+  return -1;
+}
+
+static uint64_t picture_hash(void) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned y = 0; fe.picture && y < fe.height; y++) {
+    const uint8_t *row = (const uint8_t *)fe.picture + y * fe.pitch;
+    for (unsigned i = 0; i < fe.width * 2; i++) {
+      h ^= row[i];
+      h *= 0x100000001b3ull;
+    }
+  }
+  return h;
+}
+
+/* ---- starting ---- */
+
+static const char *core_path = nullptr;
+
+static bool start(const char *content) {
+  if (!core_open(core_path))
+    return false;
+  if (core.api_version() != RETRO_API_VERSION) {
+    fail("the core speaks libretro %u", core.api_version());
+    return false;
+  }
+  core.set_environment(fe_environment);
+  core.set_video_refresh(fe_video);
+  core.set_audio_sample(fe_audio);
+  core.set_audio_sample_batch(fe_audio_batch);
+  core.set_input_poll(fe_poll);
+  core.set_input_state(fe_input);
+  core.init();
+  retro_system_info info;
+  core.get_system_info(&info);
+  if (!info.need_fullpath || !strstr(info.valid_extensions, "png") ||
+      !strstr(info.valid_extensions, "tgr")) {
+    fail("the core's info: need_fullpath %d, extensions %s", info.need_fullpath,
+         info.valid_extensions);
+    return false;
+  }
+  retro_game_info game = {content, nullptr, 0, nullptr};
+  if (!core.load_game(content ? &game : nullptr)) {
+    fail("the core did not load %s", content ? content : "without content");
+    return false;
+  }
+  if (!fe.rgb565 || !fe.no_game || !fe.options_offered) {
+    fail("the core's set-up: RGB565 %d, no game %d, options %d", fe.rgb565, fe.no_game,
+         fe.options_offered);
+    return false;
+  }
+  retro_system_av_info av;
+  core.get_system_av_info(&av);
+  if (av.geometry.base_width != 320 || av.geometry.base_height != 240 || av.timing.fps <= 0) {
+    fail("the core's picture is %ux%u at %g a second", av.geometry.base_width,
+         av.geometry.base_height, av.timing.fps);
+    return false;
+  }
+  state_size = core.serialize_size();
+  state = (uint8_t *)malloc(state_size);
+  return state != nullptr;
+}
+
+static void run(int frames) {
+  for (int i = 0; i < frames; i++) {
+    frame_now++;
+    core.run();
+  }
+}
+
+/* ---- the commands ---- */
+
+static int command_known(char **argv, int argc, bool check) {
+  fe.seed = argv[0];
+  fe.emitters = argv[1];
+  const int frames = atoi(argv[2]);
+  const char *box = argc > (check ? 4 : 3) ? argv[check ? 4 : 3] : nullptr;
+  if (!start(box))
+    return 1;
+  run(frames);
+  uint64_t hash = 0;
+  if (!grid_hash_now(&hash))
+    return fail("no grid in the core's state");
+  printf("%016" PRIx64 " after %d frames\n", hash, frames);
+  if (check && hash != strtoull(argv[3], nullptr, 16))
+    return fail("the grid after %d frames is %016" PRIx64 ", not %s", frames, hash, argv[3]);
+  return 0;
+}
+
+static int command_replay(const char *path) {
+  fe.seed = "clock";
+  fe.emitters = "on";
+  if (!start(path))
+    return 1;
+  /* the core says how it ended, in the log and on screen, once */
+  for (int i = 0; i < 1000000 && !strstr(fe.last_log, "replay:"); i++)
+    run(1);
+  if (!strstr(fe.last_log, ": match"))
+    return fail("the replay did not end on its hash: %s", fe.last_log);
+  if (!strstr(fe.last_message, ": match"))
+    return fail("the player was not told: %s", fe.last_message);
+  printf("%s", fe.last_log);
+  return 0;
+}
+
+/* The RetroPad, the mouse and the pointer over 400 frames, with buttons
+   held across frame SAVE_AT. */
+constexpr int SAVE_AT = 200, LAST = 400;
+static const held_t played[] = {
+    /* wall by the pad: B held while the D-pad goes right, then down */
+    {5, 60, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_B, 1},
+    {5, 40, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_RIGHT, 1},
+    {41, 60, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_DOWN, 1},
+    /* the next element (sand), a bigger pen, the left stick painting */
+    {70, 70, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_X, 1},
+    {75, 75, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_L, 1},
+    {80, 120, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_B, 1},
+    {80, 120, RETRO_DEVICE_ANALOG, RETRO_DEVICE_ID_ANALOG_X, 30000},
+    /* the pointer: a touch drawing across the lower box */
+    {130, 131, RETRO_DEVICE_POINTER, RETRO_DEVICE_ID_POINTER_X, -20000},
+    {132, 133, RETRO_DEVICE_POINTER, RETRO_DEVICE_ID_POINTER_X, -10000},
+    {134, 135, RETRO_DEVICE_POINTER, RETRO_DEVICE_ID_POINTER_X, 0},
+    {130, 135, RETRO_DEVICE_POINTER, RETRO_DEVICE_ID_POINTER_Y, 25000},
+    {130, 135, RETRO_DEVICE_POINTER, RETRO_DEVICE_ID_POINTER_PRESSED, 1},
+    /* the mouse's right button erases, its wheel sizes the pen */
+    {140, 140, RETRO_DEVICE_MOUSE, RETRO_DEVICE_ID_MOUSE_WHEELDOWN, 1},
+    {140, 150, RETRO_DEVICE_POINTER, RETRO_DEVICE_ID_POINTER_X, 1000},
+    {140, 150, RETRO_DEVICE_POINTER, RETRO_DEVICE_ID_POINTER_Y, 1000},
+    {142, 148, RETRO_DEVICE_MOUSE, RETRO_DEVICE_ID_MOUSE_RIGHT, 1},
+    /* the chords: A and X held, then L (undo) */
+    {160, 175, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_A, 1},
+    {160, 175, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_X, 1},
+    {170, 170, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_L, 1},
+    /* across the save: paint held, the stick held, the flow raised */
+    {185, 185, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_R2, 1},
+    {190, 230, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_B, 1},
+    {190, 230, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_UP, 1},
+    /* pause (the toolbar over the box), a step, and on again */
+    {250, 250, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_START, 1},
+    {300, 300, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_START, 1},
+    /* a clear, and the save by the chord Y */
+    {320, 320, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_SELECT, 1},
+    {340, 350, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_A, 1},
+    {340, 350, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_X, 1},
+    {345, 345, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_Y, 1},
+};
+
+struct seen_t {
+  uint64_t grid, picture;
+};
+
+static int command_states(const char *saves) {
+  fe.seed = "7";
+  fe.emitters = "on";
+  fe.saves = saves;
+  script = played;
+  script_count = (int)(sizeof played / sizeof played[0]);
+  if (!start(nullptr))
+    return 1;
+  /* the menu names every control the core reads */
+  const unsigned pad_ids[] = {
+      RETRO_DEVICE_ID_JOYPAD_B,     RETRO_DEVICE_ID_JOYPAD_A,    RETRO_DEVICE_ID_JOYPAD_X,
+      RETRO_DEVICE_ID_JOYPAD_Y,     RETRO_DEVICE_ID_JOYPAD_L,    RETRO_DEVICE_ID_JOYPAD_R,
+      RETRO_DEVICE_ID_JOYPAD_L2,    RETRO_DEVICE_ID_JOYPAD_R2,   RETRO_DEVICE_ID_JOYPAD_SELECT,
+      RETRO_DEVICE_ID_JOYPAD_START, RETRO_DEVICE_ID_JOYPAD_UP,   RETRO_DEVICE_ID_JOYPAD_DOWN,
+      RETRO_DEVICE_ID_JOYPAD_LEFT,  RETRO_DEVICE_ID_JOYPAD_RIGHT};
+  for (unsigned id : pad_ids) {
+    bool named = false;
+    for (const retro_input_descriptor *d = fe.descriptors; d && d->description; d++)
+      named = named || (d->device == RETRO_DEVICE_JOYPAD && d->id == id && *d->description);
+    if (!named)
+      return fail("the pad's button %u has no name in the controls menu", id);
+  }
+
+  run(SAVE_AT);
+  uint8_t *saved = (uint8_t *)malloc(state_size);
+  if (!saved || !save(saved))
+    return fail("the state was not saved");
+  /* the pad's first stroke: wall from the pen's start to the right */
+  if (grid_cell(saved, 40, 1) != 1)
+    return fail("the pad's stroke left no wall at (40, 1)");
+  static seen_t straight[LAST - SAVE_AT];
+  for (int f = SAVE_AT + 1; f <= LAST; f++) {
+    run(1);
+    if (!grid_hash_now(&straight[f - SAVE_AT - 1].grid))
+      return fail("no grid at frame %d", f);
+    straight[f - SAVE_AT - 1].picture = picture_hash();
+  }
+  /* the save by the chord wrote a box picture into the save folder */
+  if (!strstr(fe.last_message, "saved ") || !strstr(fe.last_message, saves))
+    return fail("the chord's save said: %s", fe.last_message);
+  if (!core.unserialize(saved, state_size))
+    return fail("the state was not loaded");
+  frame_now = SAVE_AT;
+  for (int f = SAVE_AT + 1; f <= LAST; f++) {
+    run(1);
+    seen_t now;
+    if (!grid_hash_now(&now.grid))
+      return fail("no grid at frame %d", f);
+    now.picture = picture_hash();
+    const seen_t &want = straight[f - SAVE_AT - 1];
+    if (now.grid != want.grid || now.picture != want.picture)
+      return fail("loaded, frame %d differs from the game played straight on", f);
+  }
+
+  /* a damaged state, a truncated one and a foreign one are refused, and
+     the game goes on as it was */
+  uint8_t *before = (uint8_t *)malloc(state_size);
+  if (!before || !save(before))
+    return fail("the state was not saved");
+  uint8_t *spoilt = (uint8_t *)malloc(state_size);
+  memcpy(spoilt, saved, state_size);
+  spoilt[state_size / 3] ^= 0x10;
+  spoilt[STATE_HEADER_SIZE + 100] ^= 0x01;
+  if (core.unserialize(spoilt, state_size))
+    return fail("a damaged state was loaded");
+  if (core.unserialize(saved, STATE_HEADER_SIZE + 10))
+    return fail("a truncated state was loaded");
+  memset(spoilt, 0x5a, state_size);
+  if (core.unserialize(spoilt, state_size))
+    return fail("a foreign state was loaded");
+  if (!save(spoilt) || memcmp(spoilt, before, state_size) != 0)
+    return fail("a refused state changed the game");
+
+  size_t used =
+      STATE_HEADER_SIZE + (saved[12] | saved[13] << 8 | saved[14] << 16 | (size_t)saved[15] << 24);
+  printf("a state: %zu bytes reserved, %zu used at frame %d; %zu samples of sound\n", state_size,
+         used, SAVE_AT, fe.samples);
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: tumblegrit_retro_frontend CORE known|frames|replay|states ...\n");
+    return 2;
+  }
+  core_path = argv[1];
+  const char *command = argv[2];
+  char **rest = argv + 3;
+  const int count = argc - 3;
+  if (!strcmp(command, "known") && count >= 4)
+    return command_known(rest, count, true);
+  if (!strcmp(command, "frames") && count >= 3)
+    return command_known(rest, count, false);
+  if (!strcmp(command, "replay") && count == 1)
+    return command_replay(rest[0]);
+  if (!strcmp(command, "states") && count == 1)
+    return command_states(rest[0]);
+  fprintf(stderr, "frontend: unknown or incomplete command %s\n", command);
+  return 2;
+}
