@@ -42,7 +42,33 @@ size_t caption_format(char *caption_dst, size_t size) {
   return used;
 }
 
+/* What the caption says, without the words: formatting them is most of a
+   caption's cost, and a frame that changed none of these needs none. */
+struct caption_said_t {
+  const sandbox_element_t *element;
+  int radius;
+  const emitter_t *emitter;
+  uint8_t enabled;
+  float flow;
+  uint8_t paused;
+  bool noticed;
+  uint32_t notice;
+  bool operator==(const caption_said_t &o) const {
+    return element == o.element && radius == o.radius && emitter == o.emitter &&
+           enabled == o.enabled && flow == o.flow && paused == o.paused && noticed == o.noticed &&
+           notice == o.notice;
+  }
+};
+static caption_said_t caption_said;
+
 const char *caption_update(void) {
+  const emitter_t *e = emitter_selected_get();
+  const caption_said_t said = {pen.paint_element,       pen.radius,         e,
+                               e && e->enabled_flag,    e ? e->flow : 0.0f, pause_flag,
+                               notice_get() != nullptr, notice_serial()};
+  if (caption_shown_valid && said == caption_said)
+    return nullptr;
+  caption_said = said;
   static char caption[CAPTION_SIZE];
   caption_format(caption, sizeof caption);
   if (caption_shown_valid && strcmp(caption, caption_shown) == 0)

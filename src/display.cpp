@@ -49,6 +49,14 @@ void display_overdrawn(void) {
   memset(sandbox_sectors_drawn, 0, sizeof sandbox_sectors_drawn);
 }
 
+void display_overdrawn_area(int x, int y, int width, int height) {
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x1 = std::min(x + width, SANDBOX_WIDTH), y1 = std::min(y + height, SANDBOX_HEIGHT);
+  for (int r = y0 / SANDBOX_SECTOR_SIZE; r * SANDBOX_SECTOR_SIZE < y1; r++)
+    for (int c = x0 / SANDBOX_SECTOR_SIZE; c * SANDBOX_SECTOR_SIZE < x1; c++)
+      sandbox_sectors_drawn[r * SANDBOX_SECTORS_X + c] = 0;
+}
+
 static uint8_t *screen_pixel_address(int x, int y) {
   return (uint8_t *)screen.pixels + x * 2 + y * screen.pitch;
 }
@@ -186,7 +194,7 @@ void display_outline_draw(int x, int y, int radius, uint16_t colour) {
   auto half = [&](int dy) {
     return dy < -radius || dy > radius ? -1 : (int)disc_half_width(r2, dy);
   };
-  display_overdrawn();
+  display_overdrawn_area(x - radius, y - radius, 2 * radius + 1, 2 * radius + 1);
   for (int dy = -radius; dy <= radius; dy++) {
     const long long row = (long long)y + dy;
     if (row < 0 || row >= SANDBOX_HEIGHT)

@@ -59,6 +59,10 @@ void sandbox_display_update(void);
 /* Something was drawn over the picture: every sector is drawn again next
    time, also those the update pass drew. */
 void display_overdrawn(void);
+/* The same for the sectors under a rectangle of the picture (clipped to
+   the box): what the pen's outline and the hint cover, so that a frame
+   draws again only what they hid. */
+void display_overdrawn_area(int x, int y, int width, int height);
 
 /* Straight writes into the picture, without bounds checks. */
 void screen_raw_set_pixels(uint16_t x, uint16_t y, uint32_t value); /* two pixels */

@@ -282,15 +282,23 @@ RETRO_API unsigned retro_api_version(void) {
   return RETRO_API_VERSION;
 }
 
+/* RetroArch calls retro_set_environment more than once, with a callback
+   of its own between (to read the core's information), and answers the
+   interfaces' questions only at some of the calls: they are asked when the
+   content is loaded, where the callback is the one that stays. */
 RETRO_API void retro_set_environment(retro_environment_t environment) {
   frontend.environment = environment;
   bool no_content = true;
   environment(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &no_content);
-  retro_log_callback log = {nullptr};
-  frontend.log = environment(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &log) ? log.log : nullptr;
-  frontend.messages = 0;
-  environment(RETRO_ENVIRONMENT_GET_MESSAGE_INTERFACE_VERSION, &frontend.messages);
   core_options_offer();
+}
+
+static void core_interfaces_ask(void) {
+  retro_log_callback log = {nullptr};
+  frontend.log =
+      frontend.environment(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &log) ? log.log : nullptr;
+  frontend.messages = 0;
+  frontend.environment(RETRO_ENVIRONMENT_GET_MESSAGE_INTERFACE_VERSION, &frontend.messages);
 }
 
 RETRO_API void retro_set_video_refresh(retro_video_refresh_t video) {
@@ -340,6 +348,7 @@ RETRO_API void retro_init(void) {
 RETRO_API void retro_deinit(void) {}
 
 RETRO_API bool retro_load_game(const retro_game_info *game) {
+  core_interfaces_ask();
   retro_pixel_format format = RETRO_PIXEL_FORMAT_RGB565;
   if (!frontend.environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format)) {
     core_log(RETRO_LOG_ERROR, "the frontend shows no RGB565 picture");

@@ -237,11 +237,11 @@ static void help_paint(const display_picture_t &to) {
 }
 
 /* The start's hint in a band at the bottom of the box. */
+constexpr int HINT_BAND = 14;
 static void hint_paint(const display_picture_t &to) {
-  constexpr int BAND = 14;
-  fill(to, 0, SANDBOX_HEIGHT - BAND, SANDBOX_WIDTH, BAND, color_map(PANEL_BACK));
-  label_centre(to, TOOLBAR_LABEL_HINT, 0, SANDBOX_HEIGHT - BAND, SANDBOX_WIDTH, BAND, PANEL_INK,
-               PANEL_BACK);
+  fill(to, 0, SANDBOX_HEIGHT - HINT_BAND, SANDBOX_WIDTH, HINT_BAND, color_map(PANEL_BACK));
+  label_centre(to, TOOLBAR_LABEL_HINT, 0, SANDBOX_HEIGHT - HINT_BAND, SANDBOX_WIDTH, HINT_BAND,
+               PANEL_INK, PANEL_BACK);
 }
 
 void panel_paint_over_box(void) {
@@ -250,15 +250,20 @@ void panel_paint_over_box(void) {
   const bool over = display_panel_scale == 0 && pause_flag;
   if (!over && !toolbar_help_flag && toolbar_hint_frames == 0)
     return;
-  /* drawn over the picture: the renderer must draw every sector again, also
-     those the update pass drew into it */
-  display_overdrawn();
-  if (over)
+  /* drawn over the picture: the renderer must draw the sectors under it
+     again, also those the update pass drew into it */
+  if (over) {
+    display_overdrawn_area(SANDBOX_WIDTH - DISPLAY_PANEL_WIDTH, 0, DISPLAY_PANEL_WIDTH,
+                           DISPLAY_PANEL_HEIGHT);
     panel_paint(screen, SANDBOX_WIDTH - DISPLAY_PANEL_WIDTH, 0);
-  if (toolbar_help_flag)
+  }
+  if (toolbar_help_flag) {
+    display_overdrawn();
     help_paint(screen);
-  else if (toolbar_hint_frames > 0)
+  } else if (toolbar_hint_frames > 0) {
+    display_overdrawn_area(0, SANDBOX_HEIGHT - HINT_BAND, SANDBOX_WIDTH, HINT_BAND);
     hint_paint(screen);
+  }
 }
 
 /* ---- the panel beside the box ---- */

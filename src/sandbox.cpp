@@ -751,6 +751,12 @@ void sandbox_state_read(serial_reader_t *in, bool apply) {
     named = (cells[i] & ~(STATE_CELL_INDEX | STATE_CELL_TRANSFORMED | STATE_CELL_MOVED)) == 0 &&
             (cells[i] & STATE_CELL_INDEX) < ELEMENTS_MAX;
   in->check(named, "a cell of the box names no element");
+  /* between frames no field cell carries a pass's marks (the border may) */
+  bool unmarked = true;
+  for (int y = 0; named && unmarked && y < SANDBOX_HEIGHT; y++)
+    for (int x = 0; unmarked && x < SANDBOX_WIDTH; x++)
+      unmarked = (cells[sandbox_index(x, y)] & (STATE_CELL_TRANSFORMED | STATE_CELL_MOVED)) == 0;
+  in->check(unmarked, "a cell of the box is marked as a pass leaves none between frames");
   vect_t tables[2][4];
   for (vect_t *table : tables)
     for (int i = 0; i < 4; i++) {

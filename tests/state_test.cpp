@@ -331,6 +331,12 @@ const refusal_t refusals[] = {
        seal(s);
      },
      "a cell of the box names no element"},
+    {"AFieldCellMarkedAsMoved",
+     [](std::vector<uint8_t> *s) {
+       (*s)[section_fields(*s, "GRID") + 5000] |= 0x80;
+       seal(s);
+     },
+     "marked"},
     {"APenOfRadiusNaught",
      [](std::vector<uint8_t> *s) {
        memset(&(*s)[section_fields(*s, "PEN_") + 8], 0, 4);

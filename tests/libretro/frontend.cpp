@@ -36,6 +36,7 @@
 
 #include "sandbox.h"
 #include "state.h"
+#include "state_grid.h"
 
 /* ---- the core ---- */
 
@@ -234,49 +235,17 @@ static bool save(uint8_t *to) {
   return core.serialize(to, state_size);
 }
 
-/* The grid hash of the game's harness (FNV-1a over every cell word's four
-   bytes), from the GRID section of a saved state. */
-static bool grid_hash(const uint8_t *bytes, uint64_t *hash) {
-  size_t at = STATE_HEADER_SIZE;
-  while (at + STATE_SECTION_HEAD <= state_size) {
-    const uint32_t length =
-        bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | (uint32_t)bytes[at + 7] << 24;
-    if (!memcmp(bytes + at, "GRID", 4)) {
-      if (length < (uint32_t)SANDBOX_CELLS)
-        return false;
-      const uint8_t *cells = bytes + at + STATE_SECTION_HEAD;
-      uint64_t h = 0xcbf29ce484222325ull;
-      for (int i = 0; i < SANDBOX_CELLS; i++) {
-        const uint32_t word = (uint32_t)(cells[i] & 0x0f) | (cells[i] & 0x40 ? 1u << 30 : 0) |
-                              (cells[i] & 0x80 ? 1u << 31 : 0);
-        for (int b = 0; b < 4; b++) {
-          h ^= (word >> (8 * b)) & 0xffu;
-          h *= 0x100000001b3ull;
-        }
-      }
-      *hash = h;
-      return true;
-    }
-    at += STATE_SECTION_HEAD + length;
-  }
-  return false;
-}
-
 static bool grid_hash_now(uint64_t *hash) {
-  return save(state) && grid_hash(state, hash);
+  const uint8_t *cells = save(state) ? state_grid_cells(state, state_size) : nullptr;
+  if (cells)
+    *hash = state_grid_hash(cells);
+  return cells != nullptr;
 }
 
 /* The element index of cell (x, y) of a saved state's grid. */
 static int grid_cell(const uint8_t *bytes, int x, int y) {
-  size_t at = STATE_HEADER_SIZE;
-  while (at + STATE_SECTION_HEAD <= state_size) {
-    const uint32_t length =
-        bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | (uint32_t)bytes[at + 7] << 24;
-    if (!memcmp(bytes + at, "GRID", 4))
-      return bytes[at + STATE_SECTION_HEAD + sandbox_index(x, y)] & 0x0f;
-    at += STATE_SECTION_HEAD + length;
-  }
-  return -1;
+  const uint8_t *cells = state_grid_cells(bytes, state_size);
+  return cells ? cells[sandbox_index(x, y)] & 0x0f : -1;
 }
 
 static uint64_t picture_hash(void) {

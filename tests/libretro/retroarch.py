@@ -1,0 +1,326 @@
+#!/usr/bin/env python3
+"""The libretro core in Debian's RetroArch, as a player starts it: the core and
+its .info in RetroArch's folders, RetroArch on a bare X server (Xvfb), its
+default keyboard-to-RetroPad map, its screenshots, states and network
+commands. What the screenshots show is compared with the game's own frames
+(tumblegrit_retro_reference, which plays the same game headless with the
+core's words and reads the screenshots with libpng).
+
+  retroarch.py --core CORE.so --info CORE.info --reference TOOL --boxes DIR
+               --replay FILE.tgr --artifacts DIR
+
+Cases:
+  frame   no content, seed 11: the screenshot at --max-frames 400 is the
+          game's frame 400, every pixel
+  box     a box picture as content: the first frame shows that box (the
+          game's frame 1 of that box, every pixel)
+  keys    keys sent to RetroArch's window (Down, then z, RetroPad B, held
+          with Right) paint a line of wall where the pen moved
+  states  a state saved by the network command SAVE_STATE and loaded by
+          LOAD_STATE seconds later: the game goes on from it as it went on
+          from the save (the screenshot after the load is one of the game's
+          own frames just after the saved one)
+  replay  a corpus replay as content, fast-forwarded: the core says it ended
+          on its recorded hash
+
+Exits 0 when every case passes; screenshots and logs of failed cases stay in
+the artifacts folder.
+"""
+import argparse
+import glob
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+DISPLAY = ":93"
+PORT = 55393
+
+
+class Failed(Exception):
+    pass
+
+
+def wait_for(predicate, seconds, what):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if predicate():
+            return
+        time.sleep(0.05)
+    raise Failed("waited %g s for %s" % (seconds, what))
+
+
+class RetroArch:
+    """One run of RetroArch with a private configuration in a folder of its
+    own: the core in its cores folder, the .info in its info folder."""
+
+    def __init__(self, args, name, options, extra=()):
+        self.args = args
+        self.dir = tempfile.mkdtemp(prefix="retroarch-%s-" % name)
+        for sub in ("cores", "info", "saves", "states", "shots", "system"):
+            os.makedirs(os.path.join(self.dir, sub))
+        shutil.copy(args.core, os.path.join(self.dir, "cores"))
+        shutil.copy(args.info, os.path.join(self.dir, "info"))
+        self.core = os.path.join(self.dir, "cores", os.path.basename(args.core))
+        with open(os.path.join(self.dir, "options.cfg"), "w") as f:
+            for key, value in options.items():
+                f.write('%s = "%s"\n' % (key, value))
+        settings = {
+            "video_driver": "gl",
+            "video_vsync": "false",
+            # the core's 60 frames a second without a display's vsync
+            "vrr_runloop_enable": "true",
+            "video_fullscreen": "false",
+            "video_gpu_screenshot": "false",  # the core's own 320x240 frame
+            "audio_driver": "null",
+            "audio_enable": "false",
+            "input_driver": "x",
+            "input_autodetect_enable": "false",
+            "menu_driver": "rgui",
+            "pause_nonactive": "false",
+            "config_save_on_exit": "false",
+            "quit_press_twice": "false",
+            "builtin_imageviewer_enable": "false",
+            "builtin_mediaplayer_enable": "false",
+            "libretro_directory": os.path.join(self.dir, "cores"),
+            "libretro_info_path": os.path.join(self.dir, "info"),
+            "savefile_directory": os.path.join(self.dir, "saves"),
+            "savestate_directory": os.path.join(self.dir, "states"),
+            "savestate_file_compression": "false",
+            "screenshot_directory": os.path.join(self.dir, "shots"),
+            "system_directory": os.path.join(self.dir, "system"),
+            "core_options_path": os.path.join(self.dir, "options.cfg"),
+            "global_core_options": "true",
+            "network_cmd_enable": "true",
+            "network_cmd_port": str(PORT),
+            "fastforward_ratio": "0.000000",
+            "libretro_log_level": "1",
+            "log_verbosity": "true",
+        }
+        self.config = os.path.join(self.dir, "retroarch.cfg")
+        with open(self.config, "w") as f:
+            for key, value in settings.items():
+                f.write('%s = "%s"\n' % (key, value))
+        self.log = os.path.join(self.dir, "retroarch.log")
+        self.extra = list(extra)
+        self.process = None
+
+    def start(self, content=None, max_frames=None, screenshot=None):
+        command = ["retroarch", "-c", self.config, "-v", "-L", self.core]
+        if max_frames:
+            command.append("--max-frames=%d" % max_frames)
+        if screenshot:
+            command += ["--max-frames-ss", "--max-frames-ss-path=" + screenshot]
+        command += self.extra
+        if content:
+            command.append(content)
+        env = dict(os.environ, DISPLAY=DISPLAY, HOME=self.dir, XDG_CONFIG_HOME=self.dir)
+        env.pop("XDG_RUNTIME_DIR", None)
+        # the X pointer far from the window: the core reads it as the mouse
+        subprocess.run(["xdotool", "mousemove", "4000", "3000"], env=env, check=True)
+        with open(self.log, "w") as log:
+            self.process = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT,
+                                            stdin=subprocess.DEVNULL, env=env)
+        return self
+
+    def wait(self, seconds):
+        try:
+            self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            raise Failed("RetroArch still runs after %g s" % seconds)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def log_text(self):
+        with open(self.log, errors="replace") as f:
+            return f.read()
+
+    def running(self):
+        return "Content ran" not in self.log_text() and self.process.poll() is None
+
+    def started(self):
+        wait_for(lambda: "bringing_up_command_interface" in self.log_text() or
+                 self.process.poll() is not None, 30, "RetroArch to start")
+        if self.process.poll() is not None:
+            raise Failed("RetroArch ended at the start")
+        time.sleep(0.5)
+
+    def send(self, *commands):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            for command in commands:
+                s.sendto(command.encode(), ("127.0.0.1", PORT))
+                time.sleep(0.05)
+
+    def shots(self):
+        return sorted(glob.glob(os.path.join(self.dir, "shots", "*.png")), key=os.path.getmtime)
+
+    def screenshot(self):
+        before = len(self.shots())
+        self.send("SCREENSHOT")
+        wait_for(lambda: len(self.shots()) > before, 10, "a screenshot")
+        time.sleep(0.2)  # written whole
+        return self.shots()[-1]
+
+    def keep(self, artifacts, case):
+        """What a failed case leaves behind for whoever looks into it."""
+        target = os.path.join(artifacts, case)
+        shutil.rmtree(target, ignore_errors=True)
+        shutil.copytree(self.dir, target, ignore=shutil.ignore_patterns("cores"))
+
+
+def reference(args, *words):
+    result = subprocess.run([args.reference] + [str(w) for w in words], capture_output=True,
+                            text=True)
+    if result.returncode != 0:
+        raise Failed(result.stderr.strip() or result.stdout.strip())
+    return result.stdout.strip()
+
+
+def scene(args, name):
+    with open(os.path.join(args.boxes, name + ".run")) as f:
+        seed, emitters, frames, _ = f.read().split()
+    return seed, emitters, int(frames), os.path.join(args.boxes, name + ".png")
+
+
+def case_frame(args, launch):
+    run = launch("frame", {"tumblegrit_seed": "11", "tumblegrit_emitters": "on"})
+    shot = os.path.join(run.dir, "shots", "frame400.png")
+    run.start(max_frames=400, screenshot=shot).wait(60)
+    return reference(args, "compare", 11, "on", 400, shot)
+
+
+def case_box(args, launch):
+    seed, emitters, _, box = scene(args, "walls")
+    run = launch("box", {"tumblegrit_seed": seed, "tumblegrit_emitters": emitters})
+    shot = os.path.join(run.dir, "shots", "first.png")
+    run.start(content=box, max_frames=1, screenshot=shot).wait(60)
+    return reference(args, "compare", seed, emitters, 1, shot, box)
+
+
+def case_keys(args, launch):
+    run = launch("keys", {"tumblegrit_seed": "11", "tumblegrit_emitters": "off"})
+    run.start().started()
+    time.sleep(5.5)  # the start's hint (five seconds) has gone from the bottom
+    env = dict(os.environ, DISPLAY=DISPLAY)
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "RetroArch"],
+                            env=env, capture_output=True, text=True).stdout.split()
+    if not window:
+        raise Failed("no RetroArch window")
+    xdotool = lambda *a: subprocess.run(["xdotool"] + list(a), env=env, check=True)
+    xdotool("windowfocus", "--sync", window[0])
+    # RetroArch's keys for the RetroPad: the arrows its D-pad, z its B
+    xdotool("keydown", "Down")
+    time.sleep(0.3)
+    xdotool("keyup", "Down")
+    xdotool("keydown", "z")
+    time.sleep(0.1)
+    xdotool("keydown", "Right")
+    time.sleep(0.8)
+    xdotool("keyup", "Right")
+    xdotool("keyup", "z")
+    time.sleep(0.3)
+    shot = run.screenshot()
+    run.send("QUIT")
+    words = reference(args, "stroke", shot).split()  # row Y x A..B
+    row = int(words[1])
+    first, last = (int(v) for v in words[3].split(".."))
+    if not (10 <= row <= 200 and last - first + 1 >= 60):
+        raise Failed("the keys painted no line where the pen went: %s" % " ".join(words))
+    return "a line of wall on row %d from x %d to %d" % (row, first, last)
+
+
+def case_states(args, launch):
+    seed, emitters, _, box = scene(args, "walls")
+    run = launch("states", {"tumblegrit_seed": seed, "tumblegrit_emitters": emitters})
+    run.start(content=box).started()
+    time.sleep(1.0)
+    state = os.path.join(run.dir, "states", "walls.state")
+    run.send("SAVE_STATE")
+    wait_for(lambda: os.path.exists(state) and "Saving state" in run.log_text(), 20,
+             "the state to be saved")
+    time.sleep(0.5)
+    saved = int(reference(args, "state-frame", seed, emitters, state, box))
+    # long enough that a game that was not put back would be far past it,
+    # even on a busy machine
+    time.sleep(5.0)
+    run.send("LOAD_STATE")
+    wait_for(lambda: "Loading state" in run.log_text(), 20, "the state to be loaded")
+    time.sleep(0.2)
+    run.send("PAUSE_TOGGLE")
+    time.sleep(0.5)
+    shot = run.screenshot()
+    run.send("QUIT")
+    frame = int(reference(args, "find", seed, emitters, saved, saved + 1200, shot, box))
+    if frame - saved >= 60:
+        raise Failed("after the load the box showed frame %d, %d after the saved frame %d: "
+                     "the state was not put back" % (frame, frame - saved, saved))
+    return "saved at frame %d, loaded and paused at frame %d: the game's own" % (saved, frame)
+
+
+def case_replay(args, launch):
+    run = launch("replay", {"tumblegrit_seed": "clock", "tumblegrit_emitters": "on"})
+    run.start(content=args.replay).started()
+    run.send("FAST_FORWARD")
+    wait_for(lambda: "replay: " in run.log_text(), 120, "the replay to end")
+    line = [l for l in run.log_text().splitlines() if "replay: " in l][0]
+    run.send("QUIT")
+    if ": match" not in line:
+        raise Failed(line)
+    return line.split("replay: ", 1)[1]
+
+
+CASES = [("frame", case_frame), ("box", case_box), ("keys", case_keys),
+         ("states", case_states), ("replay", case_replay)]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    for name in ("core", "info", "reference", "boxes", "replay", "artifacts"):
+        parser.add_argument("--" + name, required=True)
+    parser.add_argument("--only", action="append", default=[])
+    args = parser.parse_args()
+    os.makedirs(args.artifacts, exist_ok=True)
+    xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "4096x3072x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    failures = 0
+    try:
+        time.sleep(1.0)
+        for name, case in CASES:
+            if args.only and name not in args.only:
+                continue
+            runs = []
+
+            def launch(label, options):
+                runs.append(RetroArch(args, label, options))
+                return runs[-1]
+
+            try:
+                said = case(args, launch)
+                for run in runs:
+                    run.wait(30)
+                print("retroarch: %s: ok: %s" % (name, said), flush=True)
+                for run in runs:
+                    shutil.rmtree(run.dir, ignore_errors=True)
+            except Failed as failure:
+                failures += 1
+                print("retroarch: %s: FAILED: %s" % (name, failure), flush=True)
+                for run in runs:
+                    run.stop()
+                    run.keep(args.artifacts, name)
+            finally:
+                for run in runs:
+                    run.stop()
+    finally:
+        xvfb.kill()
+        xvfb.wait()
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
