@@ -14,6 +14,10 @@
 **            corner (bench_strokes, for callgrind likewise)
 ** --scale    show every frame in a window of K x K pixels a cell
 **            (window_present), as the game does
+** --host     each frame whole, as the handheld's host runs it (headless.h):
+**            the input, the frame, the pen's outline, the start's hint, the
+**            caption; the figure a host of the game (the libretro core)
+**            stands beside
 */
 #include <SDL.h>
 
@@ -40,6 +44,8 @@ static void window_present(void) {}
 
 /* With a window scaled by --scale, each frame is also shown in it. */
 static bool bench_present = false;
+/* With --host, each frame is the headless host's whole frame. */
+static bool bench_host = false;
 
 /* The picture the frames draw into: the headless host's, or with `scale` a
    window of the desktop's on SDL's dummy driver, the picture shown in it
@@ -73,7 +79,10 @@ static const char *bench_video_why(void) {
    callgrind can count exactly this function's instructions. */
 extern "C" __attribute__((noinline)) void bench_frames(int frames) {
   for (int i = 0; i < frames; i++) {
-    scene_frame();
+    if (bench_host)
+      headless_frame(i + 1);
+    else
+      scene_frame();
     if (bench_present)
       window_present();
   }
@@ -113,9 +122,10 @@ static void run_strokes(int strokes, bool quiet) {
 
 static void usage(FILE *out) {
   fprintf(out, "usage: bench [--scene NAME|all] [--frames N] [--repeats R] [--check] [--quiet]\n"
-               "             [--scale K]\n"
+               "             [--scale K] [--host]\n"
                "       bench --strokes N [--quiet]\n"
                "--scale: show each frame in a window of K x K pixels a cell\n"
+               "--host: each frame whole, as the handheld's host runs it\n"
                "--strokes: N radius-120 pen strokes corner to corner instead of scenes\n"
                "scenes:\n");
   for (int i = 0; i < scenes_count; i++)
@@ -139,6 +149,8 @@ struct run_result_t {
 };
 
 static run_result_t run_once(const scene_t *scene, int frames) {
+  if (bench_host)
+    headless_start(scene->seed); /* a game afresh: the hint, the pen, the caption */
   scene->setup();
   const auto start = std::chrono::steady_clock::now();
   bench_frames(frames);
@@ -187,6 +199,8 @@ int main(int argc, char **argv) {
       check = true;
     } else if (!strcmp(a, "--quiet")) {
       quiet = true;
+    } else if (!strcmp(a, "--host")) {
+      bench_host = true;
     } else if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
       usage(stdout);
       return 0;
