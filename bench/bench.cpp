@@ -5,6 +5,7 @@
 **
 **   bench [--scene NAME|all] [--frames N] [--repeats R] [--check] [--quiet]
 **   bench --strokes N [--quiet]
+**   bench --states N [--undo U] [--quiet]
 **   bench ... --scale K
 **
 ** --check    exit non-zero when a scene with a known answer ends elsewhere
@@ -12,6 +13,9 @@
 **            bench_frames alone with --toggle-collect=bench_frames
 ** --strokes  instead of the scenes, N pen strokes of radius 120 corner to
 **            corner (bench_strokes, for callgrind likewise)
+** --states   instead of the scenes, N saves then N loads of the full box's
+**            state after 100 frames, with --undo U undo steps kept
+**            (bench_states_save and bench_states_load, for callgrind)
 ** --scale    show every frame in a window of K x K pixels a cell
 **            (window_present), as the game does
 ** --host     each frame whole, as the handheld's host runs it (headless.h):
@@ -31,10 +35,12 @@
 
 #include "display.h"
 #include "headless.h"
+#include "history.h"
 #include "particle-counter.h"
 #include "pen.h"
 #include "play.h"
 #include "scenes.h"
+#include "state.h"
 #ifndef TUMBLEGRIT_BENCH_NO_WINDOW
 #include "window.h"
 #else
@@ -104,6 +110,58 @@ extern "C" __attribute__((noinline)) void bench_strokes(int strokes) {
   __asm__ __volatile__("" ::: "memory");
 }
 
+/* The full box saved as a state `saves` times, as a frontend's rewind
+   saves one every frame, and loaded as often; kept out of line for
+   callgrind like bench_frames. */
+static uint8_t *bench_state = nullptr;
+static size_t bench_state_size = 0;
+
+extern "C" __attribute__((noinline)) void bench_states_save(int saves) {
+  char message[STATE_MESSAGE_SIZE];
+  for (int i = 0; i < saves; i++)
+    if (!state_save(bench_state, bench_state_size, nullptr, 0, message, sizeof message))
+      fprintf(stderr, "bench: %s\n", message);
+  __asm__ __volatile__("" ::: "memory");
+}
+
+extern "C" __attribute__((noinline)) void bench_states_load(int loads) {
+  char message[STATE_MESSAGE_SIZE];
+  for (int i = 0; i < loads; i++)
+    if (!state_load(bench_state, bench_state_size, nullptr, 0, nullptr, message, sizeof message))
+      fprintf(stderr, "bench: %s\n", message);
+  __asm__ __volatile__("" ::: "memory");
+}
+
+/* Times `saves` saves and loads of the full scene's state after 100 frames,
+   with `undo` steps kept (each a clear, 0 to HISTORY_STEPS); prints the
+   state's size and ms per save and per load (or, quiet, only the size). */
+static void run_states(int saves, int undo, bool quiet) {
+  const scene_t *full = scene_find("full");
+  headless_start(full->seed);
+  full->setup();
+  for (int f = 1; f <= 100; f++)
+    headless_frame(f);
+  for (int i = 0; i < undo; i++)
+    history_clear();
+  bench_state_size = state_size_max(0);
+  bench_state = (uint8_t *)malloc(bench_state_size);
+  char message[STATE_MESSAGE_SIZE];
+  const size_t used = state_save(bench_state, bench_state_size, nullptr, 0, message, sizeof message);
+  const auto start = std::chrono::steady_clock::now();
+  bench_states_save(saves);
+  const auto middle = std::chrono::steady_clock::now();
+  bench_states_load(saves);
+  const auto stop = std::chrono::steady_clock::now();
+  const double save_ms = std::chrono::duration<double, std::milli>(middle - start).count() / saves;
+  const double load_ms = std::chrono::duration<double, std::milli>(stop - middle).count() / saves;
+  if (quiet)
+    printf("states %d  undo %d  %zu bytes of %zu\n", saves, undo, used, bench_state_size);
+  else
+    printf("states %d  undo %d  %zu bytes of %zu  %.4f ms a save  %.4f ms a load\n", saves, undo,
+           used, bench_state_size, save_ms, load_ms);
+  free(bench_state);
+}
+
 /* Times `strokes` strokes of radius 120 on an empty box; prints ms per
    stroke (or, quiet, only the count) and the grid hash. */
 static void run_strokes(int strokes, bool quiet) {
@@ -124,9 +182,11 @@ static void usage(FILE *out) {
   fprintf(out, "usage: bench [--scene NAME|all] [--frames N] [--repeats R] [--check] [--quiet]\n"
                "             [--scale K] [--host]\n"
                "       bench --strokes N [--quiet]\n"
+               "       bench --states N [--undo U] [--quiet]\n"
                "--scale: show each frame in a window of K x K pixels a cell\n"
                "--host: each frame whole, as the handheld's host runs it\n"
                "--strokes: N radius-120 pen strokes corner to corner instead of scenes\n"
+               "--states: N saves and loads of the full box's state, U undo steps kept\n"
                "scenes:\n");
   for (int i = 0; i < scenes_count; i++)
     fprintf(out, "  %-8s %5d frames  %s\n", scenes[i].name, scenes[i].frames,
@@ -169,6 +229,8 @@ int main(int argc, char **argv) {
   bool check = false;
   bool quiet = false;
   int strokes = 0;
+  int states = 0;
+  int undo = 0;
   int scale = 0;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
@@ -183,6 +245,16 @@ int main(int argc, char **argv) {
     } else if (!strcmp(a, "--repeats") && has_value) {
       if (!parse_positive(argv[++i], &repeats)) {
         fprintf(stderr, "bench: --repeats wants a positive number\n");
+        return 2;
+      }
+    } else if (!strcmp(a, "--states") && has_value) {
+      if (!parse_positive(argv[++i], &states)) {
+        fprintf(stderr, "bench: --states wants a positive number\n");
+        return 2;
+      }
+    } else if (!strcmp(a, "--undo") && has_value) {
+      if (!parse_positive(argv[++i], &undo) || undo > HISTORY_STEPS) {
+        fprintf(stderr, "bench: --undo wants a number from 1 to %d\n", HISTORY_STEPS);
         return 2;
       }
     } else if (!strcmp(a, "--strokes") && has_value) {
@@ -215,6 +287,10 @@ int main(int argc, char **argv) {
   if (strokes) {
     bench_video(0);
     run_strokes(strokes, quiet);
+    return 0;
+  }
+  if (states) {
+    run_states(states, undo, quiet);
     return 0;
   }
 

@@ -131,12 +131,22 @@ void boxfile_cells_pack(const uint8_t *cells, uint8_t *packed_dst) {
     packed_dst[i] = boxfile_pair_pack(cells[2 * i], cells[2 * i + 1]);
 }
 
+/* Whether a packed byte's two halves both name elements, by its value: a
+   state's undo steps are checked a byte at a time, 2.5 MB of them. */
+static constexpr struct boxfile_pairs_named_t {
+  uint8_t named[256];
+  constexpr boxfile_pairs_named_t() : named() {
+    for (int b = 0; b < 256; b++)
+      named[b] = boxfile_pair_first((uint8_t)b) < ELEMENTS_MAX &&
+                 boxfile_pair_second((uint8_t)b) < ELEMENTS_MAX;
+  }
+} boxfile_pairs_named;
+
 bool boxfile_packed_named(const uint8_t *packed, size_t count) {
+  uint8_t named = 1;
   for (size_t i = 0; i < count; i++)
-    if (boxfile_pair_first(packed[i]) >= ELEMENTS_MAX ||
-        boxfile_pair_second(packed[i]) >= ELEMENTS_MAX)
-      return false;
-  return true;
+    named &= boxfile_pairs_named.named[packed[i]];
+  return named;
 }
 
 bool boxfile_cells_unpack(const uint8_t *packed, uint8_t *cells_dst) {

@@ -78,13 +78,13 @@ void boxfile_cells_from_rgba(const uint8_t *rgba, int width, int height, uint8_t
    half: what the undo steps, a replay's boxes and the page's kept box hold. */
 constexpr int BOXFILE_PACKED = BOXFILE_CELLS / 2;
 static_assert(ELEMENTS_MAX <= 16, "a cell packs into 4 bits");
-inline uint8_t boxfile_pair_pack(uint32_t first, uint32_t second) {
+constexpr uint8_t boxfile_pair_pack(uint32_t first, uint32_t second) {
   return (uint8_t)((first & 15) | (second & 15) << 4);
 }
-inline uint32_t boxfile_pair_first(uint8_t pair) {
+constexpr uint32_t boxfile_pair_first(uint8_t pair) {
   return pair & 15u;
 }
-inline uint32_t boxfile_pair_second(uint8_t pair) {
+constexpr uint32_t boxfile_pair_second(uint8_t pair) {
   return pair >> 4;
 }
 /* `cells` (BOXFILE_CELLS indices) packed into `packed_dst` (BOXFILE_PACKED). */

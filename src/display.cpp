@@ -52,8 +52,13 @@ void display_overdrawn(void) {
 void display_overdrawn_area(int x, int y, int width, int height) {
   const int x0 = std::max(x, 0), y0 = std::max(y, 0);
   const int x1 = std::min(x + width, SANDBOX_WIDTH), y1 = std::min(y + height, SANDBOX_HEIGHT);
-  for (int r = y0 / SANDBOX_SECTOR_SIZE; r * SANDBOX_SECTOR_SIZE < y1; r++)
-    for (int c = x0 / SANDBOX_SECTOR_SIZE; c * SANDBOX_SECTOR_SIZE < x1; c++)
+  if (x0 >= x1 || y0 >= y1)
+    return;
+  /* the first and last sector rows and columns the rectangle touches */
+  const int r0 = y0 / SANDBOX_SECTOR_SIZE, r1 = (y1 - 1) / SANDBOX_SECTOR_SIZE;
+  const int c0 = x0 / SANDBOX_SECTOR_SIZE, c1 = (x1 - 1) / SANDBOX_SECTOR_SIZE;
+  for (int r = r0; r <= r1 && r < SANDBOX_SECTORS_Y; r++)
+    for (int c = c0; c <= c1 && c < SANDBOX_SECTORS_X; c++)
       sandbox_sectors_drawn[r * SANDBOX_SECTORS_X + c] = 0;
 }
 

@@ -156,8 +156,10 @@ void history_state_read(serial_reader_t *in, bool apply) {
             "the undo steps are out of range");
   const int used = in->ok() ? history_used(position, count) : 0;
   const uint8_t *steps = in->take((size_t)used * HISTORY_STEP_BYTES);
-  in->check(!steps || boxfile_packed_named(steps, (size_t)used * HISTORY_STEP_BYTES),
-            "a cell of an undo step names no element");
+  /* the pass that applies reads what the checking pass passed */
+  if (!apply)
+    in->check(!steps || boxfile_packed_named(steps, (size_t)used * HISTORY_STEP_BYTES),
+              "a cell of an undo step names no element");
   if (!apply || !in->ok())
     return;
   history_first = 0;

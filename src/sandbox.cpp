@@ -746,14 +746,15 @@ static bool directions_permuted(const vect_t *table, const vect_t *own) {
 
 void sandbox_state_read(serial_reader_t *in, bool apply) {
   const uint8_t *cells = in->take(SANDBOX_CELLS);
+  /* the pass that applies reads what the checking pass passed */
   bool named = cells != nullptr;
-  for (int i = 0; named && i < SANDBOX_CELLS; i++)
+  for (int i = 0; !apply && named && i < SANDBOX_CELLS; i++)
     named = (cells[i] & ~(STATE_CELL_INDEX | STATE_CELL_TRANSFORMED | STATE_CELL_MOVED)) == 0 &&
             (cells[i] & STATE_CELL_INDEX) < ELEMENTS_MAX;
   in->check(named, "a cell of the box names no element");
   /* between frames no field cell carries a pass's marks (the border may) */
   bool unmarked = true;
-  for (int y = 0; named && unmarked && y < SANDBOX_HEIGHT; y++)
+  for (int y = 0; !apply && named && unmarked && y < SANDBOX_HEIGHT; y++)
     for (int x = 0; unmarked && x < SANDBOX_WIDTH; x++)
       unmarked = (cells[sandbox_index(x, y)] & (STATE_CELL_TRANSFORMED | STATE_CELL_MOVED)) == 0;
   in->check(unmarked, "a cell of the box is marked as a pass leaves none between frames");

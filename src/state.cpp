@@ -223,7 +223,10 @@ size_t state_save(uint8_t *dst, size_t size, const void *host, size_t host_size,
 }
 
 /* Reads every section once: checking only, or (`apply`) putting each back.
-   The sections' bytes lie at `payload`; the host's are left at *host. */
+   The pass that applies reads the very bytes the checking pass passed, so a
+   section may leave out its costly checks there (the box's cells, the undo
+   steps). The sections' bytes lie at `payload`; the host's are left at
+   *host. */
 static bool state_sections_read(const uint8_t *payload, size_t size, bool apply,
                                 const uint8_t **host, size_t host_size, char *message,
                                 size_t message_size) {

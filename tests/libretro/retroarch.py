@@ -57,7 +57,7 @@ class RetroArch:
     """One run of RetroArch with a private configuration in a folder of its
     own: the core in its cores folder, the .info in its info folder."""
 
-    def __init__(self, args, name, options, extra=()):
+    def __init__(self, args, name, options, settings_more=None):
         self.args = args
         self.dir = tempfile.mkdtemp(prefix="retroarch-%s-" % name)
         for sub in ("cores", "info", "saves", "states", "shots", "system"):
@@ -100,12 +100,12 @@ class RetroArch:
             "libretro_log_level": "1",
             "log_verbosity": "true",
         }
+        settings.update(settings_more or {})
         self.config = os.path.join(self.dir, "retroarch.cfg")
         with open(self.config, "w") as f:
             for key, value in settings.items():
                 f.write('%s = "%s"\n' % (key, value))
         self.log = os.path.join(self.dir, "retroarch.log")
-        self.extra = list(extra)
         self.process = None
 
     def start(self, content=None, max_frames=None, screenshot=None):
@@ -114,7 +114,6 @@ class RetroArch:
             command.append("--max-frames=%d" % max_frames)
         if screenshot:
             command += ["--max-frames-ss", "--max-frames-ss-path=" + screenshot]
-        command += self.extra
         if content:
             command.append(content)
         env = dict(os.environ, DISPLAY=DISPLAY, HOME=self.dir, XDG_CONFIG_HOME=self.dir)
@@ -275,6 +274,28 @@ def case_replay(args, launch):
     return line.split("replay: ", 1)[1]
 
 
+def pictures(args, launch):
+    """The README's pictures of the core in RetroArch, as its window shows
+    them: playing (the walls scene pouring) and paused (Start: the toolbar
+    over the box)."""
+    seed, emitters, _, box = scene(args, "walls")
+    run = launch("pictures", {"tumblegrit_seed": seed, "tumblegrit_emitters": emitters},
+                 {"video_gpu_screenshot": "true", "notification_show_screenshot": "false",
+                  "notification_show_screenshot_flash": "0"})
+    run.start(content=box).started()
+    time.sleep(8.0)
+    shutil.copy(run.screenshot(), os.path.join(args.pictures, "retroarch-playing.png"))
+    env = dict(os.environ, DISPLAY=DISPLAY)
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "RetroArch"],
+                            env=env, capture_output=True, text=True).stdout.split()
+    subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], env=env, check=True)
+    subprocess.run(["xdotool", "key", "--delay", "200", "Return"], env=env, check=True)
+    time.sleep(1.0)
+    shutil.copy(run.screenshot(), os.path.join(args.pictures, "retroarch-paused.png"))
+    run.send("QUIT")
+    return "retroarch-playing.png and retroarch-paused.png in " + args.pictures
+
+
 CASES = [("frame", case_frame), ("box", case_box), ("keys", case_keys),
          ("states", case_states), ("replay", case_replay)]
 
@@ -284,6 +305,7 @@ def main():
     for name in ("core", "info", "reference", "boxes", "replay", "artifacts"):
         parser.add_argument("--" + name, required=True)
     parser.add_argument("--only", action="append", default=[])
+    parser.add_argument("--pictures", help="write the README's pictures into this folder instead")
     args = parser.parse_args()
     os.makedirs(args.artifacts, exist_ok=True)
     xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "4096x3072x24", "-nolisten", "tcp"],
@@ -291,13 +313,14 @@ def main():
     failures = 0
     try:
         time.sleep(1.0)
-        for name, case in CASES:
+        cases = [("pictures", pictures)] if args.pictures else CASES
+        for name, case in cases:
             if args.only and name not in args.only:
                 continue
             runs = []
 
-            def launch(label, options):
-                runs.append(RetroArch(args, label, options))
+            def launch(label, options, settings_more=None):
+                runs.append(RetroArch(args, label, options, settings_more))
                 return runs[-1]
 
             try:
