@@ -448,9 +448,10 @@ void eventhandler_process_events(void) {
 
 /* ---- in a saved state ---- */
 
-/* One event: its type, then the fields of its kind. */
+/* One event: its type (16 bits: the page's SDL numbers them beyond a
+   byte), then the fields of its kind. */
 static void event_write(serial_writer_t *out, const SDL_Event &e) {
-  out->u8(e.type);
+  out->u16(e.type);
   switch (e.type) {
   case SDL_KEYDOWN:
   case SDL_KEYUP:
@@ -490,7 +491,7 @@ static void event_write(serial_writer_t *out, const SDL_Event &e) {
 static SDL_Event event_read(serial_reader_t *in) {
   SDL_Event e;
   memset(&e, 0, sizeof e);
-  e.type = in->u8();
+  e.type = (decltype(e.type))in->u16();
   switch (e.type) {
   case SDL_KEYDOWN:
   case SDL_KEYUP:
@@ -525,8 +526,7 @@ static SDL_Event event_read(serial_reader_t *in) {
   case SDL_USEREVENT:
     e.user.code = in->i32();
     break;
-  default:
-    in->check(e.type < SDL_NUMEVENTS, "an event of no kind");
+  default: /* routed nowhere */
     break;
   }
   return e;

@@ -106,10 +106,10 @@ struct serial_reader_t;
 /* For a saved state: which keys were last pressed with Ctrl, the events
    taken in and not yet handled, and those pushed for the next call, each
    event by its fields at fixed widths. Read back, a count beyond its
-   buffer or an event of no kind the game takes in is a fault (in->fault);
+   buffer is a fault (in->fault);
    with `apply`, and nothing wrong, they are the handler's. The bindings
    are not in it: the host binds them alike for every game. */
-constexpr size_t EVENTHANDLER_STATE_EVENT_MAX = 10; /* a motion's */
+constexpr size_t EVENTHANDLER_STATE_EVENT_MAX = 11; /* a motion's */
 constexpr size_t EVENTHANDLER_STATE_BYTES = (EVENTHANDLER_KEYS + 7) / 8 + 8 +
                                             EVENTHANDLER_PENDING * EVENTHANDLER_STATE_EVENT_MAX +
                                             2 + EVENTHANDLER_PUSHED * EVENTHANDLER_STATE_EVENT_MAX;
