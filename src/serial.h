@@ -28,7 +28,8 @@ struct serial_writer_t {
       full = true;
       return;
     }
-    memcpy(at, source, size);
+    if (size) /* no bytes may come from nowhere (a host of none) */
+      memcpy(at, source, size);
     at += size;
   }
   /* `size` bytes the caller fills itself; null (and full) when they do not

@@ -298,7 +298,8 @@ bool state_load(const uint8_t *src, size_t size, void *host_dst, size_t host_siz
   /* all of it checked: putting it back cannot fail half way */
   state_sections_read(src + STATE_HEADER_SIZE, payload, true, &host, host_size, message,
                       message_size);
-  memcpy(host_dst, host, host_size);
+  if (host_size)
+    memcpy(host_dst, host, host_size);
   display_overdrawn();
   panel_init();
   return true;
