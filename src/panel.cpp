@@ -10,6 +10,7 @@
 #include "pen.h"
 #include "sandbox.h"
 #include "toolbar.h"
+#include "tools.h"
 
 static panel_label_t labels[TOOLBAR_LABELS];
 static bool labels_any = false;
@@ -202,6 +203,40 @@ static void panel_paint(const display_picture_t &to, int ox, int oy) {
       else
         button_draw_inert(to, c, ox, oy, TOOLBAR_LABEL_REDO);
       break;
+    case TOOLBAR_TOOL:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_TOOL + c.arg, tools.kind == c.arg);
+      break;
+    case TOOLBAR_COPY:
+    case TOOLBAR_CUT:
+      /* nothing to copy without a selection */
+      if (tools.selection_flag)
+        button_draw(to, c, ox, oy, c.kind == TOOLBAR_COPY ? TOOLBAR_LABEL_COPY : TOOLBAR_LABEL_CUT,
+                    false);
+      else
+        button_draw_inert(to, c, ox, oy,
+                          c.kind == TOOLBAR_COPY ? TOOLBAR_LABEL_COPY : TOOLBAR_LABEL_CUT);
+      break;
+    case TOOLBAR_PASTE:
+      if (tools.stamp_w > 0)
+        button_draw(to, c, ox, oy, TOOLBAR_LABEL_PASTE, tools.paste_flag);
+      else
+        button_draw_inert(to, c, ox, oy, TOOLBAR_LABEL_PASTE);
+      break;
+    case TOOLBAR_HOLES:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_HOLES, tools.holes_flag);
+      break;
+    case TOOLBAR_MAGNIFIER:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_ZOOM, tools.magnifier_flag);
+      break;
+    case TOOLBAR_STAMP_SAVE:
+      if (tools.stamp_w > 0)
+        button_draw(to, c, ox, oy, TOOLBAR_LABEL_STAMP_SAVE, false);
+      else
+        button_draw_inert(to, c, ox, oy, TOOLBAR_LABEL_STAMP_SAVE);
+      break;
+    case TOOLBAR_STAMP_OPEN:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_STAMP_OPEN, false);
+      break;
     case TOOLBAR_KINDS:
       break;
     }
@@ -274,6 +309,7 @@ struct panel_state_t {
   const emitter_t *selected;
   uint8_t paused, help;
   uint8_t undo, redo; /* whether there is a step to undo, to redo */
+  uint8_t tool, selection, stamp, paste, holes, magnifier;
   unsigned int view;
 };
 
@@ -294,6 +330,12 @@ static panel_state_t panel_state(void) {
   s.help = toolbar_help_flag;
   s.undo = history_undo_count() > 0;
   s.redo = history_redo_count() > 0;
+  s.tool = tools.kind;
+  s.selection = tools.selection_flag;
+  s.stamp = tools.stamp_w > 0;
+  s.paste = tools.paste_flag;
+  s.holes = tools.holes_flag;
+  s.magnifier = tools.magnifier_flag;
   s.view = display_view_serial;
   return s;
 }

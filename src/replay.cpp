@@ -317,6 +317,15 @@ void replay_record_box(int frame, const uint8_t *cells) {
   record_box_data(cells);
 }
 
+void replay_record_stamp(int frame, const uint8_t *cells, int w, int h) {
+  if (!rec.on)
+    return;
+  record_tag(REPLAY_STAMP, frame);
+  record_varint((uint32_t)w);
+  record_varint((uint32_t)h);
+  record_box_data(cells);
+}
+
 /* The recording ends where it cannot go on; what was written stays. */
 static void record_stop(const char *why) {
   fprintf(stderr, "tumblegrit: the recording stopped: %s\n", why);
@@ -411,6 +420,7 @@ struct replay_record_t {
   replay_event_t event;
   size_t data_offset, data_size;
   uint32_t checkpoint;
+  int stamp_w, stamp_h;
   int end_frames;
   uint64_t end_hash;
 };
@@ -519,6 +529,13 @@ static bool record_read(replay_cursor_t *cursor, size_t end, replay_record_t *r,
         r->event.cell_y > REPLAY_CELL_RANGE)
       *why = "a pointer cell out of range";
     break;
+  case REPLAY_STAMP:
+    r->stamp_w = (int)in.varint();
+    r->stamp_h = (int)in.varint();
+    if (r->stamp_w < 1 || r->stamp_w > SANDBOX_WIDTH || r->stamp_h < 1 ||
+        r->stamp_h > SANDBOX_HEIGHT)
+      *why = "a stamp's size out of range";
+    [[fallthrough]];
   case REPLAY_BOX:
     r->data_size = in.varint();
     r->data_offset = in.pos;
@@ -670,7 +687,7 @@ bool replay_load(const uint8_t *bytes, size_t size, char *message, size_t messag
                        (unsigned long)at);
     if (r.event.kind == REPLAY_CHECKPOINT)
       checkpoint_last = r.event.frame;
-    if (r.event.kind == REPLAY_BOX &&
+    if ((r.event.kind == REPLAY_BOX || r.event.kind == REPLAY_STAMP) &&
         !replay_box_expand(loaded.bytes + r.data_offset, r.data_size, cells))
       return load_fail(message, message_size,
                        "out of range: a box at byte %lu does not unpack to a box",
@@ -727,10 +744,10 @@ bool replay_start_box(uint8_t *cells_dst) {
 
 /* ---- playing ---- */
 
-static replay_cursor_t cursor_events, cursor_boxes, cursor_checkpoints;
+static replay_cursor_t cursor_events, cursor_boxes, cursor_stamps, cursor_checkpoints;
 
 void replay_rewind(void) {
-  cursor_events = cursor_boxes = cursor_checkpoints = {loaded.records, 0, 0, 0};
+  cursor_events = cursor_boxes = cursor_stamps = cursor_checkpoints = {loaded.records, 0, 0, 0};
 }
 
 /* The next record of one of `kinds` (a bit per kind) at the cursor, read
@@ -766,6 +783,15 @@ bool replay_next_box(uint8_t *cells_dst) {
   replay_record_t r;
   if (!cursor_next(&cursor_boxes, 1u << REPLAY_BOX, -1, &r))
     return false;
+  return replay_box_expand(loaded.bytes + r.data_offset, r.data_size, cells_dst);
+}
+
+bool replay_next_stamp(uint8_t *cells_dst, int *w_dst, int *h_dst) {
+  replay_record_t r;
+  if (!cursor_next(&cursor_stamps, 1u << REPLAY_STAMP, -1, &r))
+    return false;
+  *w_dst = r.stamp_w;
+  *h_dst = r.stamp_h;
   return replay_box_expand(loaded.bytes + r.data_offset, r.data_size, cells_dst);
 }
 
