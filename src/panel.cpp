@@ -1,5 +1,6 @@
 #include "panel.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -166,7 +167,7 @@ static void panel_paint(const display_picture_t &to, int ox, int oy) {
         label_draw(to, TOOLBAR_LABEL_OFF, x + TOOLBAR_FLOW_X, mid, PANEL_INK, PANEL_BACK);
       }
       /* the flow as a bar under its value, readable without a font */
-      fill(to, x + TOOLBAR_FLOW_X, y + c.h - 3, (int)(e->flow * (float)TOOLBAR_FLOW_BAR), 1,
+      fill(to, x + TOOLBAR_FLOW_X, y + c.h - 2, (int)(e->flow * (float)TOOLBAR_FLOW_BAR), 1,
            e->enabled_flag ? mark : color_map(PANEL_EDGE));
       if (e == selected)
         frame(to, x, y, DISPLAY_PANEL_WIDTH, c.h, mark);
@@ -251,16 +252,21 @@ static void help_paint(const display_picture_t &to) {
        color_map(PANEL_BACK));
   frame(to, MARGIN, MARGIN, SANDBOX_WIDTH - 2 * MARGIN, SANDBOX_HEIGHT - 2 * MARGIN,
         color_map(PANEL_EDGE));
+  const int page = toolbar_help_flag > TOOLBAR_HELP_PAGES ? TOOLBAR_HELP_PAGES : toolbar_help_flag;
+  const int first_row = toolbar_help_page_rows[page - 1], end_row = toolbar_help_page_rows[page];
   int keys_width = 0;
-  for (int row = 0; row < TOOLBAR_HELP_ROWS; row++)
+  for (int row = first_row; row < end_row; row++)
     if (labels[toolbar_label_help(row, 0)].w > keys_width)
       keys_width = labels[toolbar_label_help(row, 0)].w;
-  const int lines = TOOLBAR_HELP_ROWS + 1;
+  /* the pages' lines spaced alike, by the longer page */
+  int lines = 0;
+  for (int p = 0; p < TOOLBAR_HELP_PAGES; p++)
+    lines = std::max(lines, toolbar_help_page_rows[p + 1] - toolbar_help_page_rows[p] + 1);
   const int skip = (SANDBOX_HEIGHT - 4 * MARGIN) / lines;
   const int first = 2 * MARGIN + skip / 2;
-  label_draw(to, TOOLBAR_LABEL_HELP_TITLE, INSET, first, PANEL_INK, PANEL_BACK);
-  for (int row = 0; row < TOOLBAR_HELP_ROWS; row++) {
-    const int y = first + (row + 1) * skip;
+  label_draw(to, TOOLBAR_LABEL_HELP_TITLE + page - 1, INSET, first, PANEL_INK, PANEL_BACK);
+  for (int row = first_row; row < end_row; row++) {
+    const int y = first + (row - first_row + 1) * skip;
     label_draw(to, toolbar_label_help(row, 0), INSET, y, PANEL_INK, PANEL_BACK);
     label_draw(to, toolbar_label_help(row, 1), INSET + keys_width + GAP, y, PANEL_INK, PANEL_BACK);
   }

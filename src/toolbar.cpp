@@ -59,7 +59,7 @@ int toolbar_mouse_place(int x, int y) {
 }
 
 void toolbar_help_toggle(void) {
-  toolbar_help_flag = !toolbar_help_flag;
+  toolbar_help_flag = (uint8_t)((toolbar_help_flag + 1) % (TOOLBAR_HELP_PAGES + 1));
   toolbar_hint_frames = 0;
 }
 
@@ -182,7 +182,9 @@ const char *toolbar_label_text(int id, char *buffer, size_t size) {
   if (id == TOOLBAR_LABEL_HINT)
     return "F1 or ?: help.  Click the toolbar to choose.";
   if (id == TOOLBAR_LABEL_HELP_TITLE)
-    return "Help  (F1, ? or Esc closes)";
+    return "Help 1/2  (F1 or ?: drawing tools; Esc closes)";
+  if (id == TOOLBAR_LABEL_HELP_TITLE + 1)
+    return "Help 2/2: drawing tools  (F1, ? or Esc closes)";
   const int cell = id - TOOLBAR_LABEL_HELP_ROW;
   const toolbar_help_row_t &row = toolbar_help_rows[cell / 2];
   return cell % 2 ? row.what : row.keys;

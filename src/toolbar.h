@@ -68,7 +68,6 @@ constexpr int16_t TOOLBAR_HALF = DISPLAY_PANEL_WIDTH / 2;    /* two to a row */
 constexpr int16_t TOOLBAR_QUARTER = DISPLAY_PANEL_WIDTH / 4; /* four to a row */
 constexpr int16_t TOOLBAR_BUTTON_W = 26;                     /* a narrow - or + */
 constexpr int16_t TOOLBAR_LESS_X = 104, TOOLBAR_MORE_X = 132;
-constexpr int16_t TOOLBAR_TOOL_W = 26;  /* six tools a row, the last wider */
 constexpr int16_t TOOLBAR_STAMP_W = 60; /* save and open a stamp, after the magnifier */
 /* what a row's wide control shows, from its left edge */
 constexpr int16_t TOOLBAR_SWATCH = 10;       /* a swatch's side, 3 pixels in */
@@ -122,13 +121,13 @@ inline constexpr toolbar_control_t toolbar_controls[] = {
   {TOOLBAR_REDO,           0,   TOOLBAR_QUARTER,     toolbar_row(11), TOOLBAR_QUARTER,  TOOLBAR_ROW},
   {TOOLBAR_SAVE,           0,   2 * TOOLBAR_QUARTER, toolbar_row(11), TOOLBAR_QUARTER,  TOOLBAR_ROW},
   {TOOLBAR_OPEN,           0,   3 * TOOLBAR_QUARTER, toolbar_row(11), TOOLBAR_QUARTER,  TOOLBAR_ROW},
-  /* the tools */
-  {TOOLBAR_TOOL,           TOOLS_PEN,       0,                  toolbar_row(12), TOOLBAR_TOOL_W, TOOLBAR_ROW},
-  {TOOLBAR_TOOL,           TOOLS_LINE,      TOOLBAR_TOOL_W,     toolbar_row(12), TOOLBAR_TOOL_W, TOOLBAR_ROW},
-  {TOOLBAR_TOOL,           TOOLS_RECTANGLE, 2 * TOOLBAR_TOOL_W, toolbar_row(12), TOOLBAR_TOOL_W, TOOLBAR_ROW},
-  {TOOLBAR_TOOL,           TOOLS_FILLED,    3 * TOOLBAR_TOOL_W, toolbar_row(12), TOOLBAR_TOOL_W, TOOLBAR_ROW},
-  {TOOLBAR_TOOL,           TOOLS_FILL,      4 * TOOLBAR_TOOL_W, toolbar_row(12), TOOLBAR_TOOL_W, TOOLBAR_ROW},
-  {TOOLBAR_TOOL,           TOOLS_SELECT,    5 * TOOLBAR_TOOL_W, toolbar_row(12), DISPLAY_PANEL_WIDTH - 5 * TOOLBAR_TOOL_W, TOOLBAR_ROW},
+  /* the tools: the shapes narrower, select wider */
+  {TOOLBAR_TOOL,           TOOLS_PEN,       0,   toolbar_row(12), 26, TOOLBAR_ROW},
+  {TOOLBAR_TOOL,           TOOLS_LINE,      26,  toolbar_row(12), 26, TOOLBAR_ROW},
+  {TOOLBAR_TOOL,           TOOLS_RECTANGLE, 52,  toolbar_row(12), 22, TOOLBAR_ROW},
+  {TOOLBAR_TOOL,           TOOLS_FILLED,    74,  toolbar_row(12), 22, TOOLBAR_ROW},
+  {TOOLBAR_TOOL,           TOOLS_FILL,      96,  toolbar_row(12), 26, TOOLBAR_ROW},
+  {TOOLBAR_TOOL,           TOOLS_SELECT,    122, toolbar_row(12), 38, TOOLBAR_ROW},
   /* stamps: copy, cut, paste, holes; the magnifier, save and open a stamp */
   {TOOLBAR_COPY,           0,   0,                   toolbar_row(13), TOOLBAR_QUARTER,  TOOLBAR_ROW},
   {TOOLBAR_CUT,            0,   TOOLBAR_QUARTER,     toolbar_row(13), TOOLBAR_QUARTER,  TOOLBAR_ROW},
@@ -168,7 +167,8 @@ static_assert(
 /* Frames the start's hint stays (about five seconds at 60 a second). */
 constexpr int TOOLBAR_HINT_FRAMES = 300;
 
-/* Shown over the box until dismissed (F1, ?, Escape, a click). */
+/* The help's page shown over the box, 1 or 2, until dismissed (F1 or ?
+   again after the last page, Escape, a click); 0 while hidden. */
 extern uint8_t toolbar_help_flag;
 /* Frames left to show the hint; 0 once help was opened, a key pressed or
    the mouse clicked. */
@@ -201,7 +201,8 @@ void toolbar_control_press(int index, SDL_Event *event_ptr);
 /* A frame has been shown: the hint has one frame less to go. */
 void toolbar_hint_tick(void);
 
-/* F1 and ?: show or hide the help, on a press. Escape: hide it. */
+/* F1 and ?: show the help, its next page, or hide it after the last, on a
+   press. Escape: hide it. */
 extern action_plain_t toolbar_action_help_toggle;
 extern action_plain_t toolbar_action_help_close;
 constexpr action_t *toolbar_action_help_toggle_ptr = &toolbar_action_help_toggle.action;
@@ -240,18 +241,21 @@ enum toolbar_label_t : int {
   TOOLBAR_LABEL_DIGIT, /* + digit */
   TOOLBAR_LABEL_POINT = TOOLBAR_LABEL_DIGIT + 10,
   TOOLBAR_LABEL_HINT,
-  TOOLBAR_LABEL_HELP_TITLE,
-  TOOLBAR_LABEL_HELP_ROW, /* + 2 row + column: the help's table, row by row */
+  TOOLBAR_LABEL_HELP_TITLE, /* + page - 1 */
+  TOOLBAR_LABEL_HELP_ROW =
+      TOOLBAR_LABEL_HELP_TITLE + 2, /* + 2 row + column: the help's table, row by row */
 };
 
 /* The help: a title, then a table of what to press and what it does, two
-   labels a row (the keys, then what they do), each column lined up. */
+   labels a row (the keys, then what they do), each column lined up on its
+   page; two pages, the drawing tools on the second. */
 struct toolbar_help_row_t {
   const char *keys; /* empty: the row goes on with the one above */
   const char *what;
 };
 // clang-format off
 inline constexpr toolbar_help_row_t toolbar_help_rows[] = {
+  /* page 1: playing */
   {"Mouse",            "left paints, right erases, middle picks"},
   {"",                 "the element under it, wheel sizes the pen"},
   {"Toolbar",          "click an element, - + radius, an emitter"},
@@ -271,9 +275,30 @@ inline constexpr toolbar_help_row_t toolbar_help_rows[] = {
   {"",                 "L / R pen size, Y emitter, Vol +/- flow,"},
   {"",                 "Select clears, stick press pauses, Start quits;"},
   {"",                 "A and X held: L undo, R redo, Y save, B open"},
+  /* page 2: drawing tools and stamps */
+  {"t",                "the next tool (the toolbar's row chooses too)"},
+  {"b  l  r  f  m",    "pen, line, rectangle (r again: filled),"},
+  {"",                 "fill, select"},
+  {"Drag",             "press, move, release: drawn at the release"},
+  {"Shift  Ctrl",      "held while dragging: a line, a rectangle"},
+  {"Esc",              "cancels a drag, a paste, the selection"},
+  {"Ctrl+C  Ctrl+X",   "copy, cut the selection as a stamp"},
+  {"Ctrl+V",           "the stamp at the pointer; a click places it"},
+  {"h",                "a stamp's nothing: holes, or overwrites"},
+  {"Ctrl+E  Ctrl+I",   "save the stamp, open the newest stamp"},
+  {"z",                "magnifier: the cells by the pointer, 4x"},
+  {"Console",          "B drags; A and X held: Vol+ next tool,"},
+  {"",                 "Vol- magnifier, stick press copies,"},
+  {"",                 "Select pastes (again: cancels)"},
 };
 // clang-format on
 constexpr int TOOLBAR_HELP_ROWS = (int)(sizeof toolbar_help_rows / sizeof toolbar_help_rows[0]);
+constexpr int TOOLBAR_HELP_PAGES = 2;
+/* The first row of each page, and one past the last. */
+inline constexpr int toolbar_help_page_rows[TOOLBAR_HELP_PAGES + 1] = {0, 19, TOOLBAR_HELP_ROWS};
+static_assert(toolbar_help_page_rows[1] - toolbar_help_page_rows[0] <= 19 &&
+                  toolbar_help_page_rows[2] - toolbar_help_page_rows[1] <= 19,
+              "at most 19 rows a page: a line of the help is 11 pixels");
 /* The label of a help row's column (0: the keys, 1: what they do). */
 constexpr int toolbar_label_help(int row, int column) {
   return TOOLBAR_LABEL_HELP_ROW + 2 * row + column;
