@@ -70,10 +70,10 @@ static constexpr eventhandler_map_entry_t controls_keys[] = {
     {SDLK_h, tools_action_holes_ptr},
     {SDLK_z, tools_action_magnifier_ptr},
     /* Shift and Ctrl held make a drag a line or a rectangle */
-    {SDLK_LSHIFT, tools_action_modifier_ptr},
-    {SDLK_RSHIFT, tools_action_modifier_ptr},
-    {SDLK_LCTRL, tools_action_modifier_ptr},
-    {SDLK_RCTRL, tools_action_modifier_ptr},
+    {KEY_LSHIFT, tools_action_modifier_ptr},
+    {KEY_RSHIFT, tools_action_modifier_ptr},
+    {KEY_LCTRL, tools_action_modifier_ptr},
+    {KEY_RCTRL, tools_action_modifier_ptr},
     {SDLK_1, pen_action_paint_element_choose_ptr(1)},
     {SDLK_2, pen_action_paint_element_choose_ptr(2)},
     {SDLK_3, pen_action_paint_element_choose_ptr(3)},
@@ -110,10 +110,10 @@ static constexpr eventhandler_map_entry_t controls_control_keys[] = {
     {SDLK_e, keep_action_stamp_save_ptr},
     {SDLK_i, keep_action_stamp_open_ptr},
     /* a Ctrl's own press comes with Ctrl held, and Shift's with Ctrl */
-    {SDLK_LSHIFT, tools_action_modifier_ptr},
-    {SDLK_RSHIFT, tools_action_modifier_ptr},
-    {SDLK_LCTRL, tools_action_modifier_ptr},
-    {SDLK_RCTRL, tools_action_modifier_ptr},
+    {KEY_LSHIFT, tools_action_modifier_ptr},
+    {KEY_RSHIFT, tools_action_modifier_ptr},
+    {KEY_LCTRL, tools_action_modifier_ptr},
+    {KEY_RCTRL, tools_action_modifier_ptr},
 };
 constexpr int CONTROLS_CONTROL_KEYS =
     (int)(sizeof controls_control_keys / sizeof controls_control_keys[0]);

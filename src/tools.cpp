@@ -8,6 +8,7 @@
 
 #include "display.h"
 #include "history.h"
+#include "keys.h"
 #include "notice.h"
 #include "pen.h"
 #include "utils.h"
@@ -559,16 +560,16 @@ static void tools_modifier_function(action_t *, SDL_Event *event_ptr) {
     return;
   uint8_t bit = 0;
   switch (event_ptr->key.keysym.sym) {
-  case SDLK_LSHIFT:
+  case KEY_LSHIFT:
     bit = TOOLS_SHIFT_LEFT;
     break;
-  case SDLK_RSHIFT:
+  case KEY_RSHIFT:
     bit = TOOLS_SHIFT_RIGHT;
     break;
-  case SDLK_LCTRL:
+  case KEY_LCTRL:
     bit = TOOLS_CTRL_LEFT;
     break;
-  case SDLK_RCTRL:
+  case KEY_RCTRL:
     bit = TOOLS_CTRL_RIGHT;
     break;
   default:

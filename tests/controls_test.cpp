@@ -159,10 +159,10 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
       {SDLK_m, tools_action_choose_ptr(TOOLS_SELECT)},
       {SDLK_h, tools_action_holes_ptr},
       {SDLK_z, tools_action_magnifier_ptr},
-      {SDLK_LSHIFT, tools_action_modifier_ptr},
-      {SDLK_RSHIFT, tools_action_modifier_ptr},
-      {SDLK_LCTRL, tools_action_modifier_ptr},
-      {SDLK_RCTRL, tools_action_modifier_ptr},
+      {KEY_LSHIFT, tools_action_modifier_ptr},
+      {KEY_RSHIFT, tools_action_modifier_ptr},
+      {KEY_LCTRL, tools_action_modifier_ptr},
+      {KEY_RCTRL, tools_action_modifier_ptr},
       {SDLK_0, &pen_action_paint_element_choose[0].action},
       {SDLK_1, &pen_action_paint_element_choose[1].action},
       {SDLK_2, &pen_action_paint_element_choose[2].action},
@@ -187,13 +187,13 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
     int key;
     action_t *action;
   } control_keys[] = {
-      {SDLK_s, keep_action_save_ptr},           {SDLK_o, keep_action_open_ptr},
-      {SDLK_z, history_action_undo_key_ptr},    {SDLK_y, history_action_redo_ptr},
-      {SDLK_c, tools_action_copy_ptr},          {SDLK_x, tools_action_cut_ptr},
-      {SDLK_v, tools_action_paste_ptr},         {SDLK_e, keep_action_stamp_save_ptr},
-      {SDLK_i, keep_action_stamp_open_ptr},     {SDLK_LSHIFT, tools_action_modifier_ptr},
-      {SDLK_RSHIFT, tools_action_modifier_ptr}, {SDLK_LCTRL, tools_action_modifier_ptr},
-      {SDLK_RCTRL, tools_action_modifier_ptr},
+      {SDLK_s, keep_action_save_ptr},          {SDLK_o, keep_action_open_ptr},
+      {SDLK_z, history_action_undo_key_ptr},   {SDLK_y, history_action_redo_ptr},
+      {SDLK_c, tools_action_copy_ptr},         {SDLK_x, tools_action_cut_ptr},
+      {SDLK_v, tools_action_paste_ptr},        {SDLK_e, keep_action_stamp_save_ptr},
+      {SDLK_i, keep_action_stamp_open_ptr},    {KEY_LSHIFT, tools_action_modifier_ptr},
+      {KEY_RSHIFT, tools_action_modifier_ptr}, {KEY_LCTRL, tools_action_modifier_ptr},
+      {KEY_RCTRL, tools_action_modifier_ptr},
   };
   bound = 0;
   for (int key = 0; key < EVENTHANDLER_KEYS; key++)

@@ -331,9 +331,9 @@ TEST_F(ToolDrag, EachDragIsItsOperationAtTheReleaseAndOneUndoStep) {
       {"line", SDLK_l, 0, [] { tools_line(20, 30, 90, 60, pen.radius, element_wall_ptr); }},
       {"rectangle", SDLK_r, 0,
        [] { tools_rectangle(20, 30, 90, 60, pen.radius, false, element_wall_ptr); }},
-      {"Shift with the pen: a line", SDLK_b, SDLK_LSHIFT,
+      {"Shift with the pen: a line", SDLK_b, KEY_LSHIFT,
        [] { tools_line(20, 30, 90, 60, pen.radius, element_wall_ptr); }},
-      {"Ctrl with fill: a rectangle", SDLK_f, SDLK_LCTRL,
+      {"Ctrl with fill: a rectangle", SDLK_f, KEY_LCTRL,
        [] { tools_rectangle(20, 30, 90, 60, pen.radius, false, element_wall_ptr); }},
       {"fill", SDLK_f, 0, [] { tools_fill(90, 60, element_wall_ptr); }},
   };
@@ -347,7 +347,7 @@ TEST_F(ToolDrag, EachDragIsItsOperationAtTheReleaseAndOneUndoStep) {
     const std::vector<particle_t> want = grid();
     memcpy(sandbox, before.data(), sizeof sandbox);
     key(c.key);
-    const int mod = c.mod_key == SDLK_LSHIFT ? KMOD_LSHIFT : c.mod_key ? KMOD_LCTRL : 0;
+    const int mod = c.mod_key == KEY_LSHIFT ? KMOD_LSHIFT : c.mod_key ? KMOD_LCTRL : 0;
     if (c.mod_key)
       hold(c.mod_key, true, mod);
     const size_t sand_cells = painted_cells().size();
