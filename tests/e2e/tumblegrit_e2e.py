@@ -1737,7 +1737,49 @@ def case_undo(game):
     check(game.wait_exit() == 0, "exit status not 0")
 
 
+def case_tools_line_and_stamp(game):
+    """Shift held while dragging draws a straight line from the press to the
+    release, whatever path the pointer took; a selection copied with Ctrl+C
+    and pasted with Ctrl+V is laid where a click puts it, as the window shows
+    it."""
+    game.running()
+    # an L-shaped path with Shift held: only the straight line is drawn
+    game.point(40, 150)
+    game.key_down("shift")
+    game.stroke([(40, 150), (40, 170), (40, 190), (80, 190), (120, 190)])
+    game.key_up("shift")
+    game.point(300, 230)  # the pen's outline out of the way
+
+    def on_line(x):
+        return x, 150 + (x - 40) // 2
+
+    # not where the emitters' streams fall (sand at 62..65, water at 126..129)
+    xs = [x for x in range(40, 121, 4) if not 58 <= x <= 69]
+    image = game.see(lambda im: all(im.is_(*on_line(x), "wall") for x in xs),
+                     "wall along the straight line")
+    for x, y in [(40, 180), (60, 190), (100, 190), (40, 188)]:
+        check(not image.is_(x, y, "wall"), "wall at (%d, %d), on the pointer's path" % (x, y))
+    # m selects; the copy goes where the click lands, centred on it
+    game.key("m")
+    game.stroke([(72, 158), (100, 170), (121, 185)])
+    game.key("ctrl+c")
+    game.point(180, 100)
+    game.key("ctrl+v")
+    game.point(224, 110)
+    game.xdotool("click", 1)
+    game.point(300, 230)
+    # the stamp is 50 x 28 cells with its top left at (199, 96): the line's
+    # cell (x, y) of the selection lands at (x + 127, y - 62)
+    moved = [(x + 127, on_line(x)[1] - 62) for x in range(76, 109, 3)]
+    image = game.see(lambda im: all(im.is_(x, y, "wall") for x, y in moved),
+                     "the pasted copy of the line where the click put it")
+    check(image.is_(*on_line(100), "wall"), "the line copied is still in its place")
+    game.key("Return")
+    check(game.wait_exit() == 0, "exit status not 0")
+
+
 CASES = [
+    case_tools_line_and_stamp,
     case_emitters_pour,
     case_paint_wall_along_path,
     case_element_cycle,
