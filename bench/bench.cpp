@@ -5,6 +5,7 @@
 **
 **   bench [--scene NAME|all] [--frames N] [--repeats R] [--check] [--quiet]
 **   bench --strokes N [--quiet]
+**   bench --tools N [--quiet]
 **   bench ... --scale K
 **
 ** --check    exit non-zero when a scene with a known answer ends elsewhere
@@ -12,6 +13,9 @@
 **            bench_frames alone with --toggle-collect=bench_frames
 ** --strokes  instead of the scenes, N pen strokes of radius 120 corner to
 **            corner (bench_strokes, for callgrind likewise)
+** --tools    instead of the scenes, N of the largest fill (the whole box)
+**            and N of the largest paste (a stamp of the whole box, its
+**            nothing laid too) (bench_fills, bench_pastes, for callgrind)
 ** --scale    show every frame in a window of K x K pixels a cell
 **            (window_present), as the game does
 */
@@ -28,6 +32,7 @@
 #include "display.h"
 #include "headless.h"
 #include "particle-counter.h"
+#include "tools.h"
 #include "pen.h"
 #include "play.h"
 #include "scenes.h"
@@ -77,6 +82,49 @@ extern "C" __attribute__((noinline)) void bench_strokes(int strokes) {
   __asm__ __volatile__("" ::: "memory");
 }
 
+/* The largest fill: the whole box, of one element, becomes another, the
+   element switching each time so that every fill takes every cell. */
+extern "C" __attribute__((noinline)) void bench_fills(int fills) {
+  for (int i = 0; i < fills; i++)
+    tools_fill((i * 37) % SANDBOX_WIDTH, (i * 11) % SANDBOX_HEIGHT,
+               i % 2 ? element_sand_ptr : element_wall_ptr);
+  __asm__ __volatile__("" ::: "memory");
+}
+
+/* The largest paste: a stamp of the whole box laid at its corner with its
+   nothing cells too, every cell written. */
+extern "C" __attribute__((noinline)) void bench_pastes(int pastes) {
+  for (int i = 0; i < pastes; i++)
+    tools_stamp_place(0, 0);
+  __asm__ __volatile__("" ::: "memory");
+}
+
+/* Times `count` of each on a fresh box; prints ms per fill and per paste
+   (or, quiet, only the counts) and the grid hash. */
+static void run_tools(int count, bool quiet) {
+  sandbox_init();
+  pen_init_default();
+  tools_init();
+  const auto start = std::chrono::steady_clock::now();
+  bench_fills(count);
+  const auto middle = std::chrono::steady_clock::now();
+  /* a stamp of the whole box, half wall and half nothing */
+  tools_rectangle(0, 0, SANDBOX_WIDTH / 2 - 1, SANDBOX_HEIGHT - 1, 1, true, element_nothing_ptr);
+  tools_stamp_copy(0, 0, SANDBOX_WIDTH - 1, SANDBOX_HEIGHT - 1);
+  tools.holes_flag = 0;
+  const auto paste_start = std::chrono::steady_clock::now();
+  bench_pastes(count);
+  const auto stop = std::chrono::steady_clock::now();
+  const double fill_ms = std::chrono::duration<double, std::milli>(middle - start).count() / count;
+  const double paste_ms =
+      std::chrono::duration<double, std::milli>(stop - paste_start).count() / count;
+  if (quiet)
+    printf("tools %d  %016" PRIx64 "\n", count, scene_grid_hash());
+  else
+    printf("tools %d  %.4f ms per fill  %.4f ms per paste  %016" PRIx64 "\n", count, fill_ms,
+           paste_ms, scene_grid_hash());
+}
+
 /* Times `strokes` strokes of radius 120 on an empty box; prints ms per
    stroke (or, quiet, only the count) and the grid hash. */
 static void run_strokes(int strokes, bool quiet) {
@@ -97,8 +145,10 @@ static void usage(FILE *out) {
   fprintf(out, "usage: bench [--scene NAME|all] [--frames N] [--repeats R] [--check] [--quiet]\n"
                "             [--scale K]\n"
                "       bench --strokes N [--quiet]\n"
+               "       bench --tools N [--quiet]\n"
                "--scale: show each frame in a window of K x K pixels a cell\n"
                "--strokes: N radius-120 pen strokes corner to corner instead of scenes\n"
+               "--tools: N whole-box fills and N whole-box pastes instead of scenes\n"
                "scenes:\n");
   for (int i = 0; i < scenes_count; i++)
     fprintf(out, "  %-8s %5d frames  %s\n", scenes[i].name, scenes[i].frames,
@@ -139,6 +189,7 @@ int main(int argc, char **argv) {
   bool check = false;
   bool quiet = false;
   int strokes = 0;
+  int tools_count = 0;
   int scale = 0;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
@@ -158,6 +209,11 @@ int main(int argc, char **argv) {
     } else if (!strcmp(a, "--strokes") && has_value) {
       if (!parse_positive(argv[++i], &strokes)) {
         fprintf(stderr, "bench: --strokes wants a positive number\n");
+        return 2;
+      }
+    } else if (!strcmp(a, "--tools") && has_value) {
+      if (!parse_positive(argv[++i], &tools_count)) {
+        fprintf(stderr, "bench: --tools wants a positive number\n");
         return 2;
       }
     } else if (!strcmp(a, "--scale") && has_value) {
@@ -183,6 +239,11 @@ int main(int argc, char **argv) {
   if (strokes) {
     bench_video(0);
     run_strokes(strokes, quiet);
+    return 0;
+  }
+  if (tools_count) {
+    bench_video(0);
+    run_tools(tools_count, quiet);
     return 0;
   }
 

@@ -1392,6 +1392,16 @@ test("the tools by finger and button: a rectangle, a selection copied and pasted
   await pointAt(page, 250, 180);
   assert.equal(await page.evaluate(() => window.tumblegrit.magnifier), true);
   assert.notEqual(await picture(page, [0, 0, 110, 85]), before);
-  const shot = await page.locator("#canvas").screenshot();
-  if (process.env.TOOLS_SHOT) fs.writeFileSync(process.env.TOOLS_SHOT, shot);
+  // Ctrl held while the pen drags: a rectangle, as on the desktop
+  await page.click('#tools button[data-tool="0"]');
+  await page.click("#zoom");
+  await page.keyboard.down("Control");
+  await stroke(page, [20, 200], [60, 230]);
+  await page.keyboard.up("Control");
+  await pointAt(page, 300, 100);
+  assert.deepEqual(await rowColours(page, 201, 18, 62),
+                   ["nothing", "nothing", ...Array(41).fill("wall"), "nothing", "nothing"]);
+  assert.deepEqual(await rowColours(page, 215, 18, 26),
+                   ["nothing", "nothing", "wall", "wall", "nothing", "nothing", "nothing",
+                    "nothing", "nothing"]);
 });
