@@ -68,7 +68,8 @@ constexpr int16_t TOOLBAR_HALF = DISPLAY_PANEL_WIDTH / 2;    /* two to a row */
 constexpr int16_t TOOLBAR_QUARTER = DISPLAY_PANEL_WIDTH / 4; /* four to a row */
 constexpr int16_t TOOLBAR_BUTTON_W = 26;                     /* a narrow - or + */
 constexpr int16_t TOOLBAR_LESS_X = 104, TOOLBAR_MORE_X = 132;
-constexpr int16_t TOOLBAR_STAMP_W = 60; /* save and open a stamp, after the magnifier */
+constexpr int16_t TOOLBAR_ZOOM_W = 32;  /* the magnifier, then save and open a stamp */
+constexpr int16_t TOOLBAR_STAMP_W = 64;
 /* what a row's wide control shows, from its left edge */
 constexpr int16_t TOOLBAR_SWATCH = 10;       /* a swatch's side, 3 pixels in */
 constexpr int16_t TOOLBAR_LABEL_X = 20;      /* an element's or emitter's name */
@@ -133,9 +134,9 @@ inline constexpr toolbar_control_t toolbar_controls[] = {
   {TOOLBAR_CUT,            0,   TOOLBAR_QUARTER,     toolbar_row(13), TOOLBAR_QUARTER,  TOOLBAR_ROW},
   {TOOLBAR_PASTE,          0,   2 * TOOLBAR_QUARTER, toolbar_row(13), TOOLBAR_QUARTER,  TOOLBAR_ROW},
   {TOOLBAR_HOLES,          0,   3 * TOOLBAR_QUARTER, toolbar_row(13), TOOLBAR_QUARTER,  TOOLBAR_ROW},
-  {TOOLBAR_MAGNIFIER,      0,   0,                   toolbar_row(14), TOOLBAR_QUARTER,  TOOLBAR_ROW},
-  {TOOLBAR_STAMP_SAVE,     0,   TOOLBAR_QUARTER,     toolbar_row(14), TOOLBAR_STAMP_W,  TOOLBAR_ROW},
-  {TOOLBAR_STAMP_OPEN,     0,   TOOLBAR_QUARTER + TOOLBAR_STAMP_W, toolbar_row(14), TOOLBAR_STAMP_W, TOOLBAR_ROW},
+  {TOOLBAR_MAGNIFIER,      0,   0,                   toolbar_row(14), TOOLBAR_ZOOM_W,   TOOLBAR_ROW},
+  {TOOLBAR_STAMP_SAVE,     0,   TOOLBAR_ZOOM_W,      toolbar_row(14), TOOLBAR_STAMP_W,  TOOLBAR_ROW},
+  {TOOLBAR_STAMP_OPEN,     0,   TOOLBAR_ZOOM_W + TOOLBAR_STAMP_W, toolbar_row(14), TOOLBAR_STAMP_W, TOOLBAR_ROW},
 };
 // clang-format on
 constexpr int TOOLBAR_CONTROLS = (int)(sizeof toolbar_controls / sizeof toolbar_controls[0]);
@@ -144,7 +145,7 @@ static_assert(TOOLBAR_ROWS * TOOLBAR_ROW == DISPLAY_PANEL_HEIGHT, "whole rows fi
 static_assert(TOOLBAR_MORE_X + TOOLBAR_BUTTON_W <= DISPLAY_PANEL_WIDTH,
               "the buttons fit the panel");
 static_assert(TOOLBAR_FLOW_X + TOOLBAR_FLOW_BAR <= TOOLBAR_LESS_X, "a flow's bar ends before -");
-static_assert(TOOLBAR_QUARTER + 2 * TOOLBAR_STAMP_W == DISPLAY_PANEL_WIDTH, "the last row fills");
+static_assert(TOOLBAR_ZOOM_W + 2 * TOOLBAR_STAMP_W == DISPLAY_PANEL_WIDTH, "the last row fills");
 static_assert(TOOLBAR_SWATCH + 3 < TOOLBAR_ROW, "a swatch inside its row");
 /* Every control inside the panel and none over another. */
 static_assert(
