@@ -68,7 +68,7 @@ constexpr int16_t TOOLBAR_HALF = DISPLAY_PANEL_WIDTH / 2;    /* two to a row */
 constexpr int16_t TOOLBAR_QUARTER = DISPLAY_PANEL_WIDTH / 4; /* four to a row */
 constexpr int16_t TOOLBAR_BUTTON_W = 26;                     /* a narrow - or + */
 constexpr int16_t TOOLBAR_LESS_X = 104, TOOLBAR_MORE_X = 132;
-constexpr int16_t TOOLBAR_ZOOM_W = 32;  /* the magnifier, then save and open a stamp */
+constexpr int16_t TOOLBAR_ZOOM_W = 32; /* the magnifier, then save and open a stamp */
 constexpr int16_t TOOLBAR_STAMP_W = 64;
 /* what a row's wide control shows, from its left edge */
 constexpr int16_t TOOLBAR_SWATCH = 10;       /* a swatch's side, 3 pixels in */
