@@ -67,8 +67,10 @@ COLOURS = {
 ELEMENT_ORDER = list(COLOURS)
 
 # The toolbar's panel beside the box from scale 2 on: 160x240 pixels of its
-# own, each a block of (scale + 1) // 2; twelve rows of 20 (src/toolbar.cpp).
-PANEL_WIDTH, PANEL_HEIGHT, PANEL_ROW = 160, 240, 20
+# own, each a block of (scale + 1) // 2; fifteen rows of 16 (src/toolbar.h),
+# a swatch of 10 three pixels into its control, its middle 8 pixels in.
+PANEL_WIDTH, PANEL_HEIGHT, PANEL_ROW = 160, 240, 16
+SWATCH_MIDDLE = 8
 
 
 def panel_scale(scale):
@@ -97,7 +99,8 @@ def swatch_centre(element, scale, origin=(WIDTH, 0)):
     slot = (index - 1) % 10  # wall first, nothing last
     col, row = slot % 2, slot // 2
     k = panel_scale(scale) or 1  # over the box at scale 1, pixel for pixel
-    return (origin[0] * scale + (col * 80 + 10) * k, origin[1] * scale + (row * PANEL_ROW + 10) * k)
+    return (origin[0] * scale + (col * 80 + SWATCH_MIDDLE) * k,
+            origin[1] * scale + (row * PANEL_ROW + SWATCH_MIDDLE) * k)
 
 
 # Each emitter's element and the columns it pours into, in row 1.
@@ -1286,7 +1289,8 @@ def marked(image, element, scale):
     """Whether the toolbar beside a box at `scale` marks the element as the
     paint element (a white frame round its swatch)."""
     x, y = swatch_centre(element, scale)
-    return white_at(image, x - 10 * panel_scale(scale), y - 10 * panel_scale(scale))
+    return white_at(image, x - SWATCH_MIDDLE * panel_scale(scale),
+                    y - SWATCH_MIDDLE * panel_scale(scale))
 
 
 def poured_at(image, origin, scale):
