@@ -228,12 +228,22 @@ bool keep_stamp_save(int scale, char *message, size_t message_size) {
   char dir[KEEP_PATH_SIZE];
   if (!keep_directory_make(dir, message, message_size, true))
     return false;
+  char path[KEEP_PATH_SIZE];
+  if (keep_slot_flag) {
+    /* the handheld's one stamp, as its one box */
+    snprintf(path, sizeof path, "%s/stamp.png", dir);
+    unlink(path);
+    if (!boxfile_stamp_write(path, &tools_stamp[0][0], tools.stamp_w, tools.stamp_h, scale, message,
+                             message_size))
+      return false;
+    snprintf(message, message_size, "%s", path);
+    return true;
+  }
   const time_t now = time(nullptr);
   struct tm local;
   localtime_r(&now, &local);
   char stamp[32];
   strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
-  char path[KEEP_PATH_SIZE];
   for (int suffix = 1; suffix < 100; suffix++) {
     if (suffix == 1)
       snprintf(path, sizeof path, "%s/stamp-%s.png", dir, stamp);
@@ -257,6 +267,15 @@ bool keep_stamp_open_latest(char *message, size_t message_size) {
     return false;
   }
   strcat(dir, "/stamps");
+  char path[KEEP_PATH_SIZE];
+  if (keep_slot_flag) {
+    snprintf(path, sizeof path, "%s/stamp.png", dir);
+    if (!boxfile_stamp_read(path, keep_stamp_cells, &keep_stamp_w, &keep_stamp_h, message,
+                            message_size))
+      return false;
+    snprintf(message, message_size, "%s", path);
+    return true;
+  }
   DIR *listing = opendir(dir);
   if (!listing) {
     snprintf(message, message_size, "no stamp saved yet (%s: %s)", dir, strerror(errno));
@@ -289,7 +308,6 @@ bool keep_stamp_open_latest(char *message, size_t message_size) {
     snprintf(message, message_size, "no stamp saved yet in %s", dir);
     return false;
   }
-  char path[KEEP_PATH_SIZE];
   snprintf(path, sizeof path, "%s/%s", dir, best);
   if (!boxfile_stamp_read(path, keep_stamp_cells, &keep_stamp_w, &keep_stamp_h, message,
                           message_size))

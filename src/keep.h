@@ -14,6 +14,7 @@
 ** Stamps (tools.h) are kept the same way in the folder's stamps/: a save
 ** gets a new stamp-DATE.png name at the window's scale; an open takes the
 ** newest picture there, any picture, by the box file's rules for stamps.
+** The handheld keeps one, stamps/stamp.png, as it keeps one box.
 **
 ** Invariant: a failed open leaves the box and the undo steps as they were; a
 ** successful one is a change that can be undone (history_box_apply), kept

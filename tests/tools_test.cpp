@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -588,9 +589,13 @@ TEST_F(StampFile, SavedByKeyAndOpenedByKey) {
   stamp_from({"sw", "o#"});
   push(e);
   dispatch();
-  const std::string folder = dir.path + "/tumblegrit/stamps";
-  const std::string listing = boxfile_test::run_output("ls '" + folder + "'");
-  EXPECT_EQ(listing.rfind("stamp-", 0), 0u) << listing;
+  /* where the notice says, in the stamps folder (the handheld's beside the
+     game) */
+  const std::string said = notice_get();
+  ASSERT_EQ(said.rfind("saved the stamp ", 0), 0u) << said;
+  const std::string path = said.substr(strlen("saved the stamp "));
+  EXPECT_NE(path.find("/stamps/stamp"), std::string::npos) << path;
+  EXPECT_EQ(boxfile_test::file_bytes(path).empty(), false) << path;
   stamp_from({"..."});
   e.key.keysym.sym = SDLK_i;
   push(e);
@@ -599,6 +604,7 @@ TEST_F(StampFile, SavedByKeyAndOpenedByKey) {
   EXPECT_EQ(tools.stamp_h, 2);
   EXPECT_EQ(tools_stamp[1][0], ELEMENT_OIL);
   EXPECT_EQ(tools.paste_flag, 1) << "an opened stamp follows the pointer";
+  unlink(path.c_str());
   unsetenv("XDG_DATA_HOME");
 }
 
