@@ -6,6 +6,7 @@
 **   bench [--scene NAME|all] [--frames N] [--repeats R] [--check] [--quiet]
 **   bench --strokes N [--quiet]
 **   bench --states N [--undo U] [--quiet]
+**   bench --tools N [--quiet]
 **   bench ... --scale K
 **
 ** --check    exit non-zero when a scene with a known answer ends elsewhere
@@ -16,6 +17,9 @@
 ** --states   instead of the scenes, N saves then N loads of the full box's
 **            state after 100 frames, with --undo U undo steps kept
 **            (bench_states_save and bench_states_load, for callgrind)
+** --tools    instead of the scenes, N of the largest fill (the whole box)
+**            and N of the largest paste (a stamp of the whole box, its
+**            nothing laid too) (bench_fills, bench_pastes, for callgrind)
 ** --scale    show every frame in a window of K x K pixels a cell
 **            (window_present), as the game does
 ** --host     each frame whole, as the handheld's host runs it (headless.h):
@@ -37,6 +41,7 @@
 #include "headless.h"
 #include "history.h"
 #include "particle-counter.h"
+#include "tools.h"
 #include "pen.h"
 #include "play.h"
 #include "scenes.h"
@@ -146,7 +151,8 @@ static void run_states(int saves, int undo, bool quiet) {
   bench_state_size = state_size_max(0);
   bench_state = (uint8_t *)malloc(bench_state_size);
   char message[STATE_MESSAGE_SIZE];
-  const size_t used = state_save(bench_state, bench_state_size, nullptr, 0, message, sizeof message);
+  const size_t used =
+      state_save(bench_state, bench_state_size, nullptr, 0, message, sizeof message);
   const auto start = std::chrono::steady_clock::now();
   bench_states_save(saves);
   const auto middle = std::chrono::steady_clock::now();
@@ -160,6 +166,49 @@ static void run_states(int saves, int undo, bool quiet) {
     printf("states %d  undo %d  %zu bytes of %zu  %.4f ms a save  %.4f ms a load\n", saves, undo,
            used, bench_state_size, save_ms, load_ms);
   free(bench_state);
+}
+
+/* The largest fill: the whole box, of one element, becomes another, the
+   element switching each time so that every fill takes every cell. */
+extern "C" __attribute__((noinline)) void bench_fills(int fills) {
+  for (int i = 0; i < fills; i++)
+    tools_fill((i * 37) % SANDBOX_WIDTH, (i * 11) % SANDBOX_HEIGHT,
+               i % 2 ? element_sand_ptr : element_wall_ptr);
+  __asm__ __volatile__("" ::: "memory");
+}
+
+/* The largest paste: a stamp of the whole box laid at its corner with its
+   nothing cells too, every cell written. */
+extern "C" __attribute__((noinline)) void bench_pastes(int pastes) {
+  for (int i = 0; i < pastes; i++)
+    tools_stamp_place(0, 0);
+  __asm__ __volatile__("" ::: "memory");
+}
+
+/* Times `count` of each on a fresh box; prints ms per fill and per paste
+   (or, quiet, only the counts) and the grid hash. */
+static void run_tools(int count, bool quiet) {
+  sandbox_init();
+  pen_init_default();
+  tools_init();
+  const auto start = std::chrono::steady_clock::now();
+  bench_fills(count);
+  const auto middle = std::chrono::steady_clock::now();
+  /* a stamp of the whole box, half wall and half nothing */
+  tools_rectangle(0, 0, SANDBOX_WIDTH / 2 - 1, SANDBOX_HEIGHT - 1, 1, true, element_nothing_ptr);
+  tools_stamp_copy(0, 0, SANDBOX_WIDTH - 1, SANDBOX_HEIGHT - 1);
+  tools.holes_flag = 0;
+  const auto paste_start = std::chrono::steady_clock::now();
+  bench_pastes(count);
+  const auto stop = std::chrono::steady_clock::now();
+  const double fill_ms = std::chrono::duration<double, std::milli>(middle - start).count() / count;
+  const double paste_ms =
+      std::chrono::duration<double, std::milli>(stop - paste_start).count() / count;
+  if (quiet)
+    printf("tools %d  %016" PRIx64 "\n", count, scene_grid_hash());
+  else
+    printf("tools %d  %.4f ms per fill  %.4f ms per paste  %016" PRIx64 "\n", count, fill_ms,
+           paste_ms, scene_grid_hash());
 }
 
 /* Times `strokes` strokes of radius 120 on an empty box; prints ms per
@@ -183,10 +232,12 @@ static void usage(FILE *out) {
                "             [--scale K] [--host]\n"
                "       bench --strokes N [--quiet]\n"
                "       bench --states N [--undo U] [--quiet]\n"
+               "       bench --tools N [--quiet]\n"
                "--scale: show each frame in a window of K x K pixels a cell\n"
                "--host: each frame whole, as the handheld's host runs it\n"
                "--strokes: N radius-120 pen strokes corner to corner instead of scenes\n"
                "--states: N saves and loads of the full box's state, U undo steps kept\n"
+               "--tools: N whole-box fills and N whole-box pastes instead of scenes\n"
                "scenes:\n");
   for (int i = 0; i < scenes_count; i++)
     fprintf(out, "  %-8s %5d frames  %s\n", scenes[i].name, scenes[i].frames,
@@ -231,6 +282,7 @@ int main(int argc, char **argv) {
   int strokes = 0;
   int states = 0;
   int undo = 0;
+  int tools_count = 0;
   int scale = 0;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
@@ -262,6 +314,11 @@ int main(int argc, char **argv) {
         fprintf(stderr, "bench: --strokes wants a positive number\n");
         return 2;
       }
+    } else if (!strcmp(a, "--tools") && has_value) {
+      if (!parse_positive(argv[++i], &tools_count)) {
+        fprintf(stderr, "bench: --tools wants a positive number\n");
+        return 2;
+      }
     } else if (!strcmp(a, "--scale") && has_value) {
       if (!parse_positive(argv[++i], &scale) || scale > DISPLAY_SCALE_MAX) {
         fprintf(stderr, "bench: --scale wants a number from 1 to %d\n", DISPLAY_SCALE_MAX);
@@ -291,6 +348,11 @@ int main(int argc, char **argv) {
   }
   if (states) {
     run_states(states, undo, quiet);
+    return 0;
+  }
+  if (tools_count) {
+    bench_video(0);
+    run_tools(tools_count, quiet);
     return 0;
   }
 

@@ -62,6 +62,24 @@ void boxfile_row_render(int y, int scale, uint8_t *rgba_dst) {
   }
 }
 
+void boxfile_stamp_row_render(const uint8_t *cells, int w, int y, int scale, uint8_t *rgba_dst) {
+  uint8_t palette[ELEMENTS_MAX][3];
+  for (uint32_t i = 0; i < ELEMENTS_MAX; i++)
+    boxfile_element_rgb(i, palette[i]);
+  const uint8_t *row = cells + (y / scale) * SANDBOX_WIDTH;
+  uint8_t *p = rgba_dst;
+  for (int x = 0; x < w; x++) {
+    const uint32_t index = row[x];
+    assert(index < ELEMENTS_MAX);
+    for (int k = 0; k < scale; k++, p += 4) {
+      p[0] = palette[index][0];
+      p[1] = palette[index][1];
+      p[2] = palette[index][2];
+      p[3] = 255;
+    }
+  }
+}
+
 void boxfile_fit(int width, int height, boxfile_fit_t *fit_dst) {
   boxfile_fit_t fit = {};
   fit.width = width;
@@ -89,15 +107,44 @@ void boxfile_fit(int width, int height, boxfile_fit_t *fit_dst) {
   *fit_dst = fit;
 }
 
+void boxfile_stamp_fit(int width, int height, int cells_w, int cells_h, boxfile_fit_t *fit_dst) {
+  boxfile_fit_t fit = {};
+  fit.width = width;
+  fit.height = height;
+  if (cells_w >= 1 && cells_h >= 1 && cells_w <= SANDBOX_WIDTH && cells_h <= SANDBOX_HEIGHT &&
+      width % cells_w == 0) {
+    const int k = width / cells_w;
+    if (k >= 1 && k <= BOXFILE_SCALE_MAX && height == k * cells_h) {
+      fit.block = k;
+      fit.fit_w = cells_w;
+      fit.fit_h = cells_h;
+      *fit_dst = fit;
+      return;
+    }
+  }
+  if (width <= SANDBOX_WIDTH && height <= SANDBOX_HEIGHT) {
+    fit.block = 1;
+    fit.fit_w = width;
+    fit.fit_h = height;
+    *fit_dst = fit;
+    return;
+  }
+  /* larger than the box: as a box is scaled, but from the corner */
+  boxfile_fit(width, height, &fit);
+  fit.block = 0;
+  fit.left = fit.top = 0;
+  *fit_dst = fit;
+}
+
 void boxfile_cells_from_row(const boxfile_fit_t *fit, int y, const uint8_t *rgba_row,
                             uint8_t *cells_dst) {
   if (fit->block) {
     /* a block per cell: its top-left pixel */
     const int k = fit->block;
-    if (y % k != 0)
+    if (y % k != 0 || y / k >= fit->fit_h)
       return;
-    uint8_t *cells = cells_dst + (y / k) * SANDBOX_WIDTH;
-    for (int x = 0; x < SANDBOX_WIDTH; x++) {
+    uint8_t *cells = cells_dst + (fit->top + y / k) * SANDBOX_WIDTH + fit->left;
+    for (int x = 0; x < fit->fit_w; x++) {
       const uint8_t *p = rgba_row + (size_t)x * k * 4;
       cells[x] = (uint8_t)boxfile_pixel_element(p[0], p[1], p[2], p[3]);
     }
@@ -181,13 +228,15 @@ static void boxfile_message_path(char *message, size_t message_size, const char 
   snprintf(message, message_size, "%s: %s", path, reason);
 }
 
-bool boxfile_read(const char *path, uint8_t *cells_dst, char *message, size_t message_size) {
+/* The whole file at `path` into `bytes`, at most BOXFILE_BYTES_MAX; false
+   with "PATH: why". */
+static bool boxfile_bytes_read(const char *path, std::vector<uint8_t> &bytes, char *message,
+                               size_t message_size) {
   FILE *file = fopen(path, "rb");
   if (!file) {
     boxfile_message_path(message, message_size, path, strerror(errno));
     return false;
   }
-  std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   size_t got;
   bool too_big = false;
@@ -209,6 +258,13 @@ bool boxfile_read(const char *path, uint8_t *cells_dst, char *message, size_t me
     boxfile_message_path(message, message_size, path, strerror(error));
     return false;
   }
+  return true;
+}
+
+bool boxfile_read(const char *path, uint8_t *cells_dst, char *message, size_t message_size) {
+  std::vector<uint8_t> bytes;
+  if (!boxfile_bytes_read(path, bytes, message, message_size))
+    return false;
   char reason[BOXFILE_MESSAGE_SIZE];
   if (!boxfile_png_decode(bytes.data(), bytes.size(), cells_dst, reason, sizeof reason)) {
     boxfile_message_path(message, message_size, path, reason);
@@ -217,7 +273,25 @@ bool boxfile_read(const char *path, uint8_t *cells_dst, char *message, size_t me
   return true;
 }
 
-bool boxfile_write(const char *path, int scale, bool replace, char *message, size_t message_size) {
+bool boxfile_stamp_read(const char *path, uint8_t *cells_dst, int *w_dst, int *h_dst, char *message,
+                        size_t message_size) {
+  std::vector<uint8_t> bytes;
+  if (!boxfile_bytes_read(path, bytes, message, message_size))
+    return false;
+  char reason[BOXFILE_MESSAGE_SIZE];
+  if (!boxfile_png_decode_stamp(bytes.data(), bytes.size(), cells_dst, w_dst, h_dst, reason,
+                                sizeof reason)) {
+    boxfile_message_path(message, message_size, path, reason);
+    return false;
+  }
+  return true;
+}
+
+/* Creates `path` (replacing it only when `replace`), has `encode` write
+   the picture into it, and removes a half-written file. */
+template <typename Encode>
+static bool boxfile_file_write(const char *path, bool replace, Encode encode, char *message,
+                               size_t message_size) {
   const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), 0644);
   if (fd < 0) {
     boxfile_message_path(message, message_size, path, strerror(errno));
@@ -231,7 +305,7 @@ bool boxfile_write(const char *path, int scale, bool replace, char *message, siz
     return false;
   }
   char reason[BOXFILE_MESSAGE_SIZE];
-  bool ok = boxfile_png_write(file, scale, reason, sizeof reason);
+  bool ok = encode(file, reason, sizeof reason);
   if (ok && (fflush(file) != 0 || ferror(file))) {
     snprintf(reason, sizeof reason, "%s", strerror(errno));
     ok = false;
@@ -247,6 +321,25 @@ bool boxfile_write(const char *path, int scale, bool replace, char *message, siz
   return ok;
 }
 
+bool boxfile_write(const char *path, int scale, bool replace, char *message, size_t message_size) {
+  return boxfile_file_write(
+      path, replace,
+      [scale](FILE *file, char *reason, size_t size) {
+        return boxfile_png_write(file, scale, reason, size);
+      },
+      message, message_size);
+}
+
+bool boxfile_stamp_write(const char *path, const uint8_t *cells, int w, int h, int scale,
+                         char *message, size_t message_size) {
+  return boxfile_file_write(
+      path, false,
+      [&](FILE *file, char *reason, size_t size) {
+        return boxfile_png_write_stamp(file, cells, w, h, scale, reason, size);
+      },
+      message, message_size);
+}
+
 #ifdef TUMBLEGRIT_NO_PNG
 /* A build without libpng (the browser's, whose page uses its own codec). */
 bool boxfile_png_decode(const uint8_t *, size_t, uint8_t *, char *message, size_t message_size) {
@@ -255,6 +348,18 @@ bool boxfile_png_decode(const uint8_t *, size_t, uint8_t *, char *message, size_
 }
 
 bool boxfile_png_write(void *, int, char *message, size_t message_size) {
+  snprintf(message, message_size, "this build writes no PNG files");
+  return false;
+}
+
+bool boxfile_png_decode_stamp(const uint8_t *, size_t, uint8_t *, int *, int *, char *message,
+                              size_t message_size) {
+  snprintf(message, message_size, "this build reads no PNG files");
+  return false;
+}
+
+bool boxfile_png_write_stamp(void *, const uint8_t *, int, int, int, char *message,
+                             size_t message_size) {
   snprintf(message, message_size, "this build writes no PNG files");
   return false;
 }

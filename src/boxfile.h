@@ -14,6 +14,11 @@
 ** read a cell is cheapest); any other size is scaled to fit with its aspect
 ** kept (nearest pixel, centred) and the cells around it hold nothing.
 **
+** Stamps are pictures by the same rules: the cells of a w x h stamp at a
+** whole scale, with a private chunk (BOXFILE_STAMP_CHUNK) that names w and
+** h, so the scale is read back exactly; any other picture opens one pixel a
+** cell when it fits the box, and else scaled to fit it as a box is.
+**
 ** Invariants: loading writes every field cell through the marking setter, so
 ** every sector turns dirty and the sector summaries hold; the per-frame
 ** marks are never saved and a loaded cell has both clear. A failed open
@@ -74,6 +79,20 @@ void boxfile_cells_from_row(const boxfile_fit_t *fit, int y, const uint8_t *rgba
    indices, rows of 320 from the top), the cells outside it nothing. */
 void boxfile_cells_from_rgba(const uint8_t *rgba, int width, int height, uint8_t *cells_dst);
 
+/* ---- stamps: w x h cells kept in rows of SANDBOX_WIDTH ---- */
+
+/* The private chunk a saved stamp carries: its width and height in cells,
+   two big-endian 16-bit numbers. */
+constexpr const char BOXFILE_STAMP_CHUNK[] = "tgSt";
+/* How a picture of width x height opens as a stamp: in blocks when it says
+   it is a stamp of cells_w x cells_h (0 when it does not) at a whole scale
+   up to BOXFILE_SCALE_MAX, else one pixel a cell when it fits the box, else
+   scaled to fit the box (aspect kept, from the corner). */
+void boxfile_stamp_fit(int width, int height, int cells_w, int cells_h, boxfile_fit_t *fit_dst);
+/* Row `y` of a stamp's picture at `scale` (rows of `w` cells at `cells`,
+   SANDBOX_WIDTH apart) as RGBA into `rgba_dst` (w*scale*4 bytes). */
+void boxfile_stamp_row_render(const uint8_t *cells, int w, int y, int scale, uint8_t *rgba_dst);
+
 /* A box packed at 4 bits a cell, two cells a byte, the first in the low
    half: what the undo steps, a replay's boxes and the page's kept box hold. */
 constexpr int BOXFILE_PACKED = BOXFILE_CELLS / 2;
@@ -112,6 +131,16 @@ bool boxfile_png_decode(const uint8_t *bytes, size_t size, uint8_t *cells_dst, c
 /* Encodes the grid at `scale` (1..8) as PNG into the open file `file`. */
 bool boxfile_png_write(void *file, int scale, char *message, size_t message_size);
 
+/* Decodes PNG bytes as a stamp into `cells_dst` (BOXFILE_CELLS, rows of
+   SANDBOX_WIDTH; the cells outside the stamp nothing) and its size in
+   cells; the same failures as boxfile_png_decode. */
+bool boxfile_png_decode_stamp(const uint8_t *bytes, size_t size, uint8_t *cells_dst, int *w_dst,
+                              int *h_dst, char *message, size_t message_size);
+/* Encodes a stamp of w x h cells (rows of SANDBOX_WIDTH at `cells`) at
+   `scale` (1..8) as PNG into the open file `file`, with its chunk. */
+bool boxfile_png_write_stamp(void *file, const uint8_t *cells, int w, int h, int scale,
+                             char *message, size_t message_size);
+
 /* Opens the PNG file at `path` into `cells_dst`; the grid is untouched. The
    line is "PATH: what is wrong". */
 bool boxfile_read(const char *path, uint8_t *cells_dst, char *message, size_t message_size);
@@ -120,5 +149,11 @@ bool boxfile_read(const char *path, uint8_t *cells_dst, char *message, size_t me
    `replace` (the file is created anew, mode 0644 less the umask); a
    half-written file is removed. The line is "PATH: what is wrong". */
 bool boxfile_write(const char *path, int scale, bool replace, char *message, size_t message_size);
+
+/* boxfile_read and boxfile_write for a stamp (never replacing a file). */
+bool boxfile_stamp_read(const char *path, uint8_t *cells_dst, int *w_dst, int *h_dst, char *message,
+                        size_t message_size);
+bool boxfile_stamp_write(const char *path, const uint8_t *cells, int w, int h, int scale,
+                         char *message, size_t message_size);
 
 #endif

@@ -43,7 +43,22 @@ struct png_reader_t {
   png_message_t message;
   uint8_t *image; /* malloc'd; freed by boxfile_png_decode */
   png_bytep *rows;
+  bool stamp;           /* read as a stamp */
+  int stamp_w, stamp_h; /* what its chunk says, 0 without one */
 };
+
+/* A stamp's chunk: its size in cells. Any other unknown chunk is passed
+   over as before. */
+int png_on_chunk(png_structp png, png_unknown_chunkp chunk) {
+  png_reader_t *reader = (png_reader_t *)png_get_user_chunk_ptr(png);
+  if (memcmp(chunk->name, BOXFILE_STAMP_CHUNK, 4) != 0)
+    return 1; /* handled: nothing kept */
+  if (chunk->size == 4) {
+    reader->stamp_w = chunk->data[0] << 8 | chunk->data[1];
+    reader->stamp_h = chunk->data[2] << 8 | chunk->data[3];
+  }
+  return 1;
+}
 
 /* libpng's error: the message kept, back to the setjmp. */
 void png_on_error(png_structp png, png_const_charp text) {
@@ -81,6 +96,13 @@ bool png_decode_run(png_structp png, png_infop info, png_reader_t *reader, uint8
                               (int)(sizeof BOXFILE_PNG_UNREAD / 5));
   png_set_chunk_malloc_max(png, BOXFILE_CHUNK_MAX);
   png_set_chunk_cache_max(png, BOXFILE_CHUNKS_KEPT_MAX);
+  if (reader->stamp) {
+    /* the stamp's own chunk, read with a callback that keeps nothing */
+    static png_byte stamp_chunk[5];
+    memcpy(stamp_chunk, BOXFILE_STAMP_CHUNK, sizeof stamp_chunk);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, stamp_chunk, 1);
+    png_set_read_user_chunk_fn(png, reader, png_on_chunk);
+  }
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
@@ -108,7 +130,12 @@ bool png_decode_run(png_structp png, png_infop info, png_reader_t *reader, uint8
   if (png_get_rowbytes(png, info) != (size_t)width * 4)
     png_error(png, "the picture's pixels cannot be read as 8-bit RGBA");
   boxfile_fit_t fit;
-  boxfile_fit((int)width, (int)height, &fit);
+  if (reader->stamp)
+    boxfile_stamp_fit((int)width, (int)height, reader->stamp_w, reader->stamp_h, &fit);
+  else
+    boxfile_fit((int)width, (int)height, &fit);
+  reader->stamp_w = fit.fit_w;
+  reader->stamp_h = fit.fit_h;
   memset(cells_dst, ELEMENT_NOTHING, BOXFILE_CELLS);
   if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
     /* row by row: one row in memory, whatever the picture's size */
@@ -135,16 +162,24 @@ bool png_decode_run(png_structp png, png_infop info, png_reader_t *reader, uint8
   return true;
 }
 
+/* What an encode writes: the box from the grid, or a stamp's cells. */
+struct png_picture_t {
+  int scale;
+  const uint8_t *stamp; /* null: the box */
+  int w, h;             /* in cells */
+};
+
 /* Every libpng call of an encode; false after a libpng error. */
-bool png_encode_run(png_structp png, png_infop info, FILE *file, int scale) {
+bool png_encode_run(png_structp png, png_infop info, FILE *file, const png_picture_t *picture) {
   if (setjmp(png_jmpbuf(png)))
     return false;
   /* one row at a time from static storage: nothing the size of the picture */
   static uint8_t row[SANDBOX_WIDTH * BOXFILE_SCALE_MAX * 4];
+  const int scale = picture->scale;
   png_init_io(png, file);
-  png_set_IHDR(png, info, (png_uint_32)(SANDBOX_WIDTH * scale),
-               (png_uint_32)(SANDBOX_HEIGHT * scale), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, (png_uint_32)(picture->w * scale), (png_uint_32)(picture->h * scale), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   static char software_key[] = "Software";
   static char software[sizeof game_software];
   memcpy(software, game_software, sizeof software);
@@ -160,41 +195,48 @@ bool png_encode_run(png_structp png, png_infop info, FILE *file, int scale) {
   text[1].compression = PNG_TEXT_COMPRESSION_NONE;
   text[1].key = format_key;
   text[1].text = format_version;
-  png_set_text(png, info, text, 2);
+  png_set_text(png, info, text, picture->stamp ? 1 : 2);
   png_write_info(png, info);
-  for (int y = 0; y < SANDBOX_HEIGHT * scale; y++) {
-    boxfile_row_render(y, scale, row);
+  if (picture->stamp) {
+    /* the size in cells, so that the scale reads back exactly */
+    const png_byte size[4] = {(png_byte)(picture->w >> 8), (png_byte)picture->w,
+                              (png_byte)(picture->h >> 8), (png_byte)picture->h};
+    png_write_chunk(png, (png_const_bytep)BOXFILE_STAMP_CHUNK, size, sizeof size);
+  }
+  for (int y = 0; y < picture->h * scale; y++) {
+    if (picture->stamp)
+      boxfile_stamp_row_render(picture->stamp, picture->w, y, scale, row);
+    else
+      boxfile_row_render(y, scale, row);
     png_write_row(png, row);
   }
   png_write_end(png, info);
   return true;
 }
 
-} // namespace
-
-bool boxfile_png_decode(const uint8_t *bytes, size_t size, uint8_t *cells_dst, char *message,
-                        size_t message_size) {
-  if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
-    snprintf(message, message_size, "not a PNG picture");
+/* A decode of either kind. */
+bool png_decode(png_reader_t *reader, uint8_t *cells_dst) {
+  const size_t size = reader->size;
+  if (size < 8 || png_sig_cmp(reader->bytes, 0, 8) != 0) {
+    snprintf(reader->message.text, reader->message.size, "not a PNG picture");
     return false;
   }
-  png_reader_t reader = {bytes, size, 0, {message, message_size}, nullptr, nullptr};
   png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader.message, png_on_error, png_on_warning);
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader->message, png_on_error, png_on_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
-    snprintf(message, message_size, "not enough memory to read a picture");
+    snprintf(reader->message.text, reader->message.size, "not enough memory to read a picture");
     return false;
   }
-  const bool ok = png_decode_run(png, info, &reader, cells_dst);
+  const bool ok = png_decode_run(png, info, reader, cells_dst);
   png_destroy_read_struct(&png, &info, nullptr);
-  free(reader.rows);
-  free(reader.image);
+  free(reader->rows);
+  free(reader->image);
   return ok;
 }
 
-bool boxfile_png_write(void *file, int scale, char *message, size_t message_size) {
+bool png_encode(FILE *file, const png_picture_t *picture, char *message, size_t message_size) {
   png_message_t error = {message, message_size};
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_on_error, png_on_warning);
@@ -204,7 +246,36 @@ bool boxfile_png_write(void *file, int scale, char *message, size_t message_size
     snprintf(message, message_size, "not enough memory to write a picture");
     return false;
   }
-  const bool ok = png_encode_run(png, info, (FILE *)file, scale);
+  const bool ok = png_encode_run(png, info, file, picture);
   png_destroy_write_struct(&png, &info);
   return ok;
+}
+
+} // namespace
+
+bool boxfile_png_decode(const uint8_t *bytes, size_t size, uint8_t *cells_dst, char *message,
+                        size_t message_size) {
+  png_reader_t reader = {bytes, size, 0, {message, message_size}, nullptr, nullptr, false, 0, 0};
+  return png_decode(&reader, cells_dst);
+}
+
+bool boxfile_png_decode_stamp(const uint8_t *bytes, size_t size, uint8_t *cells_dst, int *w_dst,
+                              int *h_dst, char *message, size_t message_size) {
+  png_reader_t reader = {bytes, size, 0, {message, message_size}, nullptr, nullptr, true, 0, 0};
+  if (!png_decode(&reader, cells_dst))
+    return false;
+  *w_dst = reader.stamp_w;
+  *h_dst = reader.stamp_h;
+  return true;
+}
+
+bool boxfile_png_write(void *file, int scale, char *message, size_t message_size) {
+  const png_picture_t picture = {scale, nullptr, SANDBOX_WIDTH, SANDBOX_HEIGHT};
+  return png_encode((FILE *)file, &picture, message, message_size);
+}
+
+bool boxfile_png_write_stamp(void *file, const uint8_t *cells, int w, int h, int scale,
+                             char *message, size_t message_size) {
+  const png_picture_t picture = {scale, cells, w, h};
+  return png_encode((FILE *)file, &picture, message, message_size);
 }

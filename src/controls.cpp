@@ -12,12 +12,13 @@
 #include "pause.h"
 #include "pen.h"
 #include "toolbar.h"
+#include "tools.h"
 
 /* The console's buttons beside the stick's directions (the stick binds its
    own), with their actions. */
 static constexpr eventhandler_map_entry_t controls_buttons[] = {
-    {GP2X_BUTTON_B, pen_action_draw_ptr},
-    {GP2X_BUTTON_START, &action_quit}, /* unbound again where there is no menu to go back to */
+    {GP2X_BUTTON_B, tools_action_draw_ptr}, /* the pen, or the tool's drag */
+    {GP2X_BUTTON_START, &action_quit},      /* unbound again where there is no menu to go back to */
     {GP2X_BUTTON_SELECT, history_action_clear_ptr}, /* the clear, kept for undo */
     {GP2X_BUTTON_X, pen_action_paint_element_cycle_forward_ptr},
     {GP2X_BUTTON_A, pen_action_paint_element_cycle_backward_ptr},
@@ -41,6 +42,15 @@ static_assert(
     }(),
     "controls_buttons binds a stick direction, which the stick binds");
 
+/* Escape: the help when it shows, else a drag, a paste or a selection. */
+static void controls_escape(void) {
+  if (toolbar_help_flag)
+    toolbar_help_close();
+  else
+    tools_cancel();
+}
+action_plain_t controls_action_escape;
+
 /* Keys of the desktop alone, with no console button behind them (F11, full
    screen, is the desktop host's own). */
 static constexpr eventhandler_map_entry_t controls_keys[] = {
@@ -48,7 +58,22 @@ static constexpr eventhandler_map_entry_t controls_keys[] = {
     {KEY_F1, toolbar_action_help_toggle_ptr},
     {SDLK_SLASH, toolbar_action_help_toggle_ptr}, /* ? is its shifted key */
     {SDLK_QUESTION, toolbar_action_help_toggle_ptr},
-    {SDLK_ESCAPE, toolbar_action_help_close_ptr},
+    {SDLK_ESCAPE, controls_action_escape_ptr},
+    /* the tools: the next, or one by its letter; r again gives the filled
+       rectangle */
+    {SDLK_t, tools_action_next_ptr},
+    {SDLK_b, tools_action_choose_ptr(TOOLS_PEN)},
+    {SDLK_l, tools_action_choose_ptr(TOOLS_LINE)},
+    {SDLK_r, tools_action_rectangle_ptr},
+    {SDLK_f, tools_action_choose_ptr(TOOLS_FILL)},
+    {SDLK_m, tools_action_choose_ptr(TOOLS_SELECT)},
+    {SDLK_h, tools_action_holes_ptr},
+    {SDLK_z, tools_action_magnifier_ptr},
+    /* Shift and Ctrl held make a drag a line or a rectangle */
+    {KEY_LSHIFT, tools_action_modifier_ptr},
+    {KEY_RSHIFT, tools_action_modifier_ptr},
+    {KEY_LCTRL, tools_action_modifier_ptr},
+    {KEY_RCTRL, tools_action_modifier_ptr},
     {SDLK_1, pen_action_paint_element_choose_ptr(1)},
     {SDLK_2, pen_action_paint_element_choose_ptr(2)},
     {SDLK_3, pen_action_paint_element_choose_ptr(3)},
@@ -79,6 +104,16 @@ static constexpr eventhandler_map_entry_t controls_control_keys[] = {
     {SDLK_o, keep_action_open_ptr},
     {SDLK_z, history_action_undo_key_ptr},
     {SDLK_y, history_action_redo_ptr},
+    {SDLK_c, tools_action_copy_ptr},
+    {SDLK_x, tools_action_cut_ptr},
+    {SDLK_v, tools_action_paste_ptr},
+    {SDLK_e, keep_action_stamp_save_ptr},
+    {SDLK_i, keep_action_stamp_open_ptr},
+    /* a Ctrl's own press comes with Ctrl held, and Shift's with Ctrl */
+    {KEY_LSHIFT, tools_action_modifier_ptr},
+    {KEY_RSHIFT, tools_action_modifier_ptr},
+    {KEY_LCTRL, tools_action_modifier_ptr},
+    {KEY_RCTRL, tools_action_modifier_ptr},
 };
 constexpr int CONTROLS_CONTROL_KEYS =
     (int)(sizeof controls_control_keys / sizeof controls_control_keys[0]);
@@ -92,11 +127,15 @@ static constexpr struct {
   toolbar_kind_t kind;
   action_t *action_ptr;
 } controls_commands[] = {
-    {TOOLBAR_PAUSE, pause_action_toggle_ptr},  {TOOLBAR_STEP, pause_action_step_ptr},
+    {TOOLBAR_PAUSE, pause_action_toggle_ptr},
+    {TOOLBAR_STEP, pause_action_step_ptr},
     {TOOLBAR_CLEAR, history_action_clear_ptr}, /* kept for undo */
-    {TOOLBAR_SAVE, keep_action_save_ptr},      {TOOLBAR_OPEN, keep_action_open_ptr},
+    {TOOLBAR_SAVE, keep_action_save_ptr},
+    {TOOLBAR_OPEN, keep_action_open_ptr},
     {TOOLBAR_UNDO, history_action_undo_ptr}, /* says so when there is none */
     {TOOLBAR_REDO, history_action_redo_ptr},
+    {TOOLBAR_STAMP_SAVE, keep_action_stamp_save_ptr},
+    {TOOLBAR_STAMP_OPEN, keep_action_stamp_open_ptr},
 };
 
 /* ---- the console's combinations ---- */
@@ -121,16 +160,23 @@ void controls_chord_action_function(action_t *action_ptr, SDL_Event *event_ptr) 
   action_invoke(chord->routed_flag ? chord->chorded : chord->plain, event_ptr);
 }
 
-/* The six buttons of the combinations: A and X hold, the other four do
-   something else while both are held. */
+/* The buttons of the combinations: A and X hold, the others do something
+   else while both are held. */
 static constexpr struct {
   gp2x_button_t button;
   action_t *chorded;
   uint8_t hold_bit;
 } controls_chords[CONTROLS_CHORD_BUTTONS] = {
-    {GP2X_BUTTON_A, nullptr, CONTROLS_CHORD_A},  {GP2X_BUTTON_X, nullptr, CONTROLS_CHORD_X},
-    {GP2X_BUTTON_L, history_action_undo_ptr, 0}, {GP2X_BUTTON_R, history_action_redo_ptr, 0},
-    {GP2X_BUTTON_Y, keep_action_save_ptr, 0},    {GP2X_BUTTON_B, keep_action_open_ptr, 0},
+    {GP2X_BUTTON_A, nullptr, CONTROLS_CHORD_A},
+    {GP2X_BUTTON_X, nullptr, CONTROLS_CHORD_X},
+    {GP2X_BUTTON_L, history_action_undo_ptr, 0},
+    {GP2X_BUTTON_R, history_action_redo_ptr, 0},
+    {GP2X_BUTTON_Y, keep_action_save_ptr, 0},
+    {GP2X_BUTTON_B, keep_action_open_ptr, 0},
+    {GP2X_BUTTON_VOLUME_UP, tools_action_next_ptr, 0},
+    {GP2X_BUTTON_VOLUME_DOWN, tools_action_magnifier_ptr, 0},
+    {GP2X_BUTTON_STICK_PRESS, tools_action_copy_ptr, 0},
+    {GP2X_BUTTON_SELECT, tools_action_paste_ptr, 0},
 };
 
 /* Wraps what the six buttons are bound to now in their chord actions and
@@ -149,6 +195,7 @@ static void controls_chords_map(void) {
 }
 
 void controls_map(bool quit_bound) {
+  action_plain_init(&controls_action_escape, controls_escape, EVENT_TRIGGER_STATE_PRESSED);
   eventhandler_joybutton_map_load(controls_buttons, CONTROLS_BUTTONS);
   if (!quit_bound)
     eventhandler_joybutton_map(GP2X_BUTTON_START, nullptr);

@@ -3,9 +3,13 @@
 **
 ** The console's buttons beside the stick's directions, the stick, the
 ** keyboard's stand-ins, full screen (F11), the step (n), the elements by
-** number (1 wall ... 9 fire, 0 nothing) and the help (F1, ?; Escape closes
-** it); with Ctrl: save (S), open the latest (O), undo (Z), redo (Y,
-** Shift+Z). A button or key named twice in these tables, or a desktop key
+** number (1 wall ... 9 fire, 0 nothing), the help (F1, ?; Escape closes
+** it, or else cancels a drag, a paste or a selection), the tools (t the
+** next; b pen, l line, r rectangle and again filled, f fill, m select; h a
+** stamp's holes, z the magnifier; Shift and Ctrl held for a line or a
+** rectangle); with Ctrl: save (S), open the latest (O), undo (Z), redo (Y,
+** Shift+Z), copy (C), cut (X), paste (V), save the stamp (E), open a stamp
+** (I). A button or key named twice in these tables, or a desktop key
 ** that a stand-in uses, stops the build.
 **
 ** The console's combinations. Every button already does something on its
@@ -13,8 +17,10 @@
 ** own; but the two element buttons, held together, leave the element as it
 ** was (one steps back, the other forward) and are never both held while
 ** painting. With both held, the shoulders undo (L) and redo (R), Y saves and
-** B opens, in place of what they do alone; a button's release goes where
-** its press went.
+** B opens, Vol+ chooses the next tool, Vol- shows or hides the magnifier,
+** the stick's press copies the selection and Select pastes the stamp (or
+** cancels the paste), in place of what they do alone; a button's release
+** goes where its press went.
 **
 ** Invariant: the bindings are made once a game starts (controls_map), after
 ** every action they name has been set up.
@@ -30,7 +36,12 @@
    (a page has no menu to go back to). */
 void controls_map(bool quit_bound);
 
-constexpr int CONTROLS_CHORD_BUTTONS = 6;
+/* Escape, on a press: closes the help when it shows, else cancels a drag,
+   a paste or a selection (tools_cancel). */
+extern action_plain_t controls_action_escape;
+constexpr action_t *controls_action_escape_ptr = &controls_action_escape.action;
+
+constexpr int CONTROLS_CHORD_BUTTONS = 10;
 
 struct controls_chord_action_t {
   action_t action;

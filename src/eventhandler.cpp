@@ -8,6 +8,7 @@
 #include "replay.h"
 #include "serial.h"
 #include "toolbar.h"
+#include "tools.h"
 #include "utils.h"
 
 action_t *map_key[EVENTHANDLER_KEYS];
@@ -283,7 +284,7 @@ void eventhandler_mouse_button(SDL_Event *event_ptr, int place) {
   if (event_ptr->type != SDL_MOUSEBUTTONDOWN) {
     /* the wheel and the middle button do nothing when let go */
     if (button != BUTTON_WHEEL_UP && button != BUTTON_WHEEL_DOWN && button != SDL_BUTTON_MIDDLE)
-      pen_draw_flag_set(0);
+      tools_draw_flag_set(0);
     return;
   }
   toolbar_hint_frames = 0;
@@ -309,11 +310,11 @@ void eventhandler_mouse_button(SDL_Event *event_ptr, int place) {
     break;
   case SDL_BUTTON_RIGHT:
     pen_erase_flag_set(1);
-    pen_draw_flag_set(1);
+    tools_draw_flag_set(1);
     break;
   default:
     pen_erase_flag_set(0);
-    pen_draw_flag_set(1);
+    tools_draw_flag_set(1);
     break;
   }
 }

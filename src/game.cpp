@@ -21,6 +21,7 @@
 #include "replay.h"
 #include "sandbox.h"
 #include "serial.h"
+#include "tools.h"
 
 unsigned int game_seed = 0;
 game_replay_result_t game_replay_result;
@@ -40,6 +41,7 @@ void game_init(unsigned int seed, bool quit_bound, int now) {
   sandbox_display_init(screen.pixels, screen.pitch, SANDBOX_WIDTH, SANDBOX_HEIGHT);
   display_requests = {};
   pen_init_default();
+  tools_init();
   sandbox_init();
   history_init();
   history_actions_init();
@@ -84,13 +86,9 @@ void game_frame(int frame, int now) {
   game_frame_input();
   game_frame_simulate();
   replay_record_frame_end(frame);
-  /* the pen's outline over the picture, never in the grid: the next frame's
-     drawing covers it again */
-  const sandbox_element_t *brush = pen_brush_element(pen); /* nothing while erasing */
-  const uint16_t outline = brush == element_nothing_ptr
-                               ? display_color(192, 192, 192) /* the eraser */
-                               : brush->color;
-  display_outline_draw(pen.x, pen.y, pen.radius, outline);
+  /* the pen's outline, the tools' previews and the magnifier over the
+     picture, never in the grid: the next frame's drawing covers them again */
+  tools_overlay_draw();
   panel_paint_over_box();
   toolbar_hint_tick();
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,12 +20,19 @@
 #include "notice.h"
 #include "replay.h"
 #include "serial.h"
+#include "tools.h"
 
 action_plain_t keep_action_save;
 action_plain_t keep_action_open;
+action_plain_t keep_action_stamp_save;
+action_plain_t keep_action_stamp_open;
 
 static uint8_t keep_cells[BOXFILE_CELLS];
 static bool keep_staged = false;
+/* A stamp read or staged, before it becomes the stamp. */
+static uint8_t keep_stamp_cells[BOXFILE_CELLS];
+static int keep_stamp_w = 0, keep_stamp_h = 0;
+static bool keep_stamp_staged = false;
 
 /* The folder a host named (keep_place_set), in place of the platform's. */
 static char keep_place[KEEP_PATH_SIZE];
@@ -81,11 +89,18 @@ static const bool keep_slot_flag = false;
 
 /* The folder, made with its missing parents (mode 0700); false with the
    reason. */
-static bool keep_directory_make(char *dir, char *message, size_t message_size) {
+static bool keep_directory_make(char *dir, char *message, size_t message_size,
+                                bool stamps = false) {
   if (!keep_directory(dir, KEEP_PATH_SIZE)) {
     snprintf(message, message_size, "%s", keep_directory_missing());
     return false;
   }
+  if (stamps && strlen(dir) + sizeof "/stamps" > KEEP_PATH_SIZE) {
+    snprintf(message, message_size, "the folder's name is too long");
+    return false;
+  }
+  if (stamps)
+    strcat(dir, "/stamps");
   for (char *p = dir + 1;; p++) {
     if (*p != '/' && *p != '\0')
       continue;
@@ -228,6 +243,160 @@ bool keep_last_save(char *message, size_t message_size) {
   return true;
 }
 
+/* ---- stamps ---- */
+
+bool keep_stamp_save(int scale, char *message, size_t message_size) {
+  if (tools.stamp_w < 1 || tools.stamp_h < 1) {
+    snprintf(message, message_size, "no stamp to save: select cells and copy them first");
+    return false;
+  }
+  char dir[KEEP_PATH_SIZE];
+  if (!keep_directory_make(dir, message, message_size, true))
+    return false;
+  char path[KEEP_PATH_SIZE];
+  if (keep_slot_flag) {
+    /* the handheld's one stamp, as its one box */
+    snprintf(path, sizeof path, "%s/stamp.png", dir);
+    unlink(path);
+    if (!boxfile_stamp_write(path, &tools_stamp[0][0], tools.stamp_w, tools.stamp_h, scale, message,
+                             message_size))
+      return false;
+    snprintf(message, message_size, "%s", path);
+    return true;
+  }
+  const time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  char stamp[32];
+  strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+  for (int suffix = 1; suffix < 100; suffix++) {
+    if (suffix == 1)
+      snprintf(path, sizeof path, "%s/stamp-%s.png", dir, stamp);
+    else
+      snprintf(path, sizeof path, "%s/stamp-%s-%d.png", dir, stamp, suffix);
+    if (boxfile_stamp_write(path, &tools_stamp[0][0], tools.stamp_w, tools.stamp_h, scale, message,
+                            message_size)) {
+      snprintf(message, message_size, "%s", path);
+      return true;
+    }
+    if (errno != EEXIST && access(path, F_OK) != 0)
+      return false;
+  }
+  return false;
+}
+
+bool keep_stamp_open_latest(char *message, size_t message_size) {
+  char dir[KEEP_PATH_SIZE];
+  if (!keep_directory(dir, sizeof dir) || strlen(dir) + sizeof "/stamps" > sizeof dir) {
+    snprintf(message, message_size, "no folder to keep stamps in (HOME is not set)");
+    return false;
+  }
+  strcat(dir, "/stamps");
+  char path[KEEP_PATH_SIZE];
+  if (keep_slot_flag) {
+    snprintf(path, sizeof path, "%s/stamp.png", dir);
+    if (!boxfile_stamp_read(path, keep_stamp_cells, &keep_stamp_w, &keep_stamp_h, message,
+                            message_size))
+      return false;
+    snprintf(message, message_size, "%s", path);
+    return true;
+  }
+  DIR *listing = opendir(dir);
+  if (!listing) {
+    snprintf(message, message_size, "no stamp saved yet (%s: %s)", dir, strerror(errno));
+    return false;
+  }
+  /* the newest picture, by modification time, then name */
+  char best[256] = "";
+  struct timespec best_time = {0, 0};
+  while (const struct dirent *entry = readdir(listing)) {
+    const char *name = entry->d_name;
+    const size_t length = strlen(name);
+    if (length < 5 || length >= sizeof best || strcasecmp(name + length - 4, ".png") != 0)
+      continue;
+    char candidate[KEEP_PATH_SIZE];
+    snprintf(candidate, sizeof candidate, "%s/%s", dir, name);
+    struct stat info;
+    if (stat(candidate, &info) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    const struct timespec t = info.st_mtim;
+    if (!best[0] || t.tv_sec > best_time.tv_sec ||
+        (t.tv_sec == best_time.tv_sec &&
+         (t.tv_nsec > best_time.tv_nsec ||
+          (t.tv_nsec == best_time.tv_nsec && strcmp(name, best) > 0)))) {
+      snprintf(best, sizeof best, "%s", name);
+      best_time = t;
+    }
+  }
+  closedir(listing);
+  if (!best[0]) {
+    snprintf(message, message_size, "no stamp saved yet in %s", dir);
+    return false;
+  }
+  snprintf(path, sizeof path, "%s/%s", dir, best);
+  if (!boxfile_stamp_read(path, keep_stamp_cells, &keep_stamp_w, &keep_stamp_h, message,
+                          message_size))
+    return false;
+  snprintf(message, message_size, "%s", path);
+  return true;
+}
+
+void keep_stamp_stage(const uint8_t *cells, int w, int h) {
+  memcpy(keep_stamp_cells, cells, sizeof keep_stamp_cells);
+  keep_stamp_w = w;
+  keep_stamp_h = h;
+  keep_stamp_staged = true;
+}
+
+/* The stamp read or staged becomes the stamp, kept in a recording, and is
+   pasted at once. */
+static void keep_stamp_take(void) {
+  replay_record_stamp(replay_frame, keep_stamp_cells, keep_stamp_w, keep_stamp_h);
+  tools_stamp_set(keep_stamp_cells, keep_stamp_w, keep_stamp_h);
+  if (!tools.paste_flag)
+    tools_paste_toggle();
+}
+
+static void keep_stamp_save_plain(void) {
+  if (replay_playing_flag)
+    return; /* a replay writes no files */
+  char message[BOXFILE_MESSAGE_SIZE], notice[BOXFILE_MESSAGE_SIZE + 24];
+  if (keep_stamp_save(display_scale, message, sizeof message)) {
+    printf("Saved the stamp %s\n", message);
+    fflush(stdout);
+    snprintf(notice, sizeof notice, "saved the stamp %s", message);
+  } else {
+    fprintf(stderr, "tumblegrit: %s\n", message);
+    snprintf(notice, sizeof notice, "stamp not saved: %s", message);
+  }
+  notice_set(notice);
+}
+
+static void keep_stamp_open_plain(void) {
+  if (replay_playing_flag) {
+    /* the stamp the game opened here, kept in the replay */
+    if (replay_next_stamp(keep_stamp_cells, &keep_stamp_w, &keep_stamp_h))
+      keep_stamp_take();
+    return;
+  }
+  char message[BOXFILE_MESSAGE_SIZE], notice[BOXFILE_MESSAGE_SIZE + 24];
+  if (keep_stamp_staged) {
+    keep_stamp_staged = false;
+    keep_stamp_take();
+    snprintf(notice, sizeof notice, "opened a stamp of %d x %d cells: a click places it",
+             keep_stamp_w, keep_stamp_h);
+  } else if (keep_stamp_open_latest(message, sizeof message)) {
+    keep_stamp_take();
+    printf("Opened the stamp %s\n", message);
+    fflush(stdout);
+    snprintf(notice, sizeof notice, "opened the stamp %s", message);
+  } else {
+    fprintf(stderr, "tumblegrit: %s\n", message);
+    snprintf(notice, sizeof notice, "stamp not opened: %s", message);
+  }
+  notice_set(notice);
+}
+
 void keep_box_stage(const uint8_t *cells) {
   memcpy(keep_cells, cells, sizeof keep_cells);
   keep_staged = true;
@@ -279,13 +448,24 @@ static void keep_open_plain(void) {
 void keep_actions_init(void) {
   action_plain_init(&keep_action_save, keep_save_plain, EVENT_TRIGGER_STATE_PRESSED);
   action_plain_init(&keep_action_open, keep_open_plain, EVENT_TRIGGER_STATE_PRESSED);
+  action_plain_init(&keep_action_stamp_save, keep_stamp_save_plain, EVENT_TRIGGER_STATE_PRESSED);
+  action_plain_init(&keep_action_stamp_open, keep_stamp_open_plain, EVENT_TRIGGER_STATE_PRESSED);
   keep_staged = false;
+  keep_stamp_staged = false;
 }
 
 void keep_state_write(serial_writer_t *out) {
   out->u8(keep_staged);
   if (uint8_t *packed = keep_staged ? out->reserve(BOXFILE_PACKED) : nullptr)
     boxfile_cells_pack(keep_cells, packed);
+  out->u8(keep_stamp_staged);
+  if (keep_stamp_staged) {
+    out->u16((uint32_t)keep_stamp_w);
+    out->u16((uint32_t)keep_stamp_h);
+    /* rows of the box's width, as staged, of which the stamp's count */
+    for (int y = 0; y < keep_stamp_h; y++)
+      out->bytes(keep_stamp_cells + (size_t)y * SANDBOX_WIDTH, (size_t)keep_stamp_w);
+  }
 }
 
 void keep_state_read(serial_reader_t *in, bool apply) {
@@ -293,9 +473,25 @@ void keep_state_read(serial_reader_t *in, bool apply) {
   const uint8_t *packed = staged ? in->take(BOXFILE_PACKED) : nullptr;
   in->check(!packed || boxfile_packed_named(packed, BOXFILE_PACKED),
             "a cell of the staged box names no element");
+  const bool stamp = in->flag("the staged stamp's flag is neither on nor off");
+  const int w = stamp ? in->u16() : 0, h = stamp ? in->u16() : 0;
+  in->check(w <= SANDBOX_WIDTH && h <= SANDBOX_HEIGHT && (!stamp || (w > 0 && h > 0)),
+            "the staged stamp is larger than the box");
+  const uint8_t *cells = in->ok() ? in->take((size_t)w * h) : nullptr;
+  bool named = true;
+  for (int i = 0; cells && named && i < w * h; i++)
+    named = cells[i] < ELEMENTS_MAX;
+  in->check(named, "a cell of the staged stamp names no element");
   if (!apply || !in->ok())
     return;
   keep_staged = staged;
   if (staged)
     boxfile_cells_unpack(packed, keep_cells);
+  keep_stamp_staged = stamp;
+  if (stamp) {
+    keep_stamp_w = w;
+    keep_stamp_h = h;
+    for (int y = 0; y < h; y++)
+      memcpy(keep_stamp_cells + (size_t)y * SANDBOX_WIDTH, cells + (size_t)y * w, (size_t)w);
+  }
 }

@@ -13,6 +13,11 @@
 ** at exit goes to last.png at scale 1, through a temporary file renamed over
 ** it, so a failed write leaves the old one.
 **
+** Stamps (tools.h) are kept the same way in the folder's stamps/: a save
+** gets a new stamp-DATE.png name at the window's scale; an open takes the
+** newest picture there, any picture, by the box file's rules for stamps.
+** The handheld keeps one, stamps/stamp.png, as it keeps one box.
+**
 ** Invariant: a failed open leaves the box and the undo steps as they were; a
 ** successful one is a change that can be undone (history_box_apply), kept
 ** in a replay as its box. Saving and opening happen in event handling,
@@ -62,6 +67,16 @@ bool keep_last_save(char *message, size_t message_size);
    the player): the next open takes it instead of the newest file. */
 void keep_box_stage(const uint8_t *cells);
 
+/* Saves the stamp at `scale` into the stamps folder (made when missing);
+   the path into `message`. */
+bool keep_stamp_save(int scale, char *message, size_t message_size);
+/* Opens the newest picture of the stamps folder as the stamp; the path
+   into `message`. */
+bool keep_stamp_open_latest(char *message, size_t message_size);
+/* A stamp handed in by a host without files (the page's dropped picture):
+   the next stamp open takes it (w x h cells, rows of SANDBOX_WIDTH). */
+void keep_stamp_stage(const uint8_t *cells, int w, int h);
+
 /* On a press: save at the window's scale (the path on standard output and
    in a notice, or why not on standard error and in a notice), and open
    the box staged or else saved last (the same). While a replay plays no
@@ -70,15 +85,22 @@ extern action_plain_t keep_action_save;
 extern action_plain_t keep_action_open;
 constexpr action_t *keep_action_save_ptr = &keep_action_save.action;
 constexpr action_t *keep_action_open_ptr = &keep_action_open.action;
+/* The same for the stamp; an opened stamp is pasted at once. */
+extern action_plain_t keep_action_stamp_save;
+extern action_plain_t keep_action_stamp_open;
+constexpr action_t *keep_action_stamp_save_ptr = &keep_action_stamp_save.action;
+constexpr action_t *keep_action_stamp_open_ptr = &keep_action_stamp_open.action;
 /* Sets up the two actions; nothing staged. */
 void keep_actions_init(void);
 
 struct serial_writer_t;
 struct serial_reader_t;
-/* For a saved state: the box staged for the next open, if one is. Read
-   back, a staged cell naming no element is a fault (in->fault); with
-   `apply`, and nothing wrong, it is staged again (or nothing is). */
-constexpr size_t KEEP_STATE_BYTES = 1 + BOXFILE_PACKED;
+/* For a saved state: the box staged for the next open, and the stamp
+   staged for the next stamp open, if one is. Read back, a staged cell
+   naming no element, or a stamp larger than the box, is a fault
+   (in->fault); with `apply`, and nothing wrong, they are staged again (or
+   nothing is). */
+constexpr size_t KEEP_STATE_BYTES = 1 + BOXFILE_PACKED + 1 + 4 + BOXFILE_CELLS;
 void keep_state_write(serial_writer_t *out);
 void keep_state_read(serial_reader_t *in, bool apply);
 

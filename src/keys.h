@@ -44,6 +44,10 @@ constexpr int KEY_PAGEDOWN = 281;
 constexpr int KEY_F1 = 282; /* KEY_F1 + n - 1 is Fn, up to F15 */
 constexpr int KEY_F11 = 292;
 constexpr int KEY_F15 = 296;
+constexpr int KEY_RSHIFT = 303;
+constexpr int KEY_LSHIFT = 304;
+constexpr int KEY_RCTRL = 305;
+constexpr int KEY_LCTRL = 306;
 constexpr int KEY_LAST = 323; /* one past the last key value */
 
 #if SDL_MAJOR_VERSION == 1 && SDL_MINOR_VERSION == 2

@@ -44,7 +44,15 @@ static const char OPTIONS_USAGE[] =
     "by clicks. Ctrl+S saves the box as a picture in ~/.local/share/tumblegrit\n"
     "($XDG_DATA_HOME/tumblegrit), Ctrl+O opens the last one saved, Ctrl+Z undoes,\n"
     "Ctrl+Y or Ctrl+Shift+Z redoes. FILE.png opens a box saved before or any\n"
-    "picture.\n";
+    "picture.\n"
+    "\n"
+    "Drawing tools: t the next; b pen, l line, r rectangle (again: filled),\n"
+    "f fill, m select. Drag to draw, drawn at the release; Shift or Ctrl held\n"
+    "while dragging draws a line or a rectangle, Escape cancels. Ctrl+C and\n"
+    "Ctrl+X copy and cut the selection as a stamp, Ctrl+V pastes it where a\n"
+    "click lays it, h lets a stamp's nothing leave the box as it is or not,\n"
+    "Ctrl+E saves the stamp in the stamps folder, Ctrl+I opens the newest\n"
+    "picture there as a stamp; z shows the magnifier.\n";
 
 /* A whole number from min to max, all of the text; false otherwise. Wider
    than long, which has 32 bits on the handheld. */

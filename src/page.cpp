@@ -54,6 +54,7 @@
 #include "replay.h"
 #include "sandbox.h"
 #include "toolbar.h"
+#include "tools.h"
 #include "version.h"
 
 /* The canvas: Emscripten's 32-bit surface that the picture is shown in. */
@@ -88,6 +89,14 @@ EM_JS(void, page_state_show, (int element, int radius, int paused, int enabled, 
                               double flow1, double flow2, double flow3, int undo, int redo), {
   if (Module.onState)
     Module.onState(element, radius, paused, enabled, [flow0, flow1, flow2, flow3], undo, redo);
+});
+
+/* What the page's tools show: the tool (tools_kind_t), and whether there
+   is a selection, a stamp, a paste under way, holes and the magnifier. */
+EM_JS(void, page_tools_show, (int tool, int selection, int stamp, int paste, int holes,
+                              int magnifier), {
+  if (Module.onTools)
+    Module.onTools(tool, selection, stamp, paste, holes, magnifier);
 });
 
 /* The game is set up and its first frame is next: the page puts back the
@@ -129,6 +138,14 @@ static void page_state_update(void) {
   for (int i = 0; i < EMITTERS_COUNT; i++) {
     now[3] |= emitter_placements[i].emitter_ptr->enabled_flag << i;
     memcpy(&now[6 + i], &emitter_placements[i].emitter_ptr->flow, sizeof(float));
+  }
+  static int tools_shown[6] = {-1};
+  const int tools_now[6] = {tools.kind,       tools.selection_flag, tools.stamp_w > 0,
+                            tools.paste_flag, tools.holes_flag,     tools.magnifier_flag};
+  if (memcmp(tools_now, tools_shown, sizeof tools_now) != 0) {
+    memcpy(tools_shown, tools_now, sizeof tools_now);
+    page_tools_show(tools_now[0], tools_now[1], tools_now[2], tools_now[3], tools_now[4],
+                    tools_now[5]);
   }
   if (memcmp(now, shown, sizeof now) == 0)
     return;
@@ -199,6 +216,23 @@ EMSCRIPTEN_KEEPALIVE void page_undo(void) {
 }
 EMSCRIPTEN_KEEPALIVE void page_redo(void) {
   game_control_click(TOOLBAR_REDO, 0);
+}
+/* The drawing tools: a tool by its number, copy (or cut), paste, holes and
+   the magnifier, as their controls. */
+EMSCRIPTEN_KEEPALIVE void page_tool(int kind) {
+  game_control_click(TOOLBAR_TOOL, kind);
+}
+EMSCRIPTEN_KEEPALIVE void page_copy(int cut) {
+  game_control_click(cut ? TOOLBAR_CUT : TOOLBAR_COPY, 0);
+}
+EMSCRIPTEN_KEEPALIVE void page_paste(void) {
+  game_control_click(TOOLBAR_PASTE, 0);
+}
+EMSCRIPTEN_KEEPALIVE void page_holes(void) {
+  game_control_click(TOOLBAR_HOLES, 0);
+}
+EMSCRIPTEN_KEEPALIVE void page_magnifier(void) {
+  game_control_click(TOOLBAR_MAGNIFIER, 0);
 }
 
 /* What the page's reading of files must not go beyond, as the game reads
@@ -286,6 +320,38 @@ EMSCRIPTEN_KEEPALIVE int page_picture_open(int width, int height) {
   free(page_picture);
   page_picture = nullptr;
   page_box_open(page_cells);
+  return 1;
+}
+
+/* The stamp's width (0) or height (1) in cells; 0 without a stamp. */
+EMSCRIPTEN_KEEPALIVE int page_stamp_size(int which) {
+  return which ? tools.stamp_h : tools.stamp_w;
+}
+
+/* Row `y` of the stamp's picture at `scale` as RGBA; null out of range. */
+EMSCRIPTEN_KEEPALIVE const uint8_t *page_stamp_row(int y, int scale) {
+  if (scale < 1 || scale > BOXFILE_SCALE_MAX || y < 0 || y >= tools.stamp_h * scale)
+    return nullptr;
+  boxfile_stamp_row_render(&tools_stamp[0][0], tools.stamp_w, y, scale, page_row);
+  return page_row;
+}
+
+/* Opens the reserved picture as the stamp in the next frame, by the box
+   file's rules for stamps (`cells_w` x `cells_h` from a saved stamp's
+   chunk, 0 without one), and frees it. False when none is reserved or a
+   replay plays. */
+EMSCRIPTEN_KEEPALIVE int page_stamp_open(int width, int height, int cells_w, int cells_h) {
+  if (!page_picture || page_picture_check(width, height) || replay_playing_flag)
+    return 0;
+  boxfile_fit_t fit;
+  boxfile_stamp_fit(width, height, cells_w, cells_h, &fit);
+  memset(page_cells, ELEMENT_NOTHING, sizeof page_cells);
+  for (int y = 0; y < height; y++)
+    boxfile_cells_from_row(&fit, y, page_picture + (size_t)y * width * 4, page_cells);
+  free(page_picture);
+  page_picture = nullptr;
+  keep_stamp_stage(page_cells, fit.fit_w, fit.fit_h);
+  game_control_click(TOOLBAR_STAMP_OPEN, 0);
   return 1;
 }
 
@@ -446,6 +512,11 @@ static constexpr page_key_t page_keys[] = {
     {SDLK_F13, KEY_F1 + 12},
     {SDLK_F14, KEY_F1 + 13},
     {SDLK_F15, KEY_F15},
+    /* Shift and Ctrl: held, a drag is a line or a rectangle */
+    {SDLK_RSHIFT, KEY_RSHIFT},
+    {SDLK_LSHIFT, KEY_LSHIFT},
+    {SDLK_RCTRL, KEY_RCTRL},
+    {SDLK_LCTRL, KEY_LCTRL},
     /* Chromium's and Safari's key codes of '=', '-' and ';' */
     {187, '='},
     {189, '-'},

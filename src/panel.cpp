@@ -1,5 +1,6 @@
 #include "panel.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "pen.h"
 #include "sandbox.h"
 #include "toolbar.h"
+#include "tools.h"
 
 static panel_label_t labels[TOOLBAR_LABELS];
 static bool labels_any = false;
@@ -170,7 +172,7 @@ static void panel_paint(const display_picture_t &to, int ox, int oy) {
         label_draw(to, TOOLBAR_LABEL_OFF, x + TOOLBAR_FLOW_X, mid, PANEL_INK, PANEL_BACK);
       }
       /* the flow as a bar under its value, readable without a font */
-      fill(to, x + TOOLBAR_FLOW_X, y + c.h - 3, (int)(e->flow * (float)TOOLBAR_FLOW_BAR), 1,
+      fill(to, x + TOOLBAR_FLOW_X, y + c.h - 2, (int)(e->flow * (float)TOOLBAR_FLOW_BAR), 1,
            e->enabled_flag ? mark : color_map(PANEL_EDGE));
       if (e == selected)
         frame(to, x, y, DISPLAY_PANEL_WIDTH, c.h, mark);
@@ -207,6 +209,40 @@ static void panel_paint(const display_picture_t &to, int ox, int oy) {
       else
         button_draw_inert(to, c, ox, oy, TOOLBAR_LABEL_REDO);
       break;
+    case TOOLBAR_TOOL:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_TOOL + c.arg, tools.kind == c.arg);
+      break;
+    case TOOLBAR_COPY:
+    case TOOLBAR_CUT:
+      /* nothing to copy without a selection */
+      if (tools.selection_flag)
+        button_draw(to, c, ox, oy, c.kind == TOOLBAR_COPY ? TOOLBAR_LABEL_COPY : TOOLBAR_LABEL_CUT,
+                    false);
+      else
+        button_draw_inert(to, c, ox, oy,
+                          c.kind == TOOLBAR_COPY ? TOOLBAR_LABEL_COPY : TOOLBAR_LABEL_CUT);
+      break;
+    case TOOLBAR_PASTE:
+      if (tools.stamp_w > 0)
+        button_draw(to, c, ox, oy, TOOLBAR_LABEL_PASTE, tools.paste_flag);
+      else
+        button_draw_inert(to, c, ox, oy, TOOLBAR_LABEL_PASTE);
+      break;
+    case TOOLBAR_HOLES:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_HOLES, tools.holes_flag);
+      break;
+    case TOOLBAR_MAGNIFIER:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_ZOOM, tools.magnifier_flag);
+      break;
+    case TOOLBAR_STAMP_SAVE:
+      if (tools.stamp_w > 0)
+        button_draw(to, c, ox, oy, TOOLBAR_LABEL_STAMP_SAVE, false);
+      else
+        button_draw_inert(to, c, ox, oy, TOOLBAR_LABEL_STAMP_SAVE);
+      break;
+    case TOOLBAR_STAMP_OPEN:
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_STAMP_OPEN, false);
+      break;
     case TOOLBAR_KINDS:
       break;
     }
@@ -221,16 +257,21 @@ static void help_paint(const display_picture_t &to) {
        color_map(PANEL_BACK));
   frame(to, MARGIN, MARGIN, SANDBOX_WIDTH - 2 * MARGIN, SANDBOX_HEIGHT - 2 * MARGIN,
         color_map(PANEL_EDGE));
+  const int page = toolbar_help_flag > TOOLBAR_HELP_PAGES ? TOOLBAR_HELP_PAGES : toolbar_help_flag;
+  const int first_row = toolbar_help_page_rows[page - 1], end_row = toolbar_help_page_rows[page];
   int keys_width = 0;
-  for (int row = 0; row < TOOLBAR_HELP_ROWS; row++)
+  for (int row = first_row; row < end_row; row++)
     if (labels[toolbar_label_help(row, 0)].w > keys_width)
       keys_width = labels[toolbar_label_help(row, 0)].w;
-  const int lines = TOOLBAR_HELP_ROWS + 1;
+  /* the pages' lines spaced alike, by the longer page */
+  int lines = 0;
+  for (int p = 0; p < TOOLBAR_HELP_PAGES; p++)
+    lines = std::max(lines, toolbar_help_page_rows[p + 1] - toolbar_help_page_rows[p] + 1);
   const int skip = (SANDBOX_HEIGHT - 4 * MARGIN) / lines;
   const int first = 2 * MARGIN + skip / 2;
-  label_draw(to, TOOLBAR_LABEL_HELP_TITLE, INSET, first, PANEL_INK, PANEL_BACK);
-  for (int row = 0; row < TOOLBAR_HELP_ROWS; row++) {
-    const int y = first + (row + 1) * skip;
+  label_draw(to, TOOLBAR_LABEL_HELP_TITLE + page - 1, INSET, first, PANEL_INK, PANEL_BACK);
+  for (int row = first_row; row < end_row; row++) {
+    const int y = first + (row - first_row + 1) * skip;
     label_draw(to, toolbar_label_help(row, 0), INSET, y, PANEL_INK, PANEL_BACK);
     label_draw(to, toolbar_label_help(row, 1), INSET + keys_width + GAP, y, PANEL_INK, PANEL_BACK);
   }
@@ -284,6 +325,7 @@ struct panel_state_t {
   const emitter_t *selected;
   uint8_t paused, help;
   uint8_t undo, redo; /* whether there is a step to undo, to redo */
+  uint8_t tool, selection, stamp, paste, holes, magnifier;
   unsigned int view;
 };
 
@@ -304,6 +346,12 @@ static panel_state_t panel_state(void) {
   s.help = toolbar_help_flag;
   s.undo = history_undo_count() > 0;
   s.redo = history_redo_count() > 0;
+  s.tool = tools.kind;
+  s.selection = tools.selection_flag;
+  s.stamp = tools.stamp_w > 0;
+  s.paste = tools.paste_flag;
+  s.holes = tools.holes_flag;
+  s.magnifier = tools.magnifier_flag;
   s.view = display_view_serial;
   return s;
 }

@@ -241,27 +241,19 @@ void draw_particles(int x, int y, int radius, const sandbox_element_t *element_p
 constexpr int LINE_DISCS_MAX = 1024;
 static disc_t line_discs[LINE_DISCS_MAX];
 
-/* Single-precision accumulation, reproduced exactly: the set of discs is
+/* The discs of a line from (x1, y1) back towards (x0, y0), painted;
+   `both_ends` adds a disc on the first end, which the walk may leave out.
+   Single-precision accumulation, reproduced exactly: the set of discs is
    whatever repeated float addition of 1/n gives, including an extra disc on
    the first end when the sum stays just below 1. Discs too far from the
    field to touch it are dropped before painting. */
-void draw_line(int x0, int y0, int x1, int y1) {
-  if (x0 == x1 && y0 == y1) {
-    draw_particles(x0, y0, pen.radius, pen_brush_element(pen));
-    return;
-  }
-  const int radius = pen.radius;
-  const sandbox_element_t *element_ptr = pen_brush_element(pen);
+static void line_paint(int x0, int y0, int x1, int y1, int radius,
+                       const sandbox_element_t *element_ptr, bool both_ends) {
   const int n = std::max(std::abs(x0 - x1), std::abs(y0 - y1));
   const float step = 1.0f / (float)n;
   const float fx0 = (float)x0, fy0 = (float)y0, fx1 = (float)x1, fy1 = (float)y1;
   int count = 0;
-  float t = 0.0f;
-  do {
-    const float u = 1.0f - t;
-    const float px = fx0 * t + fx1 * u;
-    const float py = fy0 * t + fy1 * u;
-    const disc_t disc = {lrintf(px), lrintf(py)};
+  auto add = [&](disc_t disc) {
     if (disc.x + radius >= 0 && disc.x - radius < SANDBOX_WIDTH && disc.y + radius >= 0 &&
         disc.y - radius < SANDBOX_HEIGHT) {
       if (count == LINE_DISCS_MAX) {
@@ -270,10 +262,36 @@ void draw_line(int x0, int y0, int x1, int y1) {
       }
       line_discs[count++] = disc;
     }
+  };
+  float t = 0.0f;
+  do {
+    const float u = 1.0f - t;
+    const float px = fx0 * t + fx1 * u;
+    const float py = fy0 * t + fy1 * u;
+    add({lrintf(px), lrintf(py)});
     const float next = t + step;
     if (next == t) /* a step too small to advance t would never end the line */
       break;
     t = next;
   } while (t < 1.0f);
+  if (both_ends)
+    add({x0, y0});
   discs_paint(line_discs, count, radius, element_ptr);
+}
+
+void draw_line(int x0, int y0, int x1, int y1) {
+  if (x0 == x1 && y0 == y1) {
+    draw_particles(x0, y0, pen.radius, pen_brush_element(pen));
+    return;
+  }
+  line_paint(x0, y0, x1, y1, pen.radius, pen_brush_element(pen), false);
+}
+
+void draw_segment(int x0, int y0, int x1, int y1, int radius,
+                  const sandbox_element_t *element_ptr) {
+  if (x0 == x1 && y0 == y1) {
+    draw_particles(x0, y0, radius, element_ptr);
+    return;
+  }
+  line_paint(x0, y0, x1, y1, radius, element_ptr, true);
 }

@@ -113,5 +113,8 @@ void draw_particles(int x, int y, int radius, const sandbox_element_t *element_p
 /* Discs of the pen's radius and element stepped along the line from
    (x1, y1) back towards (x0, y0) in single precision. */
 void draw_line(int x0, int y0, int x1, int y1);
+/* A whole stroke of discs of `radius` and the element from one end to the
+   other, both ends painted (the line tool's). */
+void draw_segment(int x0, int y0, int x1, int y1, int radius, const sandbox_element_t *element_ptr);
 
 #endif

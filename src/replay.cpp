@@ -319,6 +319,15 @@ void replay_record_box(int frame, const uint8_t *cells) {
   record_box_data(cells);
 }
 
+void replay_record_stamp(int frame, const uint8_t *cells, int w, int h) {
+  if (!rec.on)
+    return;
+  record_tag(REPLAY_STAMP, frame);
+  record_varint((uint32_t)w);
+  record_varint((uint32_t)h);
+  record_box_data(cells);
+}
+
 /* The recording ends where it cannot go on; what was written stays. */
 static void record_stop(const char *why) {
   fprintf(stderr, "tumblegrit: the recording stopped: %s\n", why);
@@ -413,6 +422,7 @@ struct replay_record_t {
   replay_event_t event;
   size_t data_offset, data_size;
   uint32_t checkpoint;
+  int stamp_w, stamp_h;
   int end_frames;
   uint64_t end_hash;
 };
@@ -521,6 +531,13 @@ static bool record_read(replay_cursor_t *cursor, size_t end, replay_record_t *r,
         r->event.cell_y > REPLAY_CELL_RANGE)
       *why = "a pointer cell out of range";
     break;
+  case REPLAY_STAMP:
+    r->stamp_w = (int)in.varint();
+    r->stamp_h = (int)in.varint();
+    if (r->stamp_w < 1 || r->stamp_w > SANDBOX_WIDTH || r->stamp_h < 1 ||
+        r->stamp_h > SANDBOX_HEIGHT)
+      *why = "a stamp's size out of range";
+    [[fallthrough]];
   case REPLAY_BOX:
     r->data_size = in.varint();
     r->data_offset = in.pos;
@@ -672,7 +689,7 @@ bool replay_load(const uint8_t *bytes, size_t size, char *message, size_t messag
                        (unsigned long)at);
     if (r.event.kind == REPLAY_CHECKPOINT)
       checkpoint_last = r.event.frame;
-    if (r.event.kind == REPLAY_BOX &&
+    if ((r.event.kind == REPLAY_BOX || r.event.kind == REPLAY_STAMP) &&
         !replay_box_expand(loaded.bytes + r.data_offset, r.data_size, cells))
       return load_fail(message, message_size,
                        "out of range: a box at byte %lu does not unpack to a box",
@@ -729,10 +746,10 @@ bool replay_start_box(uint8_t *cells_dst) {
 
 /* ---- playing ---- */
 
-static replay_cursor_t cursor_events, cursor_boxes, cursor_checkpoints;
+static replay_cursor_t cursor_events, cursor_boxes, cursor_stamps, cursor_checkpoints;
 
 void replay_rewind(void) {
-  cursor_events = cursor_boxes = cursor_checkpoints = {loaded.records, 0, 0, 0};
+  cursor_events = cursor_boxes = cursor_stamps = cursor_checkpoints = {loaded.records, 0, 0, 0};
 }
 
 /* The next record of one of `kinds` (a bit per kind) at the cursor, read
@@ -771,6 +788,15 @@ bool replay_next_box(uint8_t *cells_dst) {
   return replay_box_expand(loaded.bytes + r.data_offset, r.data_size, cells_dst);
 }
 
+bool replay_next_stamp(uint8_t *cells_dst, int *w_dst, int *h_dst) {
+  replay_record_t r;
+  if (!cursor_next(&cursor_stamps, 1u << REPLAY_STAMP, -1, &r))
+    return false;
+  *w_dst = r.stamp_w;
+  *h_dst = r.stamp_h;
+  return replay_box_expand(loaded.bytes + r.data_offset, r.data_size, cells_dst);
+}
+
 bool replay_checkpoint(int frame, uint32_t *hash_dst) {
   replay_record_t r;
   if (!cursor_next(&cursor_checkpoints, 1u << REPLAY_CHECKPOINT, frame, &r) ||
@@ -795,7 +821,8 @@ void replay_state_write(serial_writer_t *out) {
   out->i32(replay_frame);
   out->u32((uint32_t)loaded.size);
   out->u32(loaded_crc());
-  for (const replay_cursor_t *c : {&cursor_events, &cursor_boxes, &cursor_checkpoints}) {
+  for (const replay_cursor_t *c :
+       {&cursor_events, &cursor_boxes, &cursor_stamps, &cursor_checkpoints}) {
     out->u32((uint32_t)c->pos);
     out->i32(c->frame);
     out->i32(c->cell_x);
@@ -807,7 +834,7 @@ void replay_state_read(serial_reader_t *in, bool apply) {
   const bool playing = in->flag("the replay's flag is neither on nor off");
   const int frame = in->i32();
   const uint32_t size = in->u32(), crc = in->u32();
-  replay_cursor_t cursors[3];
+  replay_cursor_t cursors[4];
   for (replay_cursor_t &c : cursors) {
     c.pos = in->u32();
     c.frame = in->i32();
@@ -828,6 +855,7 @@ void replay_state_read(serial_reader_t *in, bool apply) {
   if (playing) {
     cursor_events = cursors[0];
     cursor_boxes = cursors[1];
-    cursor_checkpoints = cursors[2];
+    cursor_stamps = cursors[2];
+    cursor_checkpoints = cursors[3];
   }
 }

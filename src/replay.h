@@ -13,7 +13,8 @@
 ** pointer cell: the window's scale never enters); a mouse button with its
 ** cell and where it landed (the box, the panel, or a control by its kind and
 ** argument, so a layout that differs does not matter); a box opened during
-** the game; a checkpoint (a hash of the grid after the frame, every
+** the game; a stamp opened from a picture (its width and height, then its
+** cells laid in a box, as a box's data); a checkpoint (a hash of the grid after the frame, every
 ** REPLAY_CHECKPOINT_FRAMES frames). Last the end: the number of frames, the
 ** final grid hash (replay_grid_hash) and a CRC-32 of every byte before it.
 ** A frame without input costs nothing; an input record 2 to 5 bytes.
@@ -75,6 +76,7 @@ enum replay_kind_t : uint8_t {
   REPLAY_BOX = 4,
   REPLAY_CHECKPOINT = 5,
   REPLAY_END = 6,
+  REPLAY_STAMP = 7, /* a stamp opened from a picture: its size, then its cells as a box's */
 };
 
 /* Where a mouse button landed. */
@@ -128,6 +130,9 @@ bool replay_recording(void);
 void replay_record_event(const replay_event_t *event_ptr);
 /* Appends a box opened during `frame` (REPLAY_BOX_CELLS indices). */
 void replay_record_box(int frame, const uint8_t *cells);
+/* Appends a stamp opened during `frame`: w x h cells in rows of
+   SANDBOX_WIDTH (REPLAY_BOX_CELLS bytes at `cells`, indices). */
+void replay_record_stamp(int frame, const uint8_t *cells, int w, int h);
 /* After `frame` has run: a checkpoint on every REPLAY_CHECKPOINT_FRAMES-th
    frame, and the buffer written out once it is half full. A failed write
    ends the recording with one line on standard error. */
@@ -173,6 +178,9 @@ bool replay_next_event(int frame, replay_event_t *event_dst);
 /* The next box opened in the game (in order), into `cells_dst`; false
    when there is none. */
 bool replay_next_box(uint8_t *cells_dst);
+/* The next stamp opened in the game (in order): its cells into
+   `cells_dst` (REPLAY_BOX_CELLS) and its size; false when there is none. */
+bool replay_next_stamp(uint8_t *cells_dst, int *w_dst, int *h_dst);
 /* The checkpoint hash recorded after `frame` into *hash_dst; false when
    that frame has none. Call once per frame, in order. */
 bool replay_checkpoint(int frame, uint32_t *hash_dst);
@@ -180,12 +188,12 @@ bool replay_checkpoint(int frame, uint32_t *hash_dst);
 struct serial_writer_t;
 struct serial_reader_t;
 /* For a saved state: whether a replay plays, the frame, which replay (its
-   size and checksum) and where its three readers stand. Read back, a
+   size and checksum) and where its four readers stand. Read back, a
    replay playing that is not the one loaded now, or a reader outside its
    records, is a fault (in->fault); with `apply`, and nothing wrong, the
    replay goes on from there. A recording is not in it (a state is not
    saved while one runs). */
-constexpr size_t REPLAY_STATE_BYTES = 1 + 4 + 4 + 4 + 3 * 16;
+constexpr size_t REPLAY_STATE_BYTES = 1 + 4 + 4 + 4 + 4 * 16;
 void replay_state_write(serial_writer_t *out);
 void replay_state_read(serial_reader_t *in, bool apply);
 

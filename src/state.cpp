@@ -22,6 +22,7 @@
 #include "sandbox.h"
 #include "serial.h"
 #include "toolbar.h"
+#include "tools.h"
 
 /* ---- the sections of the modules whose records are in their headers ---- */
 
@@ -160,6 +161,7 @@ static constexpr state_section_t state_sections[] = {
   {"UNDO",   HISTORY_STATE_BYTES,       history_state_write,      history_state_read},
   {"KEEP",   KEEP_STATE_BYTES,          keep_state_write,         keep_state_read},
   {"RPLY",   REPLAY_STATE_BYTES,        replay_state_write,       replay_state_read},
+  {"TOOL",   TOOLS_STATE_BYTES,         tools_state_write,        tools_state_read},
 };
 // clang-format on
 static constexpr char STATE_HOST_TAG[5] = "HOST";

@@ -59,7 +59,7 @@ int toolbar_mouse_place(int x, int y) {
 }
 
 void toolbar_help_toggle(void) {
-  toolbar_help_flag = !toolbar_help_flag;
+  toolbar_help_flag = (uint8_t)((toolbar_help_flag + 1) % (TOOLBAR_HELP_PAGES + 1));
   toolbar_hint_frames = 0;
 }
 
@@ -114,6 +114,24 @@ void toolbar_control_press(int index, SDL_Event *event_ptr) {
   case TOOLBAR_HELP:
     toolbar_help_toggle();
     break;
+  case TOOLBAR_TOOL:
+    tools_kind_set((tools_kind_t)(c.arg % TOOLS_KINDS));
+    break;
+  case TOOLBAR_COPY:
+    tools_copy(false);
+    break;
+  case TOOLBAR_CUT:
+    tools_copy(true);
+    break;
+  case TOOLBAR_PASTE:
+    tools_paste_toggle();
+    break;
+  case TOOLBAR_HOLES:
+    tools_holes_toggle();
+    break;
+  case TOOLBAR_MAGNIFIER:
+    tools_magnifier_toggle();
+    break;
   case TOOLBAR_PAUSE:
   case TOOLBAR_STEP:
   case TOOLBAR_CLEAR:
@@ -121,6 +139,8 @@ void toolbar_control_press(int index, SDL_Event *event_ptr) {
   case TOOLBAR_OPEN:
   case TOOLBAR_UNDO:
   case TOOLBAR_REDO:
+  case TOOLBAR_STAMP_SAVE:
+  case TOOLBAR_STAMP_OPEN:
     action_invoke(toolbar_commands[c.kind], event_ptr);
     break;
   }
@@ -130,8 +150,14 @@ void toolbar_control_press(int index, SDL_Event *event_ptr) {
 
 const char *toolbar_label_text(int id, char *buffer, size_t size) {
   /* TOOLBAR_LABEL_RADIUS up to the digits, in the enum's order */
-  static const char *const fixed[] = {"radius", "off",  "pause", "resume", "step", "clear", "help",
-                                      "save",   "open", "undo",  "redo",   "-",    "+"};
+  static const char *const fixed[] = {"radius", "off",   "pause", "resume",     "step",
+                                      "clear",  "help",  "save",  "open",       "undo",
+                                      "redo",   "-",     "+",     "copy",       "cut",
+                                      "paste",  "holes", "zoom",  "save stamp", "open stamp"};
+  /* the tools in tools_kind_t's order: outline and filled rectangles as
+     their shapes */
+  static const char *const tool_names[TOOLS_KINDS] = {"pen",    "line", "\u25a1",
+                                                      "\u25a0", "fill", "select"};
   static_assert(sizeof fixed / sizeof fixed[0] == TOOLBAR_LABEL_DIGIT - TOOLBAR_LABEL_RADIUS,
                 "a text a label");
   if (id < 0 || id >= TOOLBAR_LABELS)
@@ -141,8 +167,10 @@ const char *toolbar_label_text(int id, char *buffer, size_t size) {
     snprintf(buffer, size, "%d %s", i, sandbox_element_name(&elements[i]));
     return buffer;
   }
-  if (id < TOOLBAR_LABEL_RADIUS)
+  if (id < TOOLBAR_LABEL_TOOL)
     return sandbox_element_name(emitter_placements[id - TOOLBAR_LABEL_EMITTER].element_ptr);
+  if (id < TOOLBAR_LABEL_RADIUS)
+    return tool_names[id - TOOLBAR_LABEL_TOOL];
   if (id < TOOLBAR_LABEL_DIGIT)
     return fixed[id - TOOLBAR_LABEL_RADIUS];
   if (id < TOOLBAR_LABEL_POINT) {
@@ -154,7 +182,9 @@ const char *toolbar_label_text(int id, char *buffer, size_t size) {
   if (id == TOOLBAR_LABEL_HINT)
     return "F1 or ?: help.  Click the toolbar to choose.";
   if (id == TOOLBAR_LABEL_HELP_TITLE)
-    return "Help  (F1, ? or Esc closes)";
+    return "Help 1/2  (F1 or ?: drawing tools; Esc closes)";
+  if (id == TOOLBAR_LABEL_HELP_TITLE + 1)
+    return "Help 2/2: drawing tools  (F1, ? or Esc closes)";
   const int cell = id - TOOLBAR_LABEL_HELP_ROW;
   const toolbar_help_row_t &row = toolbar_help_rows[cell / 2];
   return cell % 2 ? row.what : row.keys;

@@ -25,6 +25,7 @@
 #include "display.h"
 #include "emitter.h"
 #include "sandbox.h"
+#include "tools.h"
 
 enum toolbar_kind_t : uint8_t {
   TOOLBAR_ELEMENT,      /* arg: element index; makes it the paint element */
@@ -42,6 +43,14 @@ enum toolbar_kind_t : uint8_t {
   TOOLBAR_OPEN,         /* opens the box saved last, as Ctrl+O does */
   TOOLBAR_UNDO,         /* undoes a change; greyed when there is none */
   TOOLBAR_REDO,         /* redoes an undone change; greyed when none */
+  TOOLBAR_TOOL,         /* arg: tools_kind_t; chooses that tool */
+  TOOLBAR_COPY,         /* copies the selection as a stamp */
+  TOOLBAR_CUT,          /* copies the selection and empties it */
+  TOOLBAR_PASTE,        /* the stamp at the pointer until a click places it */
+  TOOLBAR_HOLES,        /* whether a stamp's nothing leaves the box as it is */
+  TOOLBAR_MAGNIFIER,    /* shows or hides the magnifier */
+  TOOLBAR_STAMP_SAVE,   /* saves the stamp as a picture */
+  TOOLBAR_STAMP_OPEN,   /* opens the newest stamp picture */
   TOOLBAR_KINDS,        /* how many kinds there are: never a control's */
 };
 
@@ -54,13 +63,15 @@ struct toolbar_control_t {
 
 /* ---- the layout: rows of TOOLBAR_ROW pixels ---- */
 
-constexpr int16_t TOOLBAR_ROW = 20;
+constexpr int16_t TOOLBAR_ROW = 16;
 constexpr int16_t TOOLBAR_HALF = DISPLAY_PANEL_WIDTH / 2;    /* two to a row */
 constexpr int16_t TOOLBAR_QUARTER = DISPLAY_PANEL_WIDTH / 4; /* four to a row */
 constexpr int16_t TOOLBAR_BUTTON_W = 26;                     /* a narrow - or + */
 constexpr int16_t TOOLBAR_LESS_X = 104, TOOLBAR_MORE_X = 132;
+constexpr int16_t TOOLBAR_ZOOM_W = 32; /* the magnifier, then save and open a stamp */
+constexpr int16_t TOOLBAR_STAMP_W = 64;
 /* what a row's wide control shows, from its left edge */
-constexpr int16_t TOOLBAR_SWATCH = 14;       /* a swatch's side, 3 pixels in */
+constexpr int16_t TOOLBAR_SWATCH = 10;       /* a swatch's side, 3 pixels in */
 constexpr int16_t TOOLBAR_LABEL_X = 20;      /* an element's or emitter's name */
 constexpr int16_t TOOLBAR_RADIUS_VALUE = 50; /* the radius's figures */
 constexpr int16_t TOOLBAR_RADIUS_BAR = 72;   /* the radius as a bar */
@@ -111,6 +122,21 @@ inline constexpr toolbar_control_t toolbar_controls[] = {
   {TOOLBAR_REDO,           0,   TOOLBAR_QUARTER,     toolbar_row(11), TOOLBAR_QUARTER,  TOOLBAR_ROW},
   {TOOLBAR_SAVE,           0,   2 * TOOLBAR_QUARTER, toolbar_row(11), TOOLBAR_QUARTER,  TOOLBAR_ROW},
   {TOOLBAR_OPEN,           0,   3 * TOOLBAR_QUARTER, toolbar_row(11), TOOLBAR_QUARTER,  TOOLBAR_ROW},
+  /* the tools: the shapes narrower, select wider */
+  {TOOLBAR_TOOL,           TOOLS_PEN,       0,   toolbar_row(12), 26, TOOLBAR_ROW},
+  {TOOLBAR_TOOL,           TOOLS_LINE,      26,  toolbar_row(12), 26, TOOLBAR_ROW},
+  {TOOLBAR_TOOL,           TOOLS_RECTANGLE, 52,  toolbar_row(12), 22, TOOLBAR_ROW},
+  {TOOLBAR_TOOL,           TOOLS_FILLED,    74,  toolbar_row(12), 22, TOOLBAR_ROW},
+  {TOOLBAR_TOOL,           TOOLS_FILL,      96,  toolbar_row(12), 26, TOOLBAR_ROW},
+  {TOOLBAR_TOOL,           TOOLS_SELECT,    122, toolbar_row(12), 38, TOOLBAR_ROW},
+  /* stamps: copy, cut, paste, holes; the magnifier, save and open a stamp */
+  {TOOLBAR_COPY,           0,   0,                   toolbar_row(13), TOOLBAR_QUARTER,  TOOLBAR_ROW},
+  {TOOLBAR_CUT,            0,   TOOLBAR_QUARTER,     toolbar_row(13), TOOLBAR_QUARTER,  TOOLBAR_ROW},
+  {TOOLBAR_PASTE,          0,   2 * TOOLBAR_QUARTER, toolbar_row(13), TOOLBAR_QUARTER,  TOOLBAR_ROW},
+  {TOOLBAR_HOLES,          0,   3 * TOOLBAR_QUARTER, toolbar_row(13), TOOLBAR_QUARTER,  TOOLBAR_ROW},
+  {TOOLBAR_MAGNIFIER,      0,   0,                   toolbar_row(14), TOOLBAR_ZOOM_W,   TOOLBAR_ROW},
+  {TOOLBAR_STAMP_SAVE,     0,   TOOLBAR_ZOOM_W,      toolbar_row(14), TOOLBAR_STAMP_W,  TOOLBAR_ROW},
+  {TOOLBAR_STAMP_OPEN,     0,   TOOLBAR_ZOOM_W + TOOLBAR_STAMP_W, toolbar_row(14), TOOLBAR_STAMP_W, TOOLBAR_ROW},
 };
 // clang-format on
 constexpr int TOOLBAR_CONTROLS = (int)(sizeof toolbar_controls / sizeof toolbar_controls[0]);
@@ -119,11 +145,31 @@ static_assert(TOOLBAR_ROWS * TOOLBAR_ROW == DISPLAY_PANEL_HEIGHT, "whole rows fi
 static_assert(TOOLBAR_MORE_X + TOOLBAR_BUTTON_W <= DISPLAY_PANEL_WIDTH,
               "the buttons fit the panel");
 static_assert(TOOLBAR_FLOW_X + TOOLBAR_FLOW_BAR <= TOOLBAR_LESS_X, "a flow's bar ends before -");
+static_assert(TOOLBAR_ZOOM_W + 2 * TOOLBAR_STAMP_W == DISPLAY_PANEL_WIDTH, "the last row fills");
+static_assert(TOOLBAR_SWATCH + 3 < TOOLBAR_ROW, "a swatch inside its row");
+/* Every control inside the panel and none over another. */
+static_assert(
+    [] {
+      for (int i = 0; i < TOOLBAR_CONTROLS; i++) {
+        const toolbar_control_t &a = toolbar_controls[i];
+        if (a.x < 0 || a.y < 0 || a.w < 1 || a.h < 1 || a.x + a.w > DISPLAY_PANEL_WIDTH ||
+            a.y + a.h > DISPLAY_PANEL_HEIGHT)
+          return false;
+        for (int j = 0; j < i; j++) {
+          const toolbar_control_t &b = toolbar_controls[j];
+          if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+            return false;
+        }
+      }
+      return true;
+    }(),
+    "a control outside the panel or over another");
 
 /* Frames the start's hint stays (about five seconds at 60 a second). */
 constexpr int TOOLBAR_HINT_FRAMES = 300;
 
-/* Shown over the box until dismissed (F1, ?, Escape, a click). */
+/* The help's page shown over the box, 1 or 2, until dismissed (F1 or ?
+   again after the last page, Escape, a click); 0 while hidden. */
 extern uint8_t toolbar_help_flag;
 /* Frames left to show the hint; 0 once help was opened, a key pressed or
    the mouse clicked. */
@@ -156,7 +202,8 @@ void toolbar_control_press(int index, SDL_Event *event_ptr);
 /* A frame has been shown: the hint has one frame less to go. */
 void toolbar_hint_tick(void);
 
-/* F1 and ?: show or hide the help, on a press. Escape: hide it. */
+/* F1 and ?: show the help, its next page, or hide it after the last, on a
+   press. Escape: hide it. */
 extern action_plain_t toolbar_action_help_toggle;
 extern action_plain_t toolbar_action_help_close;
 constexpr action_t *toolbar_action_help_toggle_ptr = &toolbar_action_help_toggle.action;
@@ -171,7 +218,8 @@ void toolbar_help_close(void);
 enum toolbar_label_t : int {
   TOOLBAR_LABEL_ELEMENT = 0,                                    /* + element: "1 wall" */
   TOOLBAR_LABEL_EMITTER = TOOLBAR_LABEL_ELEMENT + ELEMENTS_MAX, /* + emitter: "sand" */
-  TOOLBAR_LABEL_RADIUS = TOOLBAR_LABEL_EMITTER + EMITTERS_COUNT,
+  TOOLBAR_LABEL_TOOL = TOOLBAR_LABEL_EMITTER + EMITTERS_COUNT,  /* + tool: "line" */
+  TOOLBAR_LABEL_RADIUS = TOOLBAR_LABEL_TOOL + TOOLS_KINDS,
   TOOLBAR_LABEL_OFF,
   TOOLBAR_LABEL_PAUSE,
   TOOLBAR_LABEL_RESUME,
@@ -184,21 +232,31 @@ enum toolbar_label_t : int {
   TOOLBAR_LABEL_REDO,
   TOOLBAR_LABEL_MINUS,
   TOOLBAR_LABEL_PLUS,
+  TOOLBAR_LABEL_COPY,
+  TOOLBAR_LABEL_CUT,
+  TOOLBAR_LABEL_PASTE,
+  TOOLBAR_LABEL_HOLES,
+  TOOLBAR_LABEL_ZOOM,
+  TOOLBAR_LABEL_STAMP_SAVE,
+  TOOLBAR_LABEL_STAMP_OPEN,
   TOOLBAR_LABEL_DIGIT, /* + digit */
   TOOLBAR_LABEL_POINT = TOOLBAR_LABEL_DIGIT + 10,
   TOOLBAR_LABEL_HINT,
-  TOOLBAR_LABEL_HELP_TITLE,
-  TOOLBAR_LABEL_HELP_ROW, /* + 2 row + column: the help's table, row by row */
+  TOOLBAR_LABEL_HELP_TITLE, /* + page - 1 */
+  TOOLBAR_LABEL_HELP_ROW =
+      TOOLBAR_LABEL_HELP_TITLE + 2, /* + 2 row + column: the help's table, row by row */
 };
 
 /* The help: a title, then a table of what to press and what it does, two
-   labels a row (the keys, then what they do), each column lined up. */
+   labels a row (the keys, then what they do), each column lined up on its
+   page; two pages, the drawing tools on the second. */
 struct toolbar_help_row_t {
   const char *keys; /* empty: the row goes on with the one above */
   const char *what;
 };
 // clang-format off
 inline constexpr toolbar_help_row_t toolbar_help_rows[] = {
+  /* page 1: playing */
   {"Mouse",            "left paints, right erases, middle picks"},
   {"",                 "the element under it, wheel sizes the pen"},
   {"Toolbar",          "click an element, - + radius, an emitter"},
@@ -218,9 +276,30 @@ inline constexpr toolbar_help_row_t toolbar_help_rows[] = {
   {"",                 "L / R pen size, Y emitter, Vol +/- flow,"},
   {"",                 "Select clears, stick press pauses, Start quits;"},
   {"",                 "A and X held: L undo, R redo, Y save, B open"},
+  /* page 2: drawing tools and stamps */
+  {"t",                "the next tool (the toolbar's row chooses too)"},
+  {"b  l  r  f  m",    "pen, line, rectangle (r again: filled),"},
+  {"",                 "fill, select"},
+  {"Drag",             "press, move, release: drawn at the release"},
+  {"Shift  Ctrl",      "held while dragging: a line, a rectangle"},
+  {"Esc",              "cancels a drag, a paste, the selection"},
+  {"Ctrl+C  Ctrl+X",   "copy, cut the selection as a stamp"},
+  {"Ctrl+V",           "the stamp at the pointer; a click places it"},
+  {"h",                "a stamp's nothing: holes, or overwrites"},
+  {"Ctrl+E  Ctrl+I",   "save the stamp, open the newest stamp"},
+  {"z",                "magnifier: the cells by the pointer, 4x"},
+  {"Console",          "B drags; A and X held: Vol+ next tool,"},
+  {"",                 "Vol- magnifier, stick press copies,"},
+  {"",                 "Select pastes (again: cancels)"},
 };
 // clang-format on
 constexpr int TOOLBAR_HELP_ROWS = (int)(sizeof toolbar_help_rows / sizeof toolbar_help_rows[0]);
+constexpr int TOOLBAR_HELP_PAGES = 2;
+/* The first row of each page, and one past the last. */
+inline constexpr int toolbar_help_page_rows[TOOLBAR_HELP_PAGES + 1] = {0, 19, TOOLBAR_HELP_ROWS};
+static_assert(toolbar_help_page_rows[1] - toolbar_help_page_rows[0] <= 19 &&
+                  toolbar_help_page_rows[2] - toolbar_help_page_rows[1] <= 19,
+              "at most 19 rows a page: a line of the help is 11 pixels");
 /* The label of a help row's column (0: the keys, 1: what they do). */
 constexpr int toolbar_label_help(int row, int column) {
   return TOOLBAR_LABEL_HELP_ROW + 2 * row + column;

@@ -85,7 +85,7 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
       {GP2X_BUTTON_L, pen_action_size_increase_ptr},
       {GP2X_BUTTON_R, pen_action_size_decrease_ptr},
       {GP2X_BUTTON_A, pen_action_paint_element_cycle_backward_ptr},
-      {GP2X_BUTTON_B, pen_action_draw_ptr},
+      {GP2X_BUTTON_B, tools_action_draw_ptr},
       {GP2X_BUTTON_X, pen_action_paint_element_cycle_forward_ptr},
       {GP2X_BUTTON_Y, emitter_selected_action_enabled_toggle_ptr},
       {GP2X_BUTTON_VOLUME_UP, emitter_selected_action_flow_increase_ptr},
@@ -95,10 +95,13 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
   action_t *expected[EVENTHANDLER_JOYBUTTONS] = {};
   for (const auto &b : buttons)
     expected[b.button] = b.action;
-  /* L, R, A, B, X and Y reach theirs through the console's combinations */
+  /* L, R, A, B, X, Y, the volume, Select and the stick's press reach theirs
+     through the console's combinations */
   const auto chorded = [](int button) {
     return button == GP2X_BUTTON_L || button == GP2X_BUTTON_R || button == GP2X_BUTTON_A ||
-           button == GP2X_BUTTON_B || button == GP2X_BUTTON_X || button == GP2X_BUTTON_Y;
+           button == GP2X_BUTTON_B || button == GP2X_BUTTON_X || button == GP2X_BUTTON_Y ||
+           button == GP2X_BUTTON_VOLUME_UP || button == GP2X_BUTTON_VOLUME_DOWN ||
+           button == GP2X_BUTTON_SELECT || button == GP2X_BUTTON_STICK_PRESS;
   };
   for (int button = 0; button < EVENTHANDLER_JOYBUTTONS; button++) {
     action_t *bound = map_joybutton[button];
@@ -147,7 +150,19 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
       {SDLK_F1, toolbar_action_help_toggle_ptr},
       {SDLK_SLASH, toolbar_action_help_toggle_ptr},
       {SDLK_QUESTION, toolbar_action_help_toggle_ptr},
-      {SDLK_ESCAPE, toolbar_action_help_close_ptr},
+      {SDLK_ESCAPE, controls_action_escape_ptr},
+      {SDLK_t, tools_action_next_ptr},
+      {SDLK_b, tools_action_choose_ptr(TOOLS_PEN)},
+      {SDLK_l, tools_action_choose_ptr(TOOLS_LINE)},
+      {SDLK_r, tools_action_rectangle_ptr},
+      {SDLK_f, tools_action_choose_ptr(TOOLS_FILL)},
+      {SDLK_m, tools_action_choose_ptr(TOOLS_SELECT)},
+      {SDLK_h, tools_action_holes_ptr},
+      {SDLK_z, tools_action_magnifier_ptr},
+      {KEY_LSHIFT, tools_action_modifier_ptr},
+      {KEY_RSHIFT, tools_action_modifier_ptr},
+      {KEY_LCTRL, tools_action_modifier_ptr},
+      {KEY_RCTRL, tools_action_modifier_ptr},
       {SDLK_0, &pen_action_paint_element_choose[0].action},
       {SDLK_1, &pen_action_paint_element_choose[1].action},
       {SDLK_2, &pen_action_paint_element_choose[2].action},
@@ -167,20 +182,23 @@ TEST_F(Controls, ExactlyTheDefaultEntriesAreBound) {
     EXPECT_EQ(map_key[k.key], k.action) << "key " << k.key;
   EXPECT_EQ(action_quit_ptr, &action_quit);
 
-  /* with Ctrl held: these four and nothing else */
+  /* with Ctrl held: these and nothing else */
   const struct {
     int key;
     action_t *action;
   } control_keys[] = {
-      {SDLK_s, keep_action_save_ptr},
-      {SDLK_o, keep_action_open_ptr},
-      {SDLK_z, history_action_undo_key_ptr},
-      {SDLK_y, history_action_redo_ptr},
+      {SDLK_s, keep_action_save_ptr},          {SDLK_o, keep_action_open_ptr},
+      {SDLK_z, history_action_undo_key_ptr},   {SDLK_y, history_action_redo_ptr},
+      {SDLK_c, tools_action_copy_ptr},         {SDLK_x, tools_action_cut_ptr},
+      {SDLK_v, tools_action_paste_ptr},        {SDLK_e, keep_action_stamp_save_ptr},
+      {SDLK_i, keep_action_stamp_open_ptr},    {KEY_LSHIFT, tools_action_modifier_ptr},
+      {KEY_RSHIFT, tools_action_modifier_ptr}, {KEY_LCTRL, tools_action_modifier_ptr},
+      {KEY_RCTRL, tools_action_modifier_ptr},
   };
   bound = 0;
   for (int key = 0; key < EVENTHANDLER_KEYS; key++)
     bound += map_key_control[key] != nullptr;
-  EXPECT_EQ(bound, 4);
+  EXPECT_EQ(bound, (int)(sizeof control_keys / sizeof control_keys[0]));
   for (const auto &k : control_keys)
     EXPECT_EQ(map_key_control[k.key], k.action) << "key " << k.key;
 }

@@ -57,7 +57,7 @@ TEST(PlayTest, StartUpAloneGivesAFreshGameAfterAnyOther) {
   for (int x = -1; x <= SANDBOX_WIDTH; x++)
     sandbox[sandbox_index(x, SANDBOX_HEIGHT)] = ELEMENT_SAND; /* left in the border */
   std::swap(normal_directions[0], normal_directions[3]);
-  eventhandler_key_map(SDLK_z, pen_action_draw_ptr);
+  eventhandler_key_map(SDLK_k, pen_action_draw_ptr);
   eventhandler_quit_map(nullptr);
   emitter_flow_step(&emitter_oil, 1.0f);
   done_flag = 1;
@@ -65,7 +65,7 @@ TEST(PlayTest, StartUpAloneGivesAFreshGameAfterAnyOther) {
   game_init(11, true, 0);
   EXPECT_EQ(done_flag, 0);
   EXPECT_EQ(action_quit_ptr, &action_quit);
-  EXPECT_EQ(map_key[SDLK_z], nullptr);
+  EXPECT_EQ(map_key[SDLK_k], nullptr);
   EXPECT_EQ(map_joybutton[GP2X_BUTTON_START], &action_quit);
   const scene_t *start = scene_find("start");
   ASSERT_NE(start, nullptr);

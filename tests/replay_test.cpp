@@ -393,17 +393,32 @@ const broken_case_t broken_cases[] = {
        });
      },
      "a pointer cell out of range"},
-    {"a record of no kind",
+    {"a stamp of no size",
      [] {
-       std::vector<uint8_t> b = small_replay();
-       /* the key record's tag, after the header (the version's length at
-          byte 9), becomes kind 7 */
-       const size_t tag = 17u + b[9];
-       b[tag] = (uint8_t)((b[tag] & ~7) | 7);
-       seal(&b);
-       return b;
+       return small_replay([] {
+         uint8_t cells[REPLAY_BOX_CELLS] = {};
+         replay_record_stamp(3, cells, 0, 5);
+       });
      },
-     "a record of no known kind"},
+     "out of range: a stamp's size out of range at byte"},
+    {"a stamp wider than the box",
+     [] {
+       return small_replay([] {
+         uint8_t cells[REPLAY_BOX_CELLS] = {};
+         replay_record_stamp(3, cells, SANDBOX_WIDTH + 1, 5);
+       });
+     },
+     "a stamp's size out of range"},
+    {"a stamp that is no box",
+     [] {
+       return small_replay([] {
+         uint8_t cells[REPLAY_BOX_CELLS] = {};
+         replay_record_stamp(3, cells, 4, 5);
+         recorded[replay_record_size() - 1] ^= 0xff;
+         recorded[replay_record_size() - 2] ^= 0xff;
+       });
+     },
+     "does not unpack to a box"},
     {"a box that is no box",
      [] {
        return small_replay([] {

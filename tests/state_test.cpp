@@ -26,6 +26,9 @@
 #include "replay.h"
 #include "sandbox.h"
 #include "state.h"
+#include "gp2xstick.h"
+#include "toolbar.h"
+#include "tools.h"
 
 #ifndef TUMBLEGRIT_REPLAYS_DIR
 #error "TUMBLEGRIT_REPLAYS_DIR must name the corpus of replays"
@@ -99,8 +102,9 @@ void button(int b, bool down) {
 
 /* Every kind of input, with something held across frame SAVE_AT: the stick
    and the paint button, the arrow keys standing in for the stick, the
-   console's chord buttons, a Ctrl key, the help, pause; strokes undone and
-   redone, flows and the radius changed, an element picked. */
+   console's chord buttons, a Ctrl key, the help, pause, a stamp being
+   pasted and the magnifier; strokes undone and redone, flows and the
+   radius changed, an element picked, a selection copied. */
 constexpr int SAVE_AT = 120;
 void held_script(int f) {
   switch (f) {
@@ -133,6 +137,22 @@ void held_script(int f) {
     button(GP2X_BUTTON_L, true); /* a bigger pen */
     button(GP2X_BUTTON_L, false);
     break;
+  case 50:
+    key(SDLK_m, true); /* select, and copy */
+    key(SDLK_m, false);
+    play_push_mouse_motion(90, 50);
+    play_push_mouse_button(SDL_BUTTON_LEFT, true);
+    play_push_mouse_motion(170, 100);
+    break;
+  case 53:
+    play_push_mouse_button(SDL_BUTTON_LEFT, false);
+    key(SDLK_c, true, KMOD_LCTRL);
+    key(SDLK_c, false, KMOD_LCTRL);
+    key(SDLK_b, true); /* the pen again */
+    key(SDLK_b, false);
+    key(SDLK_z, true); /* the magnifier */
+    key(SDLK_z, false);
+    break;
   case 100:
     button(GP2X_BUTTON_B, true); /* painting with the stick, held */
     button(GP2X_BUTTON_DOWN_RIGHT, true);
@@ -143,6 +163,8 @@ void held_script(int f) {
   case 110:
     key(SDLK_F1, true); /* the help shown */
     key(SDLK_F1, false);
+    key(SDLK_v, true, KMOD_LCTRL); /* the stamp follows the pointer */
+    key(SDLK_v, false, KMOD_LCTRL);
     break;
   case SAVE_AT + 5:
     key(SDLK_y, false, KMOD_LCTRL); /* the release goes where its press went */
@@ -163,6 +185,13 @@ void held_script(int f) {
     key(SDLK_n, false);
     play_push_mouse_button(SDL_BUTTON_MIDDLE, true); /* picks the element under the pen */
     play_push_mouse_button(SDL_BUTTON_MIDDLE, false);
+    break;
+  case SAVE_AT + 50:
+    key(SDLK_ESCAPE, true); /* the help closed */
+    key(SDLK_ESCAPE, false);
+    play_push_mouse_motion(240, 160);
+    play_push_mouse_button(SDL_BUTTON_LEFT, true); /* the stamp laid down */
+    play_push_mouse_button(SDL_BUTTON_LEFT, false);
     break;
   case SAVE_AT + 60:
     key(SDLK_p, true);
@@ -192,6 +221,10 @@ TEST(State, AGameGoesOnFromAStateAsItWentOnFromTheSave) {
     held_script(f);
     play_frame(f);
   }
+  /* what the state must carry is there to carry */
+  ASSERT_TRUE(tools.paste_flag && tools.magnifier_flag && tools.stamp_w > 0);
+  ASSERT_TRUE(stick_direction != 0 && pen.draw_flag && toolbar_help_flag);
+  ASSERT_GE(history_undo_count(), 2);
   /* an input already handed in for the next frame, kept in the state */
   play_push_mouse_motion(150, 100);
   const host_t host = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
@@ -216,8 +249,8 @@ TEST(State, AGameGoesOnFromAStateAsItWentOnFromTheSave) {
   ASSERT_EQ(loaded.size(), straight.size());
   for (size_t i = 0; i < loaded.size(); i++)
     ASSERT_EQ(loaded[i], straight[i]) << "frame " << SAVE_AT + 1 + i;
-  /* it was a game: strokes, an undo left to redo, the pen moved */
-  EXPECT_GT(sandbox_particles_count(), 1000);
+  /* it was a game: strokes, a stamp laid down, the pen moved */
+  EXPECT_GT(sandbox_particles_count(), 300);
 }
 
 /* Saving and loading between every two frames, as a frontend's rewind and
@@ -240,14 +273,15 @@ TEST(State, SavedAndLoadedEveryFrameTheGameIsTheSame) {
   }
 }
 
-/* A corpus game (every control clicked, saves, opens, undo and redo) saved
-   half way and loaded into the same replay started afresh ends on its
-   recorded hash; a state of a replay does not load into a free game. */
-TEST(State, AReplayGoesOnFromAStateToItsRecordedHash) {
+/* A corpus game saved half way and loaded into the same replay started
+   afresh ends on its recorded hash: every control clicked (saves, opens,
+   undo and redo), and every drawing tool (a stamp saved and opened). */
+class StateReplay : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(StateReplay, GoesOnFromAStateToItsRecordedHash) {
+  const std::string path = std::string(TUMBLEGRIT_REPLAYS_DIR "/") + GetParam();
   char message[REPLAY_MESSAGE_SIZE];
-  ASSERT_TRUE(
-      replay_load_file(TUMBLEGRIT_REPLAYS_DIR "/every-control.tgr", message, sizeof message))
-      << message;
+  ASSERT_TRUE(replay_load_file(path.c_str(), message, sizeof message)) << message;
   play_start(1);
   game_replay_start();
   const int half = replay_frames() / 2;
@@ -273,13 +307,20 @@ TEST(State, AReplayGoesOnFromAStateToItsRecordedHash) {
 
   /* another replay loaded: the state's replay is not there to go on with */
   play_start(1);
-  ASSERT_TRUE(
-      replay_load_file(TUMBLEGRIT_REPLAYS_DIR "/every-element.tgr", message, sizeof message))
+  ASSERT_TRUE(replay_load_file(TUMBLEGRIT_REPLAYS_DIR "/opened-box.tgr", message, sizeof message))
       << message;
   std::string why;
   EXPECT_FALSE(state_load_now(saved, &host, &why));
   EXPECT_NE(why.find("another replay"), std::string::npos) << why;
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, StateReplay,
+                         ::testing::Values("every-control.tgr", "every-tool.tgr"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                           return std::string(info.param).substr(6, 4) == "cont"
+                                      ? std::string("EveryControl")
+                                      : std::string("EveryTool");
+                         });
 
 /* ---- refused states ---- */
 

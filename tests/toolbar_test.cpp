@@ -207,7 +207,10 @@ TEST_F(ToolbarInput, HelpOpensWithF1OrQuestionMarkAndClosesOnAClickWithoutPainti
     EXPECT_EQ(toolbar_hint_frames, 0) << "the hint goes once a key is pressed";
     push_key(key, true);
     dispatch();
-    EXPECT_EQ(toolbar_help_flag, 0) << "key " << key << " again";
+    EXPECT_EQ(toolbar_help_flag, 2) << "key " << key << " again: the second page";
+    push_key(key, true);
+    dispatch();
+    EXPECT_EQ(toolbar_help_flag, 0) << "key " << key << " after the last page";
   }
   push_key(SDLK_F1, true);
   dispatch();

@@ -67,8 +67,10 @@ COLOURS = {
 ELEMENT_ORDER = list(COLOURS)
 
 # The toolbar's panel beside the box from scale 2 on: 160x240 pixels of its
-# own, each a block of (scale + 1) // 2; twelve rows of 20 (src/toolbar.cpp).
-PANEL_WIDTH, PANEL_HEIGHT, PANEL_ROW = 160, 240, 20
+# own, each a block of (scale + 1) // 2; fifteen rows of 16 (src/toolbar.h),
+# a swatch of 10 three pixels into its control, its middle 8 pixels in.
+PANEL_WIDTH, PANEL_HEIGHT, PANEL_ROW = 160, 240, 16
+SWATCH_MIDDLE = 8
 
 
 def panel_scale(scale):
@@ -97,7 +99,8 @@ def swatch_centre(element, scale, origin=(WIDTH, 0)):
     slot = (index - 1) % 10  # wall first, nothing last
     col, row = slot % 2, slot // 2
     k = panel_scale(scale) or 1  # over the box at scale 1, pixel for pixel
-    return (origin[0] * scale + (col * 80 + 10) * k, origin[1] * scale + (row * PANEL_ROW + 10) * k)
+    return (origin[0] * scale + (col * 80 + SWATCH_MIDDLE) * k,
+            origin[1] * scale + (row * PANEL_ROW + SWATCH_MIDDLE) * k)
 
 
 # Each emitter's element and the columns it pours into, in row 1.
@@ -1286,7 +1289,8 @@ def marked(image, element, scale):
     """Whether the toolbar beside a box at `scale` marks the element as the
     paint element (a white frame round its swatch)."""
     x, y = swatch_centre(element, scale)
-    return white_at(image, x - 10 * panel_scale(scale), y - 10 * panel_scale(scale))
+    return white_at(image, x - SWATCH_MIDDLE * panel_scale(scale),
+                    y - SWATCH_MIDDLE * panel_scale(scale))
 
 
 def poured_at(image, origin, scale):
@@ -1737,7 +1741,49 @@ def case_undo(game):
     check(game.wait_exit() == 0, "exit status not 0")
 
 
+def case_tools_line_and_stamp(game):
+    """Shift held while dragging draws a straight line from the press to the
+    release, whatever path the pointer took; a selection copied with Ctrl+C
+    and pasted with Ctrl+V is laid where a click puts it, as the window shows
+    it."""
+    game.running()
+    # an L-shaped path with Shift held: only the straight line is drawn
+    game.point(40, 150)
+    game.key_down("shift")
+    game.stroke([(40, 150), (40, 170), (40, 190), (80, 190), (120, 190)])
+    game.key_up("shift")
+    game.point(300, 230)  # the pen's outline out of the way
+
+    def on_line(x):
+        return x, 150 + (x - 40) // 2
+
+    # not where the emitters' streams fall (sand at 62..65, water at 126..129)
+    xs = [x for x in range(40, 121, 4) if not 58 <= x <= 69]
+    image = game.see(lambda im: all(im.is_(*on_line(x), "wall") for x in xs),
+                     "wall along the straight line")
+    for x, y in [(40, 180), (60, 190), (100, 190), (40, 188)]:
+        check(not image.is_(x, y, "wall"), "wall at (%d, %d), on the pointer's path" % (x, y))
+    # m selects; the copy goes where the click lands, centred on it
+    game.key("m")
+    game.stroke([(72, 158), (100, 170), (121, 185)])
+    game.key("ctrl+c")
+    game.point(180, 100)
+    game.key("ctrl+v")
+    game.point(224, 110)
+    game.xdotool("click", 1)
+    game.point(300, 230)
+    # the stamp is 50 x 28 cells with its top left at (199, 96): the line's
+    # cell (x, y) of the selection lands at (x + 127, y - 62)
+    moved = [(x + 127, on_line(x)[1] - 62) for x in range(76, 109, 3)]
+    image = game.see(lambda im: all(im.is_(x, y, "wall") for x, y in moved),
+                     "the pasted copy of the line where the click put it")
+    check(image.is_(*on_line(100), "wall"), "the line copied is still in its place")
+    game.key("Return")
+    check(game.wait_exit() == 0, "exit status not 0")
+
+
 CASES = [
+    case_tools_line_and_stamp,
     case_emitters_pour,
     case_paint_wall_along_path,
     case_element_cycle,

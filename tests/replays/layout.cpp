@@ -17,9 +17,10 @@
 
 /* The kinds by name, in the enum's order. */
 static const char *const KIND_NAMES[] = {
-    "element",      "radius",       "radius_down", "radius_up", "emitter",
-    "emitter_less", "emitter_more", "pause",       "step",      "clear",
-    "help",         "save",         "open",        "undo",      "redo",
+    "element",      "radius", "radius_down", "radius_up",  "emitter",    "emitter_less",
+    "emitter_more", "pause",  "step",        "clear",      "help",       "save",
+    "open",         "undo",   "redo",        "tool",       "copy",       "cut",
+    "paste",        "holes",  "magnifier",   "stamp_save", "stamp_open",
 };
 static_assert(sizeof KIND_NAMES / sizeof KIND_NAMES[0] == TOOLBAR_KINDS, "a name for every kind");
 

@@ -1304,3 +1304,104 @@ test("a broken replay file is refused with the reader's one line; the game goes 
   await waitFrames(page, 10);
   assert.notEqual(await boxOf(page), box, "the game stopped");
 });
+
+// A finger's drag from one cell to another, in steps, through the browser's
+// own touch events; `hold` runs before the finger lifts.
+async function fingerDrag(page, from, to, hold = async () => {}) {
+  const cdp = await page.context().newCDPSession(page);
+  const a = await cellPoint(page, ...from), b = await cellPoint(page, ...to);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [a] });
+  for (let i = 1; i <= 6; i++) {
+    const p = { x: a.x + (b.x - a.x) * i / 6, y: a.y + (b.y - a.y) * i / 6 };
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [p] });
+  }
+  await waitFrames(page, 2);
+  await hold();
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await waitFrames(page, 2);
+  await cdp.detach();
+}
+
+test("the tools by finger and button: a rectangle, a selection copied and pasted by a tap, the stamp downloaded and dropped back as a stamp, the magnifier",
+     async (t) => {
+  const page = await open(t); // 1280x800: 3 pixels a cell
+  await pause(page); // no stream falls into the cells looked at
+  await page.click('#tools button[data-tool="2"]');
+  await waitFrames(page, 2);
+  assert.equal(await page.evaluate(() => window.tumblegrit.tool), 2);
+  // while the finger is down only the preview shows: its frames, not the
+  // border's middle row; the cells come when it lifts
+  await fingerDrag(page, [100, 100], [140, 130], async () => {
+    assert.deepEqual(await rowColours(page, 100, 104, 136), Array(33).fill("wall"), "the preview");
+    assert.deepEqual(await rowColours(page, 101, 104, 136), Array(33).fill("nothing"),
+                     "nothing written before the finger lifts");
+  });
+  assert.deepEqual(await rowColours(page, 101, 104, 136), Array(33).fill("wall"));
+  assert.deepEqual(await rowColours(page, 110, 98, 143),
+                   ["nothing", "nothing", "wall", "wall", ...Array(37).fill("nothing"), "wall", "wall",
+                    "nothing", "nothing", "nothing"]);
+  // select around it, copy, paste: the stamp follows the pointer and a tap
+  // places it centred there, as one step undo takes back
+  assert.equal(await page.isDisabled("#copy"), true, "nothing to copy before a selection");
+  await page.click('#tools button[data-tool="5"]');
+  await fingerDrag(page, [95, 95], [145, 135]);
+  assert.equal(await page.isDisabled("#copy"), false);
+  await page.click("#copy");
+  await page.click("#paste");
+  await waitFrames(page, 2);
+  assert.equal(await page.evaluate(() => window.tumblegrit.paste), true);
+  await fingerDrag(page, [200, 60], [200, 60]);
+  assert.equal(await page.evaluate(() => window.tumblegrit.paste), false);
+  await pointAt(page, 300, 220);
+  // the stamp is 51 x 41 cells, its top left at (175, 40): the rectangle at (180, 45)
+  assert.deepEqual(await rowColours(page, 46, 178, 222),
+                   ["nothing", "nothing", ...Array(41).fill("wall"), "nothing", "nothing"]);
+  await page.click("#undo");
+  await waitFrames(page, 2);
+  assert.deepEqual(await rowColours(page, 46, 178, 222), Array(45).fill("nothing"), "undone");
+  // the stamp downloads as a picture of its cells at the page's scale, with
+  // the chunk that names its size
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#stampsave")]);
+  assert.match(download.suggestedFilename(), /^stamp-\d{4}-\d\d-\d\d-\d{6}\.png$/);
+  const bytes = fs.readFileSync(await download.path());
+  const chunks = pngChunks(bytes);
+  assert.deepEqual(chunks.filter((c) => !c.crcOk).map((c) => c.type), []);
+  assert.deepEqual([chunks[0].data.readUInt32BE(0), chunks[0].data.readUInt32BE(4)], [153, 123]);
+  const size = chunks.find((c) => c.type === "tgSt");
+  assert.ok(size, "the stamp's chunk");
+  assert.deepEqual([size.data.readUInt16BE(0), size.data.readUInt16BE(2)], [51, 41]);
+  // dropped on the stamps' buttons it is the stamp again, cell for cell
+  await page.click('#tools button[data-tool="0"]');
+  await page.evaluate(({ name, base64 }) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const data = new DataTransfer();
+    data.items.add(new File([bytes], name, { type: "image/png" }));
+    const target = document.getElementById("stampopen");
+    for (const type of ["dragenter", "dragover", "drop"])
+      target.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, { name: download.suggestedFilename(), base64: bytes.toString("base64") });
+  await page.waitForFunction(() => window.tumblegrit.paste === true);
+  await fingerDrag(page, [60, 180], [60, 180]);
+  await pointAt(page, 300, 220);
+  assert.deepEqual(await rowColours(page, 166, 38, 82),
+                   ["nothing", "nothing", ...Array(41).fill("wall"), "nothing", "nothing"]);
+  // the magnifier: the cells by the pointer, four times larger, in the
+  // corner away from it
+  const before = await picture(page, [0, 0, 110, 85]);
+  await page.click("#zoom");
+  await pointAt(page, 250, 180);
+  assert.equal(await page.evaluate(() => window.tumblegrit.magnifier), true);
+  assert.notEqual(await picture(page, [0, 0, 110, 85]), before);
+  // Ctrl held while the pen drags: a rectangle, as on the desktop
+  await page.click('#tools button[data-tool="0"]');
+  await page.click("#zoom");
+  await page.keyboard.down("Control");
+  await stroke(page, [20, 200], [60, 230]);
+  await page.keyboard.up("Control");
+  await pointAt(page, 300, 100);
+  assert.deepEqual(await rowColours(page, 201, 18, 62),
+                   ["nothing", "nothing", ...Array(41).fill("wall"), "nothing", "nothing"]);
+  assert.deepEqual(await rowColours(page, 215, 18, 26),
+                   ["nothing", "nothing", "wall", "wall", "nothing", "nothing", "nothing",
+                    "nothing", "nothing"]);
+});

@@ -1,0 +1,681 @@
+#include "tools.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "display.h"
+#include "history.h"
+#include "keys.h"
+#include "notice.h"
+#include "pen.h"
+#include "serial.h"
+#include "utils.h"
+
+tools_state_t tools;
+uint8_t tools_stamp[SANDBOX_HEIGHT][SANDBOX_WIDTH];
+
+tools_kind_action_t tools_action_choose[TOOLS_KINDS];
+action_t tools_action_rectangle;
+action_plain_t tools_action_next;
+action_plain_t tools_action_copy;
+action_plain_t tools_action_cut;
+action_plain_t tools_action_paste;
+action_plain_t tools_action_holes;
+action_plain_t tools_action_magnifier;
+action_t tools_action_draw;
+action_t tools_action_modifier;
+
+static bool inside(int x, int y) {
+  return x >= 0 && y >= 0 && x < SANDBOX_WIDTH && y < SANDBOX_HEIGHT;
+}
+
+/* The rectangle with corners (x0, y0), (x1, y1) clipped to the box, as its
+   first and last columns and rows; false when none of it is inside. */
+struct span_rect_t {
+  int left, top, right, bottom;
+};
+static bool rect_clip(int x0, int y0, int x1, int y1, span_rect_t *r) {
+  r->left = std::max(0, std::min(x0, x1));
+  r->right = std::min(SANDBOX_WIDTH - 1, std::max(x0, x1));
+  r->top = std::max(0, std::min(y0, y1));
+  r->bottom = std::min(SANDBOX_HEIGHT - 1, std::max(y0, y1));
+  return r->left <= r->right && r->top <= r->bottom;
+}
+
+/* ---- the operations ---- */
+
+void tools_line(int x0, int y0, int x1, int y1, int radius, const sandbox_element_t *element_ptr) {
+  draw_segment(x0, y0, x1, y1, radius, element_ptr);
+}
+
+void tools_rectangle(int x0, int y0, int x1, int y1, int border, bool filled,
+                     const sandbox_element_t *element_ptr) {
+  /* the border is counted from the unclipped corners, so that a rectangle
+     reaching past the edge has no wall there */
+  const int left = std::min(x0, x1), right = std::max(x0, x1);
+  const int top = std::min(y0, y1), bottom = std::max(y0, y1);
+  span_rect_t r;
+  if (!rect_clip(x0, y0, x1, y1, &r))
+    return;
+  border = std::max(border, 1);
+  /* the walls meet: every row is whole */
+  const bool walls_meet = left + border - 1 >= right - border;
+  for (int y = r.top; y <= r.bottom; y++) {
+    if (filled || walls_meet || y < top + border || y > bottom - border) {
+      sandbox_row_init(y, r.left, r.right, element_ptr);
+      continue;
+    }
+    const int left_end = std::min(r.right, left + border - 1);
+    if (left_end >= r.left)
+      sandbox_row_init(y, r.left, left_end, element_ptr);
+    const int right_start = std::max(r.left, right - border + 1);
+    if (right_start <= r.right)
+      sandbox_row_init(y, right_start, r.right, element_ptr);
+  }
+}
+
+/*
+** Fill walks the region span by span: a span of a row is widened to the
+** region's ends, marked, and every run of the region in the rows above and
+** below it is pushed once for each span that touches it. Each span pushes at
+** most its length plus one, so the stack never holds more than twice the
+** cells; the marks keep a cell from being taken twice.
+*/
+constexpr int FILL_STACK = 2 * SANDBOX_WIDTH * SANDBOX_HEIGHT + 2;
+static uint32_t fill_stack[FILL_STACK];
+constexpr int FILL_WORDS = (SANDBOX_WIDTH + 63) / 64;
+static uint64_t fill_marks[SANDBOX_HEIGHT][FILL_WORDS];
+
+static bool fill_marked(int x, int y) {
+  return (fill_marks[y][x / 64] >> (x % 64)) & 1;
+}
+
+/* Calls `span`(y, first, last) for every span of the region of (x, y)'s
+   element; the cells it is handed are not changed by the walk itself, so
+   the same walk serves the fill and its preview. Returns the cells. */
+template <typename Span> static int fill_walk(int x, int y, Span span) {
+  if (!inside(x, y))
+    return 0;
+  const uint32_t target = particle_element_index(sandbox_particle_get(x, y));
+  auto in_region = [&](int cx, int cy) {
+    return !fill_marked(cx, cy) && particle_element_index(sandbox_particle_get(cx, cy)) == target;
+  };
+  memset(fill_marks, 0, sizeof fill_marks);
+  int count = 0, cells = 0;
+  fill_stack[count++] = (uint32_t)x | (uint32_t)y << 16;
+  while (count > 0) {
+    const uint32_t top = fill_stack[--count];
+    const int sx = (int)(top & 0xffff), sy = (int)(top >> 16);
+    if (!in_region(sx, sy))
+      continue;
+    int first = sx, last = sx;
+    while (first > 0 && in_region(first - 1, sy))
+      first--;
+    while (last < SANDBOX_WIDTH - 1 && in_region(last + 1, sy))
+      last++;
+    for (int cx = first; cx <= last; cx++)
+      fill_marks[sy][cx / 64] |= 1ull << (cx % 64);
+    cells += last - first + 1;
+    for (int ny = sy - 1; ny <= sy + 1; ny += 2) {
+      if (ny < 0 || ny >= SANDBOX_HEIGHT)
+        continue;
+      for (int cx = first; cx <= last; cx++) {
+        if (!in_region(cx, ny))
+          continue;
+        assert(count < FILL_STACK);
+        fill_stack[count++] = (uint32_t)cx | (uint32_t)ny << 16;
+        while (cx + 1 <= last && in_region(cx + 1, ny))
+          cx++;
+      }
+    }
+    span(sy, first, last);
+  }
+  return cells;
+}
+
+int tools_fill(int x, int y, const sandbox_element_t *element_ptr) {
+  if (!inside(x, y) ||
+      particle_element_index(sandbox_particle_get(x, y)) == particle_cons(element_ptr))
+    return 0;
+  /* the spans are written as they are found: a written cell is marked, so
+     the walk never takes it again */
+  return fill_walk(
+      x, y, [&](int row, int first, int last) { sandbox_row_init(row, first, last, element_ptr); });
+}
+
+bool tools_stamp_copy(int x0, int y0, int x1, int y1) {
+  span_rect_t r;
+  if (!rect_clip(x0, y0, x1, y1, &r))
+    return false;
+  tools.stamp_w = (int16_t)(r.right - r.left + 1);
+  tools.stamp_h = (int16_t)(r.bottom - r.top + 1);
+  for (int y = 0; y < tools.stamp_h; y++)
+    for (int x = 0; x < tools.stamp_w; x++)
+      tools_stamp[y][x] =
+          (uint8_t)particle_element_index(sandbox_particle_get(r.left + x, r.top + y));
+  return true;
+}
+
+void tools_stamp_place(int x, int y) {
+  for (int sy = 0; sy < tools.stamp_h; sy++) {
+    const int cy = y + sy;
+    if (cy < 0 || cy >= SANDBOX_HEIGHT)
+      continue;
+    for (int sx = 0; sx < tools.stamp_w; sx++) {
+      const int cx = x + sx;
+      const uint8_t cell = tools_stamp[sy][sx];
+      if (cx < 0 || cx >= SANDBOX_WIDTH || (cell == ELEMENT_NOTHING && tools.holes_flag))
+        continue;
+      sandbox_particle_init((int16_t)cx, (int16_t)cy, &elements[cell]);
+    }
+  }
+}
+
+void tools_stamp_set(const uint8_t *cells, int w, int h) {
+  assert(w >= 1 && w <= SANDBOX_WIDTH && h >= 1 && h <= SANDBOX_HEIGHT);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      assert(cells[y * SANDBOX_WIDTH + x] < ELEMENTS_MAX);
+      tools_stamp[y][x] = cells[y * SANDBOX_WIDTH + x];
+    }
+  tools.stamp_w = (int16_t)w;
+  tools.stamp_h = (int16_t)h;
+}
+
+int tools_paste_left(void) {
+  return pen.x - tools.stamp_w / 2;
+}
+
+int tools_paste_top(void) {
+  return pen.y - tools.stamp_h / 2;
+}
+
+/* ---- the player's commands ---- */
+
+void tools_kind_set(tools_kind_t kind) {
+  assert(kind < TOOLS_KINDS);
+  tools.kind = kind;
+  tools.drag_flag = 0;
+}
+
+void tools_kind_next(void) {
+  tools_kind_set((tools_kind_t)((tools.kind + 1) % TOOLS_KINDS));
+}
+
+/* What a press does now: Shift makes a line and Ctrl a rectangle of any
+   tool. */
+static tools_kind_t tools_press_kind(void) {
+  if (tools.modifier_bits & (TOOLS_SHIFT_LEFT | TOOLS_SHIFT_RIGHT))
+    return TOOLS_LINE;
+  if (tools.modifier_bits & (TOOLS_CTRL_LEFT | TOOLS_CTRL_RIGHT))
+    return TOOLS_RECTANGLE;
+  return tools.kind;
+}
+
+static const sandbox_element_t *tools_drag_element(void) {
+  return tools.drag_erase_flag ? element_nothing_ptr : pen.paint_element;
+}
+
+/* The drag's operation from its press to the pen, at the release. */
+static void tools_drag_finish(void) {
+  const int x0 = tools.drag_x, y0 = tools.drag_y, x1 = pen.x, y1 = pen.y;
+  const sandbox_element_t *element_ptr = tools_drag_element();
+  tools.drag_flag = 0;
+  switch (tools.drag_kind) {
+  case TOOLS_LINE:
+    history_record();
+    tools_line(x0, y0, x1, y1, pen.radius, element_ptr);
+    break;
+  case TOOLS_RECTANGLE:
+  case TOOLS_FILLED:
+    history_record();
+    tools_rectangle(x0, y0, x1, y1, pen.radius, tools.drag_kind == TOOLS_FILLED, element_ptr);
+    break;
+  case TOOLS_FILL:
+    /* no step for a fill that changes nothing */
+    if (particle_element_index(sandbox_particle_get(x1, y1)) != particle_cons(element_ptr)) {
+      history_record();
+      tools_fill(x1, y1, element_ptr);
+    }
+    break;
+  case TOOLS_SELECT: {
+    span_rect_t r;
+    rect_clip(x0, y0, x1, y1, &r); /* both corners are the pen's: inside */
+    tools.selection_flag = 1;
+    tools.selection_x = (int16_t)r.left;
+    tools.selection_y = (int16_t)r.top;
+    tools.selection_w = (int16_t)(r.right - r.left + 1);
+    tools.selection_h = (int16_t)(r.bottom - r.top + 1);
+    break;
+  }
+  case TOOLS_PEN:
+  case TOOLS_KINDS:
+    break;
+  }
+}
+
+void tools_draw_flag_set(uint8_t flag) {
+  if (flag) {
+    if (tools.paste_flag) {
+      /* a left click places the stamp, a right one cancels */
+      if (!pen.erase_flag) {
+        history_record();
+        tools_stamp_place(tools_paste_left(), tools_paste_top());
+      }
+      tools.paste_flag = 0;
+      pen_erase_flag_set(0);
+      return;
+    }
+    if (tools.drag_flag)
+      return;
+    const tools_kind_t kind = tools_press_kind();
+    if (kind == TOOLS_PEN) {
+      pen_draw_flag_set(1);
+      return;
+    }
+    tools.drag_flag = 1;
+    tools.drag_kind = kind;
+    tools.drag_erase_flag = pen.erase_flag;
+    tools.drag_x = (int16_t)pen.x;
+    tools.drag_y = (int16_t)pen.y;
+    return;
+  }
+  if (tools.drag_flag)
+    tools_drag_finish();
+  else
+    pen_draw_flag_set(0);
+}
+
+bool tools_cancel(void) {
+  if (tools.drag_flag) {
+    tools.drag_flag = 0;
+    return true;
+  }
+  if (tools.paste_flag) {
+    tools.paste_flag = 0;
+    return true;
+  }
+  if (tools.selection_flag) {
+    tools.selection_flag = 0;
+    return true;
+  }
+  return false;
+}
+
+void tools_copy(bool cut) {
+  if (!tools.selection_flag) {
+    notice_set("nothing selected: drag with the select tool (m) first");
+    return;
+  }
+  const int x = tools.selection_x, y = tools.selection_y;
+  const int w = tools.selection_w, h = tools.selection_h;
+  tools_stamp_copy(x, y, x + w - 1, y + h - 1);
+  char notice[64];
+  if (cut) {
+    history_record();
+    for (int row = y; row < y + h; row++)
+      sandbox_row_init(row, x, x + w - 1, element_nothing_ptr);
+    tools.selection_flag = 0;
+    snprintf(notice, sizeof notice, "cut %d x %d cells: Ctrl+V pastes", w, h);
+  } else {
+    snprintf(notice, sizeof notice, "copied %d x %d cells: Ctrl+V pastes", w, h);
+  }
+  notice_set(notice);
+}
+
+void tools_paste_toggle(void) {
+  if (tools.paste_flag) {
+    tools.paste_flag = 0;
+    return;
+  }
+  if (tools.stamp_w == 0) {
+    notice_set("no stamp yet: select cells and copy them first");
+    return;
+  }
+  tools.drag_flag = 0;
+  tools.paste_flag = 1;
+}
+
+void tools_holes_toggle(void) {
+  tools.holes_flag = !tools.holes_flag;
+  notice_set(tools.holes_flag ? "a stamp's nothing leaves the box as it is"
+                              : "a stamp's nothing overwrites the box");
+}
+
+void tools_magnifier_toggle(void) {
+  tools.magnifier_flag = !tools.magnifier_flag;
+}
+
+/* ---- drawing over the picture ---- */
+
+static void dot(int x, int y, uint16_t colour) {
+  if (inside(x, y))
+    screen_pixel_set(x, y, colour);
+}
+
+/* A thin line of cells from one point to another (the preview's edges). */
+static void thin_line(float x0, float y0, float x1, float y1, uint16_t colour) {
+  const int n = (int)std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)) + 1;
+  for (int i = 0; i <= n; i++) {
+    const float t = (float)i / (float)n;
+    dot((int)lrintf(x0 + (x1 - x0) * t), (int)lrintf(y0 + (y1 - y0) * t), colour);
+  }
+}
+
+/* A rectangle's edge cells; `dashed` alternates with `other` every two. */
+static void frame_cells(int left, int top, int right, int bottom, uint16_t colour, bool dashed,
+                        uint16_t other) {
+  auto put = [&](int x, int y, int k) { dot(x, y, dashed && (k / 2) % 2 ? other : colour); };
+  for (int x = left; x <= right; x++) {
+    put(x, top, x - left);
+    put(x, bottom, x - left);
+  }
+  for (int y = top; y <= bottom; y++) {
+    put(left, y, y - top);
+    put(right, y, y - top);
+  }
+}
+
+/* The colour a drag or the pen shows: the element's, grey for nothing. */
+static uint16_t preview_colour(const sandbox_element_t *element_ptr) {
+  return element_ptr == element_nothing_ptr ? display_color(192, 192, 192) : element_ptr->color;
+}
+
+static void cross_draw(int x, int y, uint16_t colour) {
+  for (int d = -3; d <= 3; d++)
+    if (d < -1 || d > 1) {
+      dot(x + d, y, colour);
+      dot(x, y + d, colour);
+    }
+  dot(x, y, colour);
+}
+
+static void drag_preview(void) {
+  const int x0 = tools.drag_x, y0 = tools.drag_y, x1 = pen.x, y1 = pen.y;
+  const uint16_t colour = preview_colour(tools_drag_element());
+  switch (tools.drag_kind) {
+  case TOOLS_LINE: {
+    /* the stroke's outline: both ends' discs and the two edges between */
+    display_outline_draw(x0, y0, pen.radius, colour);
+    display_outline_draw(x1, y1, pen.radius, colour);
+    const float dx = (float)(x1 - x0), dy = (float)(y1 - y0);
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length > 0) {
+      const float nx = -dy / length * (float)pen.radius, ny = dx / length * (float)pen.radius;
+      thin_line((float)x0 + nx, (float)y0 + ny, (float)x1 + nx, (float)y1 + ny, colour);
+      thin_line((float)x0 - nx, (float)y0 - ny, (float)x1 - nx, (float)y1 - ny, colour);
+    }
+    break;
+  }
+  case TOOLS_RECTANGLE:
+  case TOOLS_FILLED: {
+    const int left = std::min(x0, x1), right = std::max(x0, x1);
+    const int top = std::min(y0, y1), bottom = std::max(y0, y1);
+    frame_cells(left, top, right, bottom, colour, false, colour);
+    const int b = std::max(pen.radius, 1);
+    if (tools.drag_kind == TOOLS_FILLED) {
+      /* filled: a sparse grain over the inside */
+      for (int y = top + 1; y < bottom; y++)
+        for (int x = left + 1 + (y % 3); x < right; x += 3)
+          dot(x, y, colour);
+    } else if (right - left + 1 > 2 * b && bottom - top + 1 > 2 * b) {
+      frame_cells(left + b, top + b, right - b, bottom - b, colour, false, colour);
+    }
+    break;
+  }
+  case TOOLS_FILL:
+    /* the region that will change, in a grain, where it changes at all */
+    if (inside(x1, y1) &&
+        particle_element_index(sandbox_particle_get(x1, y1)) != particle_cons(tools_drag_element()))
+      fill_walk(x1, y1, [&](int row, int first, int last) {
+        for (int x = first + (row + first) % 2; x <= last; x += 2)
+          dot(x, row, colour);
+      });
+    cross_draw(x1, y1, colour);
+    break;
+  case TOOLS_SELECT:
+    frame_cells(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1),
+                display_color(255, 255, 255), true, display_color(0, 0, 0));
+    break;
+  case TOOLS_PEN:
+  case TOOLS_KINDS:
+    break;
+  }
+}
+
+/* The stamp at the pointer: its cells as they would be laid, its nothing in
+   a dark grain where it would overwrite, and a frame. */
+static void paste_preview(void) {
+  const int left = tools_paste_left(), top = tools_paste_top();
+  const uint16_t grain = display_color(72, 72, 72);
+  for (int sy = 0; sy < tools.stamp_h; sy++)
+    for (int sx = 0; sx < tools.stamp_w; sx++) {
+      const uint8_t cell = tools_stamp[sy][sx];
+      const int x = left + sx, y = top + sy;
+      if (cell != ELEMENT_NOTHING)
+        dot(x, y, elements[cell].color);
+      else if (!tools.holes_flag)
+        dot(x, y, (x + y) % 2 ? grain : elements[ELEMENT_NOTHING].color);
+    }
+  frame_cells(left - 1, top - 1, left + tools.stamp_w, top + tools.stamp_h,
+              display_color(192, 192, 192), true, display_color(0, 0, 0));
+}
+
+/*
+** The magnifier: MAGNIFIER_CELLS_W x MAGNIFIER_CELLS_H cells around the pen
+** shown MAGNIFIER_ZOOM times larger in the corner of the box farthest from
+** the pen, so it never covers the pointer; what it shows is the picture as
+** drawn this frame, outline and previews included.
+*/
+constexpr int MAGNIFIER_ZOOM = 4;
+constexpr int MAGNIFIER_CELLS_W = 25, MAGNIFIER_CELLS_H = 19; /* odd: the pen in the middle */
+constexpr int MAGNIFIER_W = MAGNIFIER_CELLS_W * MAGNIFIER_ZOOM;
+constexpr int MAGNIFIER_H = MAGNIFIER_CELLS_H * MAGNIFIER_ZOOM;
+static_assert(MAGNIFIER_W + 4 < SANDBOX_WIDTH / 2 + MAGNIFIER_CELLS_W / 2 &&
+                  MAGNIFIER_H + 4 < SANDBOX_HEIGHT / 2,
+              "the magnifier never reaches the cells it shows");
+
+static void magnifier_draw(void) {
+  static uint16_t source[MAGNIFIER_CELLS_H][MAGNIFIER_CELLS_W];
+  const uint16_t outside = display_color(40, 24, 24);
+  const int cx0 = pen.x - MAGNIFIER_CELLS_W / 2, cy0 = pen.y - MAGNIFIER_CELLS_H / 2;
+  for (int y = 0; y < MAGNIFIER_CELLS_H; y++)
+    for (int x = 0; x < MAGNIFIER_CELLS_W; x++) {
+      const int px = cx0 + x, py = cy0 + y;
+      source[y][x] =
+          inside(px, py)
+              ? *(const uint16_t *)((const uint8_t *)screen.pixels + py * screen.pitch + px * 2)
+              : outside;
+    }
+  /* the corner across from the pen */
+  const int left = pen.x < SANDBOX_WIDTH / 2 ? SANDBOX_WIDTH - MAGNIFIER_W - 3 : 3;
+  const int top = pen.y < SANDBOX_HEIGHT / 2 ? SANDBOX_HEIGHT - MAGNIFIER_H - 3 : 3;
+  for (int y = 0; y < MAGNIFIER_H; y++) {
+    uint16_t *row = (uint16_t *)((uint8_t *)screen.pixels + (top + y) * screen.pitch) + left;
+    for (int x = 0; x < MAGNIFIER_W; x++)
+      row[x] = source[y / MAGNIFIER_ZOOM][x / MAGNIFIER_ZOOM];
+  }
+  frame_cells(left - 1, top - 1, left + MAGNIFIER_W, top + MAGNIFIER_H,
+              display_color(235, 235, 235), false, 0);
+  /* the pen's own cell, framed */
+  const int mx = left + (MAGNIFIER_CELLS_W / 2) * MAGNIFIER_ZOOM;
+  const int my = top + (MAGNIFIER_CELLS_H / 2) * MAGNIFIER_ZOOM;
+  frame_cells(mx - 1, my - 1, mx + MAGNIFIER_ZOOM, my + MAGNIFIER_ZOOM,
+              display_color(255, 255, 255), true, display_color(0, 0, 0));
+}
+
+void tools_overlay_draw(void) {
+  const sandbox_element_t *brush = pen_brush_element(pen);
+  const uint16_t outline = preview_colour(brush);
+  if (tools.paste_flag || tools.drag_flag || tools.selection_flag || tools.magnifier_flag ||
+      tools.kind == TOOLS_FILL || tools.kind == TOOLS_SELECT)
+    display_overdrawn();
+  if (tools.paste_flag)
+    paste_preview();
+  else if (tools.drag_flag)
+    drag_preview();
+  else if (tools.kind == TOOLS_FILL)
+    cross_draw(pen.x, pen.y, outline);
+  else if (tools.kind == TOOLS_SELECT)
+    cross_draw(pen.x, pen.y, display_color(255, 255, 255));
+  else
+    display_outline_draw(pen.x, pen.y, pen.radius, outline);
+  if (tools.selection_flag && !(tools.drag_flag && tools.drag_kind == TOOLS_SELECT))
+    frame_cells(tools.selection_x, tools.selection_y, tools.selection_x + tools.selection_w - 1,
+                tools.selection_y + tools.selection_h - 1, display_color(255, 255, 255), true,
+                display_color(0, 0, 0));
+  if (tools.magnifier_flag)
+    magnifier_draw();
+}
+
+/* ---- actions ---- */
+
+static void tools_choose_function(action_t *action_ptr, SDL_Event *event_ptr) {
+  if (event_trigger_state(event_ptr) == EVENT_TRIGGER_STATE_PRESSED)
+    tools_kind_set(((tools_kind_action_t *)action_ptr)->kind);
+}
+
+static void tools_rectangle_function(action_t *, SDL_Event *event_ptr) {
+  if (event_trigger_state(event_ptr) == EVENT_TRIGGER_STATE_PRESSED)
+    tools_kind_set(tools.kind == TOOLS_RECTANGLE ? TOOLS_FILLED : TOOLS_RECTANGLE);
+}
+
+static void tools_draw_function(action_t *, SDL_Event *event_ptr) {
+  switch (event_trigger_state(event_ptr)) {
+  case EVENT_TRIGGER_STATE_PRESSED:
+    tools_draw_flag_set(1);
+    break;
+  case EVENT_TRIGGER_STATE_RELEASED:
+    tools_draw_flag_set(0);
+    break;
+  default:
+    break;
+  }
+}
+
+static void tools_modifier_function(action_t *, SDL_Event *event_ptr) {
+  if (event_ptr->type != SDL_KEYDOWN && event_ptr->type != SDL_KEYUP)
+    return;
+  uint8_t bit = 0;
+  switch (event_ptr->key.keysym.sym) {
+  case KEY_LSHIFT:
+    bit = TOOLS_SHIFT_LEFT;
+    break;
+  case KEY_RSHIFT:
+    bit = TOOLS_SHIFT_RIGHT;
+    break;
+  case KEY_LCTRL:
+    bit = TOOLS_CTRL_LEFT;
+    break;
+  case KEY_RCTRL:
+    bit = TOOLS_CTRL_RIGHT;
+    break;
+  default:
+    return;
+  }
+  if (event_ptr->type == SDL_KEYDOWN)
+    tools.modifier_bits |= bit;
+  else
+    tools.modifier_bits &= (uint8_t)~bit;
+}
+
+static void tools_copy_plain(void) {
+  tools_copy(false);
+}
+
+static void tools_cut_plain(void) {
+  tools_copy(true);
+}
+
+void tools_init(void) {
+  memset(&tools, 0, sizeof tools);
+  tools.kind = TOOLS_PEN;
+  tools.holes_flag = 1;
+  for (int i = 0; i < TOOLS_KINDS; i++) {
+    action_init(&tools_action_choose[i].action, tools_choose_function);
+    tools_action_choose[i].kind = (tools_kind_t)i;
+  }
+  action_init(&tools_action_rectangle, tools_rectangle_function);
+  action_plain_init(&tools_action_next, tools_kind_next, EVENT_TRIGGER_STATE_PRESSED);
+  action_plain_init(&tools_action_copy, tools_copy_plain, EVENT_TRIGGER_STATE_PRESSED);
+  action_plain_init(&tools_action_cut, tools_cut_plain, EVENT_TRIGGER_STATE_PRESSED);
+  action_plain_init(&tools_action_paste, tools_paste_toggle, EVENT_TRIGGER_STATE_PRESSED);
+  action_plain_init(&tools_action_holes, tools_holes_toggle, EVENT_TRIGGER_STATE_PRESSED);
+  action_plain_init(&tools_action_magnifier, tools_magnifier_toggle, EVENT_TRIGGER_STATE_PRESSED);
+  action_init(&tools_action_draw, tools_draw_function);
+  action_init(&tools_action_modifier, tools_modifier_function);
+}
+
+/* ---- in a saved state ---- */
+
+void tools_state_write(serial_writer_t *out) {
+  out->u8(tools.kind);
+  out->u8(tools.drag_kind);
+  out->u8(tools.drag_flag);
+  out->u8(tools.drag_erase_flag);
+  out->u16((uint16_t)tools.drag_x);
+  out->u16((uint16_t)tools.drag_y);
+  out->u8(tools.modifier_bits);
+  out->u8(tools.selection_flag);
+  out->u16((uint16_t)tools.selection_x);
+  out->u16((uint16_t)tools.selection_y);
+  out->u16((uint16_t)tools.selection_w);
+  out->u16((uint16_t)tools.selection_h);
+  out->u16((uint16_t)tools.stamp_w);
+  out->u16((uint16_t)tools.stamp_h);
+  out->u8(tools.paste_flag);
+  out->u8(tools.holes_flag);
+  out->u8(tools.magnifier_flag);
+  for (int y = 0; y < tools.stamp_h; y++)
+    out->bytes(tools_stamp[y], (size_t)tools.stamp_w);
+}
+
+void tools_state_read(serial_reader_t *in, bool apply) {
+  tools_state_t t = {};
+  t.kind = (tools_kind_t)in->u8();
+  t.drag_kind = (tools_kind_t)in->u8();
+  t.drag_flag = in->flag("a tool's flag is neither on nor off");
+  t.drag_erase_flag = in->flag("a tool's flag is neither on nor off");
+  t.drag_x = (int16_t)in->u16();
+  t.drag_y = (int16_t)in->u16();
+  t.modifier_bits = in->u8();
+  t.selection_flag = in->flag("a tool's flag is neither on nor off");
+  t.selection_x = (int16_t)in->u16();
+  t.selection_y = (int16_t)in->u16();
+  t.selection_w = (int16_t)in->u16();
+  t.selection_h = (int16_t)in->u16();
+  t.stamp_w = (int16_t)in->u16();
+  t.stamp_h = (int16_t)in->u16();
+  t.paste_flag = in->flag("a tool's flag is neither on nor off");
+  t.holes_flag = in->flag("a tool's flag is neither on nor off");
+  t.magnifier_flag = in->flag("a tool's flag is neither on nor off");
+  in->check(t.kind < TOOLS_KINDS && t.drag_kind < TOOLS_KINDS, "no such tool");
+  in->check(inside(t.drag_x, t.drag_y), "a drag begins off the box");
+  in->check(t.modifier_bits <=
+                (TOOLS_SHIFT_LEFT | TOOLS_SHIFT_RIGHT | TOOLS_CTRL_LEFT | TOOLS_CTRL_RIGHT),
+            "a tool holds no such key");
+  in->check(t.selection_x >= 0 && t.selection_y >= 0 && t.selection_w >= 0 && t.selection_h >= 0 &&
+                t.selection_x + t.selection_w <= SANDBOX_WIDTH &&
+                t.selection_y + t.selection_h <= SANDBOX_HEIGHT &&
+                (!t.selection_flag || (t.selection_w > 0 && t.selection_h > 0)),
+            "the selection is off the box");
+  in->check(t.stamp_w >= 0 && t.stamp_h >= 0 && t.stamp_w <= SANDBOX_WIDTH &&
+                t.stamp_h <= SANDBOX_HEIGHT && (t.stamp_w == 0) == (t.stamp_h == 0) &&
+                (!t.paste_flag || t.stamp_w > 0),
+            "the stamp is larger than the box");
+  const size_t cells = in->ok() ? (size_t)t.stamp_w * t.stamp_h : 0;
+  const uint8_t *stamp = in->take(cells);
+  /* the pass that applies reads what the checking pass passed */
+  bool named = true;
+  for (size_t i = 0; !apply && stamp && named && i < cells; i++)
+    named = stamp[i] < ELEMENTS_MAX;
+  in->check(named, "a cell of the stamp names no element");
+  if (!apply || !in->ok())
+    return;
+  tools = t;
+  for (int y = 0; y < t.stamp_h; y++)
+    memcpy(tools_stamp[y], stamp + (size_t)y * t.stamp_w, (size_t)t.stamp_w);
+}
