@@ -18,8 +18,9 @@
 ** R size the pen, A and X held make the chords), R2 and L2 its volume keys
 ** (the flow), Select clears, Start and L3 are the stick's press (pause); the
 ** D-pad and the left stick are the console's stick, one direction at a
-** time. The mouse and the pointer (a touch screen) paint, erase and pick as
-** on the desktop. Quitting is the frontend's.
+** time; R3 is the desktop's F1, the help and its next page. The mouse and
+** the pointer (a touch screen) paint, erase, pick and drag the drawing
+** tools as on the desktop. Quitting is the frontend's.
 **
 ** Content: none (the design's start), a box picture (.png, opened at the
 ** start as a change undo takes back) or a replay (.tgr, played at its pace
@@ -48,6 +49,7 @@
 #include "game.h"
 #include "gp2xbuttons.h"
 #include "keep.h"
+#include "keys.h"
 #include "libretro_words.h"
 #include "notice.h"
 #include "replay.h"
@@ -106,27 +108,42 @@ struct core_button_t {
 // clang-format off
 static constexpr core_button_t core_buttons[] = {
   /* pad                           console                   what */
-  {RETRO_DEVICE_ID_JOYPAD_B,      GP2X_BUTTON_B,            "Paint (with A and X held: open the newest box)"},
+  {RETRO_DEVICE_ID_JOYPAD_B,      GP2X_BUTTON_B,            "Paint, drag a tool (with A and X held: open a box)"},
   {RETRO_DEVICE_ID_JOYPAD_X,      GP2X_BUTTON_X,            "Next element (hold with A for the chords)"},
   {RETRO_DEVICE_ID_JOYPAD_A,      GP2X_BUTTON_A,            "Previous element (hold with X for the chords)"},
   {RETRO_DEVICE_ID_JOYPAD_Y,      GP2X_BUTTON_Y,            "The element's emitter on/off (chord: save the box)"},
   {RETRO_DEVICE_ID_JOYPAD_L,      GP2X_BUTTON_L,            "Bigger pen (chord: undo)"},
   {RETRO_DEVICE_ID_JOYPAD_R,      GP2X_BUTTON_R,            "Smaller pen (chord: redo)"},
-  {RETRO_DEVICE_ID_JOYPAD_R2,     GP2X_BUTTON_VOLUME_UP,    "More flow"},
-  {RETRO_DEVICE_ID_JOYPAD_L2,     GP2X_BUTTON_VOLUME_DOWN,  "Less flow"},
-  {RETRO_DEVICE_ID_JOYPAD_SELECT, GP2X_BUTTON_SELECT,       "Clear the box"},
-  {RETRO_DEVICE_ID_JOYPAD_START,  GP2X_BUTTON_STICK_PRESS,  "Pause (the toolbar shows)"},
+  {RETRO_DEVICE_ID_JOYPAD_R2,     GP2X_BUTTON_VOLUME_UP,    "More flow (chord: the next tool)"},
+  {RETRO_DEVICE_ID_JOYPAD_L2,     GP2X_BUTTON_VOLUME_DOWN,  "Less flow (chord: the magnifier)"},
+  {RETRO_DEVICE_ID_JOYPAD_SELECT, GP2X_BUTTON_SELECT,       "Clear the box (chord: paste the stamp)"},
+  {RETRO_DEVICE_ID_JOYPAD_START,  GP2X_BUTTON_STICK_PRESS,  "Pause, the toolbar shows (chord: copy)"},
   {RETRO_DEVICE_ID_JOYPAD_L3,     GP2X_BUTTON_STICK_PRESS,  "Pause"},
 };
 // clang-format on
 constexpr int CORE_BUTTONS = (int)(sizeof core_buttons / sizeof core_buttons[0]);
+
+/* Buttons the console had not, as the desktop's keys. */
+struct core_key_t {
+  unsigned pad;     /* RETRO_DEVICE_ID_JOYPAD_* */
+  int key;          /* keys.h */
+  const char *what; /* the frontend's controls menu names it so */
+};
+
+// clang-format off
+static constexpr core_key_t core_keys[] = {
+  /* pad                           key      what */
+  {RETRO_DEVICE_ID_JOYPAD_R3,     KEY_F1,  "Help (its next page, then closed)"},
+};
+// clang-format on
+constexpr int CORE_KEYS = (int)(sizeof core_keys / sizeof core_keys[0]);
 
 /* Half way, on the analog stick's -32768..32767. */
 constexpr int CORE_STICK_THRESHOLD = 16384;
 
 /* The controls menu's names: the buttons above, the D-pad and the stick. */
 static const retro_input_descriptor *core_descriptors(void) {
-  static retro_input_descriptor list[CORE_BUTTONS + 7];
+  static retro_input_descriptor list[CORE_BUTTONS + CORE_KEYS + 7];
   int n = 0;
   const unsigned pad = RETRO_DEVICE_JOYPAD;
   list[n++] = {0, pad, 0, RETRO_DEVICE_ID_JOYPAD_UP, "Pen up"};
@@ -135,6 +152,8 @@ static const retro_input_descriptor *core_descriptors(void) {
   list[n++] = {0, pad, 0, RETRO_DEVICE_ID_JOYPAD_RIGHT, "Pen right"};
   for (const core_button_t &b : core_buttons)
     list[n++] = {0, pad, 0, b.pad, b.what};
+  for (const core_key_t &k : core_keys)
+    list[n++] = {0, pad, 0, k.pad, k.what};
   list[n++] = {0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X,
                "Pen left / right"};
   list[n++] = {0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_Y,
@@ -151,6 +170,7 @@ constexpr uint8_t CORE_WHEEL_UP = 4, CORE_WHEEL_DOWN = 5;
 
 struct core_input_t {
   uint8_t console[GP2X_BUTTONS]; /* each console button as handed to the game */
+  uint8_t keys;                  /* bit k: core_keys[k] held, as handed in */
   uint8_t mouse;                 /* bit b: mouse button b held, as handed in */
   uint8_t pointed;               /* a position has been handed in */
   int16_t x, y;                  /* the pointer's last position handed in */
@@ -418,6 +438,21 @@ static void core_console_set(int button, bool pressed) {
     core.console[button] = pressed;
 }
 
+/* Hands the game the press or release of key `k` of core_keys when it
+   changed, as the desktop's key. */
+static void core_key_set(int k, bool pressed) {
+  const uint8_t bit = (uint8_t)(1u << k);
+  if (!!(core.keys & bit) == pressed)
+    return;
+  SDL_Event e;
+  memset(&e, 0, sizeof e);
+  e.key.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = (SDLKey)core_keys[k].key;
+  if (eventhandler_event_intake(&e))
+    core.keys = (uint8_t)(pressed ? core.keys | bit : core.keys & ~bit);
+}
+
 /* A mouse button's press or release at the last position handed in. */
 static void core_mouse_set(uint8_t button, bool pressed) {
   const uint8_t bit = (uint8_t)(1u << button);
@@ -453,6 +488,8 @@ static void core_input_read(void) {
     pressed[b.console] = pressed[b.console] || in(0, RETRO_DEVICE_JOYPAD, 0, b.pad);
   for (int button = GP2X_BUTTON_DIRECTIONS; button < GP2X_BUTTONS; button++)
     core_console_set(button, pressed[button]);
+  for (int k = 0; k < CORE_KEYS; k++)
+    core_key_set(k, in(0, RETRO_DEVICE_JOYPAD, 0, core_keys[k].pad));
   int dx = in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_RIGHT) -
            in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_LEFT);
   int dy = in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_DOWN) -

@@ -9,8 +9,8 @@
 ** the desktop's SDL_ttf and font, into a source file whose
 ** libretro_labels_set hands the masks to the panel.
 **
-** Invariant: the help's table has no more rows than the game's, so every
-** row has a label of its own.
+** Invariant: each page of the help has no more rows than the game's page,
+** so every row has a label of its own.
 */
 #ifndef TUMBLEGRIT_LIBRETRO_WORDS_H
 #define TUMBLEGRIT_LIBRETRO_WORDS_H
@@ -20,15 +20,20 @@
 #include "toolbar.h"
 
 inline constexpr const char *LIBRETRO_HINT = "Start pauses, and the toolbar shows over the box.";
-inline constexpr const char *LIBRETRO_HELP_TITLE = "Help  (a click or a touch closes it)";
+/* The help's title on each page. */
+inline constexpr const char *libretro_help_titles[] = {
+    "Help 1/2  (R3: the drawing tools; a click or a touch closes)",
+    "Help 2/2: the drawing tools  (R3, a click or a touch closes)",
+};
 
 // clang-format off
-inline constexpr toolbar_help_row_t libretro_help_rows[] = {
+/* The help's first page: playing. */
+inline constexpr toolbar_help_row_t libretro_help_playing[] = {
   {"Mouse, touch",   "left paints, right erases, middle picks"},
   {"",               "the element under it, the wheel sizes the pen"},
   {"Toolbar",        "shows while paused: an element, - + radius,"},
   {"",               "an emitter on/off and its flow, step, clear,"},
-  {"",               "help, undo, redo, save, open (the newest)"},
+  {"",               "help, undo, redo, save, open; the tools"},
   {"D-pad, stick",   "move the pen"},
   {"B",              "paints"},
   {"X  A",           "next / previous element"},
@@ -37,26 +42,52 @@ inline constexpr toolbar_help_row_t libretro_help_rows[] = {
   {"R2  L2",         "its flow up / down"},
   {"Select",         "clears the box (undo takes it back)"},
   {"Start, L3",      "pause, and the toolbar over the box"},
+  {"R3",             "this help, its next page"},
   {"A and X held",   "L undo, R redo, Y save, B open"},
   {"Boxes",          "saved as pictures in the save folder"},
 };
+/* The second page: the drawing tools and stamps. */
+inline constexpr toolbar_help_row_t libretro_help_drawing[] = {
+  {"Tools",          "the toolbar's rows while paused: pen, line,"},
+  {"",               "rectangle, filled, fill, select; copy, cut,"},
+  {"",               "paste, holes, zoom, save and open a stamp"},
+  {"Drag",           "B or a finger: press, move, release;"},
+  {"",               "drawn at the release"},
+  {"A and X held",   "R2 the next tool, L2 the magnifier,"},
+  {"",               "Start copies the selection, Select pastes"},
+  {"Paste",          "the stamp follows the pen: B or a click"},
+  {"",               "lays it down, Select again cancels"},
+  {"Holes",          "a stamp's nothing leaves the box as it is"},
+  {"",               "or overwrites it (the toolbar's holes)"},
+  {"Stamps",         "saved as pictures in the save folder"},
+};
 // clang-format on
-constexpr int LIBRETRO_HELP_ROWS = (int)(sizeof libretro_help_rows / sizeof libretro_help_rows[0]);
-static_assert(LIBRETRO_HELP_ROWS <= TOOLBAR_HELP_ROWS, "a label for every row of the help");
+constexpr int LIBRETRO_HELP_PLAYING =
+    (int)(sizeof libretro_help_playing / sizeof libretro_help_playing[0]);
+constexpr int LIBRETRO_HELP_DRAWING =
+    (int)(sizeof libretro_help_drawing / sizeof libretro_help_drawing[0]);
+static_assert(TOOLBAR_HELP_PAGES == 2 &&
+                  sizeof libretro_help_titles / sizeof libretro_help_titles[0] == 2 &&
+                  LIBRETRO_HELP_PLAYING <= toolbar_help_page_rows[1] - toolbar_help_page_rows[0] &&
+                  LIBRETRO_HELP_DRAWING <= toolbar_help_page_rows[2] - toolbar_help_page_rows[1],
+              "a label for every row of the help, on its page");
 
 /* The words of label `id` as the core shows them: the core's own for the
-   hint and the help, the game's for the rest; null or "" for none. */
+   hint and the help (its rows on the game's pages, the rest empty), the
+   game's for the rest; null or "" for none. */
 inline const char *libretro_label_text(int id, char *buffer, size_t size) {
   if (id == TOOLBAR_LABEL_HINT)
     return LIBRETRO_HINT;
-  if (id == TOOLBAR_LABEL_HELP_TITLE)
-    return LIBRETRO_HELP_TITLE;
+  if (id >= TOOLBAR_LABEL_HELP_TITLE && id < TOOLBAR_LABEL_HELP_TITLE + TOOLBAR_HELP_PAGES)
+    return libretro_help_titles[id - TOOLBAR_LABEL_HELP_TITLE];
   if (id >= TOOLBAR_LABEL_HELP_ROW) {
-    const int cell = id - TOOLBAR_LABEL_HELP_ROW;
-    if (cell / 2 >= LIBRETRO_HELP_ROWS)
-      return nullptr;
-    const toolbar_help_row_t &row = libretro_help_rows[cell / 2];
-    return cell % 2 ? row.what : row.keys;
+    const int cell = id - TOOLBAR_LABEL_HELP_ROW, row = cell / 2;
+    const toolbar_help_row_t *line = nullptr;
+    if (row < toolbar_help_page_rows[1])
+      line = row < LIBRETRO_HELP_PLAYING ? &libretro_help_playing[row] : nullptr;
+    else if (row - toolbar_help_page_rows[1] < LIBRETRO_HELP_DRAWING)
+      line = &libretro_help_drawing[row - toolbar_help_page_rows[1]];
+    return !line ? nullptr : cell % 2 ? line->what : line->keys;
   }
   return toolbar_label_text(id, buffer, size);
 }

@@ -15,8 +15,9 @@
 **       plays the replay: the core must say it ended on its recorded hash
 **   tumblegrit_retro_frontend CORE states SAVES
 **       a game played with the RetroPad, the mouse and the pointer (its
-**       boxes in SAVES): saved at one frame, played on, loaded and played
-**       on again, it shows the same frames; damaged and foreign states are
+**       boxes in SAVES), a line tool's drag held across the save: saved at
+**       one frame, played on, loaded and played on again, it shows the
+**       same frames; damaged and foreign states are
 **       refused and the game goes on as it was; what the pad painted is on
 **       the box; the controls are named for the frontend's menu
 **
@@ -378,8 +379,12 @@ static const held_t played[] = {
     {160, 175, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_A, 1},
     {160, 175, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_X, 1},
     {170, 170, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_L, 1},
-    /* across the save: paint held, the stick held, the flow raised */
-    {185, 185, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_R2, 1},
+    /* the chord for the next tool (the line), then the flow raised */
+    {176, 183, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_A, 1},
+    {176, 183, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_X, 1},
+    {179, 179, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_R2, 1},
+    {186, 186, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_R2, 1},
+    /* across the save: a line dragged by the paint button and the stick */
     {190, 230, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_B, 1},
     {190, 230, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_UP, 1},
     /* pause (the toolbar over the box), a step, and on again */
@@ -426,6 +431,11 @@ static int command_states(const char *saves) {
   /* the pad's first stroke: wall from the pen's start to the right */
   if (grid_cell(saved, 40, 1) != 1)
     return fail("the pad's stroke left no wall at (40, 1)");
+  /* the chord chose the line, whose drag the save holds */
+  size_t length = 0;
+  const uint8_t *tool = state_section(saved, state_size, "TOOL", &length);
+  if (!tool || length < 3 || tool[0] != 1 || tool[2] != 1)
+    return fail("the save holds no line's drag (the chord chose no line)");
   static seen_t straight[LAST - SAVE_AT];
   for (int f = SAVE_AT + 1; f <= LAST; f++) {
     run(1);

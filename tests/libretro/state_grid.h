@@ -27,20 +27,30 @@ inline const uint8_t *state_find(const uint8_t *bytes, size_t size, size_t *size
   return nullptr;
 }
 
-/* The GRID section's cells (SANDBOX_CELLS bytes) in a state of `size`
-   bytes, or null when it has none. */
-inline const uint8_t *state_grid_cells(const uint8_t *state, size_t size) {
+/* The fields of the section tagged `tag` in a state of `size` bytes, and
+   their size into *length; null when it has none. */
+inline const uint8_t *state_section(const uint8_t *state, size_t size, const char *tag,
+                                    size_t *length) {
   size_t at = STATE_HEADER_SIZE;
   while (at + STATE_SECTION_HEAD <= size) {
-    const uint32_t length =
-        state[at + 4] | state[at + 5] << 8 | state[at + 6] << 16 | (uint32_t)state[at + 7] << 24;
-    if (!memcmp(state + at, "GRID", 4))
-      return length >= (uint32_t)SANDBOX_CELLS && at + STATE_SECTION_HEAD + length <= size
-                 ? state + at + STATE_SECTION_HEAD
-                 : nullptr;
-    at += STATE_SECTION_HEAD + length;
+    const uint32_t n = state[at + 4] | state[at + 5] << 8 | state[at + 6] << 16 |
+                       (uint32_t)state[at + 7] << 24;
+    if (at + STATE_SECTION_HEAD + n > size)
+      return nullptr;
+    if (!memcmp(state + at, tag, 4)) {
+      *length = n;
+      return state + at + STATE_SECTION_HEAD;
+    }
+    at += STATE_SECTION_HEAD + n;
   }
   return nullptr;
+}
+
+/* The GRID section's cells (SANDBOX_CELLS bytes), or null when it has none. */
+inline const uint8_t *state_grid_cells(const uint8_t *state, size_t size) {
+  size_t length = 0;
+  const uint8_t *cells = state_section(state, size, "GRID", &length);
+  return cells && length >= (size_t)SANDBOX_CELLS ? cells : nullptr;
 }
 
 /* The grid hash of those cells. */
