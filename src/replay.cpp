@@ -747,9 +747,15 @@ bool replay_start_box(uint8_t *cells_dst) {
 /* ---- playing ---- */
 
 static replay_cursor_t cursor_events, cursor_boxes, cursor_stamps, cursor_checkpoints;
+/* Every reader of a playing replay, once: rewound together, kept in a state */
+static replay_cursor_t *const replay_readers[] = {&cursor_events, &cursor_boxes, &cursor_stamps,
+                                                  &cursor_checkpoints};
+static_assert(sizeof replay_readers / sizeof replay_readers[0] == REPLAY_READERS,
+              "a state keeps every reader of a replay");
 
 void replay_rewind(void) {
-  cursor_events = cursor_boxes = cursor_stamps = cursor_checkpoints = {loaded.records, 0, 0, 0};
+  for (replay_cursor_t *c : replay_readers)
+    *c = {loaded.records, 0, 0, 0};
 }
 
 /* The next record of one of `kinds` (a bit per kind) at the cursor, read
@@ -821,8 +827,7 @@ void replay_state_write(serial_writer_t *out) {
   out->i32(replay_frame);
   out->u32((uint32_t)loaded.size);
   out->u32(loaded_crc());
-  for (const replay_cursor_t *c :
-       {&cursor_events, &cursor_boxes, &cursor_stamps, &cursor_checkpoints}) {
+  for (const replay_cursor_t *c : replay_readers) {
     out->u32((uint32_t)c->pos);
     out->i32(c->frame);
     out->i32(c->cell_x);
@@ -834,7 +839,7 @@ void replay_state_read(serial_reader_t *in, bool apply) {
   const bool playing = in->flag("the replay's flag is neither on nor off");
   const int frame = in->i32();
   const uint32_t size = in->u32(), crc = in->u32();
-  replay_cursor_t cursors[4];
+  replay_cursor_t cursors[REPLAY_READERS];
   for (replay_cursor_t &c : cursors) {
     c.pos = in->u32();
     c.frame = in->i32();
@@ -852,10 +857,7 @@ void replay_state_read(serial_reader_t *in, bool apply) {
     return;
   replay_playing_flag = playing;
   replay_frame = frame;
-  if (playing) {
-    cursor_events = cursors[0];
-    cursor_boxes = cursors[1];
-    cursor_stamps = cursors[2];
-    cursor_checkpoints = cursors[3];
-  }
+  if (playing)
+    for (int i = 0; i < REPLAY_READERS; i++)
+      *replay_readers[i] = cursors[i];
 }

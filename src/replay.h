@@ -193,7 +193,9 @@ struct serial_reader_t;
    records, is a fault (in->fault); with `apply`, and nothing wrong, the
    replay goes on from there. A recording is not in it (a state is not
    saved while one runs). */
-constexpr size_t REPLAY_STATE_BYTES = 1 + 4 + 4 + 4 + 4 * 16;
+constexpr int REPLAY_READERS = 4; /* events, boxes, stamps, checkpoints */
+constexpr size_t REPLAY_READER_STATE_BYTES = 4 * 4;
+constexpr size_t REPLAY_STATE_BYTES = 1 + 4 + 4 + 4 + REPLAY_READERS * REPLAY_READER_STATE_BYTES;
 void replay_state_write(serial_writer_t *out);
 void replay_state_read(serial_reader_t *in, bool apply);
 

@@ -33,8 +33,8 @@ inline const uint8_t *state_section(const uint8_t *state, size_t size, const cha
                                     size_t *length) {
   size_t at = STATE_HEADER_SIZE;
   while (at + STATE_SECTION_HEAD <= size) {
-    const uint32_t n = state[at + 4] | state[at + 5] << 8 | state[at + 6] << 16 |
-                       (uint32_t)state[at + 7] << 24;
+    const uint32_t n =
+        state[at + 4] | state[at + 5] << 8 | state[at + 6] << 16 | (uint32_t)state[at + 7] << 24;
     if (at + STATE_SECTION_HEAD + n > size)
       return nullptr;
     if (!memcmp(state + at, tag, 4)) {
