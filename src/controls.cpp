@@ -44,7 +44,7 @@ static_assert(
 
 /* Escape: the help when it shows, else a drag, a paste or a selection. */
 static void controls_escape(void) {
-  if (toolbar_help_flag)
+  if (toolbar_help_page)
     toolbar_help_close();
   else
     tools_cancel();
@@ -142,15 +142,13 @@ static constexpr struct {
 
 controls_chord_action_t controls_chord_actions[CONTROLS_CHORD_BUTTONS];
 uint8_t controls_chord_held_bits = 0;
-constexpr uint8_t CONTROLS_CHORD_A = 1, CONTROLS_CHORD_X = 2;
 
 void controls_chord_action_function(action_t *action_ptr, SDL_Event *event_ptr) {
   controls_chord_action_t *chord = (controls_chord_action_t *)action_ptr;
   const event_trigger_state_t state = event_trigger_state(event_ptr);
   if (state == EVENT_TRIGGER_STATE_PRESSED) {
     controls_chord_held_bits |= chord->hold_bit;
-    chord->routed_flag =
-        chord->chorded && controls_chord_held_bits == (CONTROLS_CHORD_A | CONTROLS_CHORD_X) ? 1 : 0;
+    chord->routed_flag = chord->chorded && controls_chord_held_bits == CONTROLS_CHORD_BOTH ? 1 : 0;
   } else if (state == EVENT_TRIGGER_STATE_RELEASED) {
     controls_chord_held_bits &= (uint8_t)~chord->hold_bit;
   } else {

@@ -51,6 +51,10 @@ struct controls_chord_action_t {
   uint8_t routed_flag; /* the last press went to `chorded` */
 };
 
+/* The bits of controls_chord_held_bits: A held, X held. */
+constexpr uint8_t CONTROLS_CHORD_A = 1, CONTROLS_CHORD_X = 2;
+constexpr uint8_t CONTROLS_CHORD_BOTH = CONTROLS_CHORD_A | CONTROLS_CHORD_X;
+
 extern controls_chord_action_t controls_chord_actions[CONTROLS_CHORD_BUTTONS];
 extern uint8_t controls_chord_held_bits;
 /* Routes a press to `chorded` when A and X are both held, else to `plain`;

@@ -95,7 +95,8 @@ void emitter_enabled_toggle(emitter_t *emitter_ptr) {
 
 void emitter_flow_step(emitter_t *emitter_ptr, float step) {
   assert(emitter_ptr != 0);
-  emitter_ptr->flow = clip_to_intervalf(0.0f, 1.0f, step + emitter_ptr->flow);
+  emitter_ptr->flow =
+      clip_to_intervalf(EMITTER_FLOW_MIN, EMITTER_FLOW_MAX, step + emitter_ptr->flow);
 }
 
 float flow_normalize(float flow) {

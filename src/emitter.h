@@ -18,9 +18,12 @@
 
 constexpr int EMITTER_ROW = 1;
 
+/* The flow's range: none, and a particle in every column every frame. */
+constexpr float EMITTER_FLOW_MIN = 0.0f, EMITTER_FLOW_MAX = 1.0f;
+
 struct emitter_t {
   sandbox_element_t *element; /* never null */
-  float flow;                 /* 0..1: chance per column and frame */
+  float flow;                 /* EMITTER_FLOW_MIN..MAX: chance per column and frame */
   int32_t x;                  /* centre column */
   int32_t width;              /* covers x - width/2 up to, not including, x + width/2 */
   uint8_t enabled_flag;

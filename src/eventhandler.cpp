@@ -289,8 +289,8 @@ void eventhandler_mouse_button(SDL_Event *event_ptr, int place) {
   }
   toolbar_hint_frames = 0;
   /* a click while the help shows only dismisses it */
-  if (toolbar_help_flag && button <= SDL_BUTTON_RIGHT) {
-    toolbar_help_flag = 0;
+  if (toolbar_help_page && button <= SDL_BUTTON_RIGHT) {
+    toolbar_help_page = 0;
     return;
   }
   if (place != TOOLBAR_PLACE_OFF) {

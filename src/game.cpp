@@ -26,6 +26,12 @@
 unsigned int game_seed = 0;
 game_replay_result_t game_replay_result;
 
+/* The viewer's own control of a replay shown at its pace. */
+static struct {
+  uint8_t paused, step, stop;
+  int frames;
+} viewer;
+
 /* As the host started the first game: a replay starts its game alike. */
 static bool game_quit_bound = true;
 static int game_now = 0;
@@ -55,6 +61,9 @@ void game_init(unsigned int seed, bool quit_bound, int now) {
   panel_init();
   caption_init();
   replay_playing_flag = false;
+  replay_frame = 0;
+  viewer = {};
+  game_replay_result = {};
   /* taken late so the first frame's duration leaves out the set-up */
   fps_counter_init(now);
   eventhandler_quit_map(&action_quit);
@@ -133,12 +142,6 @@ bool game_record_close(int frames, FILE *err) {
   fprintf(err, "tumblegrit: the replay was not written: %s\n", message);
   return false;
 }
-
-/* The viewer's own control of a replay shown at its pace. */
-static struct {
-  uint8_t paused, step, stop;
-  int frames;
-} viewer;
 
 void game_replay_start(void) {
   game_replay_result = {};

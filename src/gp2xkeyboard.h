@@ -101,6 +101,7 @@ enum : uint8_t {
   GP2X_KEYBOARD_ARROW_DOWN = 0x2,
   GP2X_KEYBOARD_ARROW_LEFT = 0x4,
   GP2X_KEYBOARD_ARROW_RIGHT = 0x8,
+  GP2X_KEYBOARD_ARROWS_ALL = 0xf,
 };
 
 /* The arrows held, and the stick button they press (GP2X_BUTTON_NONE for none). */

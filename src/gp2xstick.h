@@ -25,6 +25,7 @@ enum : uint32_t {
   STICK_DIRECTION_UP_RIGHT = 0x20,
   STICK_DIRECTION_DOWN_LEFT = 0x40,
   STICK_DIRECTION_DOWN_RIGHT = 0x80,
+  STICK_DIRECTIONS_ALL = 0xff,
 };
 
 extern uint32_t stick_direction;

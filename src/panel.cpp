@@ -189,7 +189,7 @@ static void panel_paint(const display_picture_t &to, int ox, int oy) {
       button_draw(to, c, ox, oy, TOOLBAR_LABEL_CLEAR, false);
       break;
     case TOOLBAR_HELP:
-      button_draw(to, c, ox, oy, TOOLBAR_LABEL_HELP, toolbar_help_flag);
+      button_draw(to, c, ox, oy, TOOLBAR_LABEL_HELP, toolbar_help_page);
       break;
     case TOOLBAR_SAVE:
       button_draw(to, c, ox, oy, TOOLBAR_LABEL_SAVE, false);
@@ -257,7 +257,7 @@ static void help_paint(const display_picture_t &to) {
        color_map(PANEL_BACK));
   frame(to, MARGIN, MARGIN, SANDBOX_WIDTH - 2 * MARGIN, SANDBOX_HEIGHT - 2 * MARGIN,
         color_map(PANEL_EDGE));
-  const int page = toolbar_help_flag > TOOLBAR_HELP_PAGES ? TOOLBAR_HELP_PAGES : toolbar_help_flag;
+  const int page = toolbar_help_page > TOOLBAR_HELP_PAGES ? TOOLBAR_HELP_PAGES : toolbar_help_page;
   const int first_row = toolbar_help_page_rows[page - 1], end_row = toolbar_help_page_rows[page];
   int keys_width = 0;
   for (int row = first_row; row < end_row; row++)
@@ -289,7 +289,7 @@ void panel_paint_over_box(void) {
   if (!display_overlay_flag)
     return;
   const bool over = display_panel_scale == 0 && pause_flag;
-  if (!over && !toolbar_help_flag && toolbar_hint_frames == 0)
+  if (!over && !toolbar_help_page && toolbar_hint_frames == 0)
     return;
   /* drawn over the picture: the renderer must draw the sectors under it
      again, also those the update pass drew into it */
@@ -298,7 +298,7 @@ void panel_paint_over_box(void) {
                            DISPLAY_PANEL_HEIGHT);
     panel_paint(screen, SANDBOX_WIDTH - DISPLAY_PANEL_WIDTH, 0);
   }
-  if (toolbar_help_flag) {
+  if (toolbar_help_page) {
     display_overdrawn();
     help_paint(screen);
   } else if (toolbar_hint_frames > 0) {
@@ -343,7 +343,7 @@ static panel_state_t panel_state(void) {
   }
   s.selected = emitter_selected_get();
   s.paused = pause_flag;
-  s.help = toolbar_help_flag;
+  s.help = toolbar_help_page;
   s.undo = history_undo_count() > 0;
   s.redo = history_redo_count() > 0;
   s.tool = tools.kind;

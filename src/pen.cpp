@@ -54,8 +54,8 @@ void pen_erase_flag_set(uint8_t flag) {
 
 void pen_radius_halve(void) {
   pen.radius /= 2;
-  if (pen.radius <= 0)
-    pen.radius = 1;
+  if (pen.radius < PEN_RADIUS_MIN)
+    pen.radius = PEN_RADIUS_MIN;
 }
 
 void pen_radius_double(void) {

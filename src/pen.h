@@ -18,6 +18,7 @@
 #include "action.h"
 #include "sandbox.h"
 
+constexpr int PEN_RADIUS_MIN = 1;
 constexpr int PEN_RADIUS_MAX = 120;
 
 struct pen_t {

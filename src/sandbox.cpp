@@ -730,6 +730,15 @@ void sandbox_state_write(serial_writer_t *out) {
       out->u8((uint8_t)(int8_t)table[i].x);
       out->u8((uint8_t)(int8_t)table[i].y);
     }
+  /* which sectors wait for the pass: before the first frame, those the
+     start's box was written into; the pass visits them, and the draws it
+     reserves for them, whatever they hold */
+  for (int i = 0; i < SANDBOX_SECTORS_COUNT; i += 8) {
+    uint32_t bits = 0;
+    for (int b = 0; b < 8 && i + b < SANDBOX_SECTORS_COUNT; b++)
+      bits |= (uint32_t)(sandbox_sectors[i + b].dirty_flag != 0) << b;
+    out->u8(bits);
+  }
 }
 
 /* Whether `table` holds the four steps of `own` in some order. */
@@ -767,6 +776,11 @@ void sandbox_state_read(serial_reader_t *in, bool apply) {
   in->check(directions_permuted(tables[0], directions_normal) &&
                 directions_permuted(tables[1], directions_diagonal),
             "the reactions' directions are not theirs");
+  uint8_t dirty[SANDBOX_STATE_DIRTY_BYTES];
+  for (uint8_t &bits : dirty)
+    bits = in->u8();
+  in->check((dirty[SANDBOX_STATE_DIRTY_BYTES - 1] >> (SANDBOX_SECTORS_COUNT % 8)) == 0,
+            "a sector beyond the box waits for the pass");
   if (!apply || !in->ok())
     return;
   for (int i = 0; i < SANDBOX_CELLS; i++)
@@ -778,6 +792,8 @@ void sandbox_state_read(serial_reader_t *in, bool apply) {
   for (sandbox_sector_t &sector : sandbox_sectors)
     sector.dirty_flag = 1;
   sandbox_sectors_update();
+  for (int i = 0; i < SANDBOX_SECTORS_COUNT; i++)
+    sandbox_sectors[i].dirty_flag = (uint8_t)(dirty[i / 8] >> (i % 8) & 1);
 }
 
 static void scan_reactions_init(void);

@@ -301,12 +301,15 @@ void sandbox_edges_clear(void);
 struct serial_writer_t;
 struct serial_reader_t;
 /* The box for a saved state: every cell of the bordered grid a byte (its
-   element index, the transformed mark in bit 6, the moved mark in bit 7)
-   and the reaction direction tables' order. Read back, a byte naming no
-   element, or an order that is not one of the tables' own, is a fault
-   (in->fault); with `apply`, and nothing wrong, the grid is the state's and
-   every sector is recounted from it (clean, as between frames). */
-constexpr size_t SANDBOX_STATE_BYTES = SANDBOX_CELLS + 2 * 4 * 2;
+   element index, the transformed mark in bit 6, the moved mark in bit 7),
+   the reaction direction tables' order, and a bit a sector, set where the
+   sector waits for the next pass (written since the last). Read back, a
+   byte naming no element, or an order that is not one of the tables' own,
+   is a fault (in->fault); with `apply`, and nothing wrong, the grid is the
+   state's, every sector is recounted from it, and those that waited wait
+   again. */
+constexpr size_t SANDBOX_STATE_DIRTY_BYTES = (SANDBOX_SECTORS_COUNT + 7) / 8;
+constexpr size_t SANDBOX_STATE_BYTES = SANDBOX_CELLS + 2 * 4 * 2 + SANDBOX_STATE_DIRTY_BYTES;
 void sandbox_state_write(serial_writer_t *out);
 void sandbox_state_read(serial_reader_t *in, bool apply);
 

@@ -103,12 +103,16 @@ struct serial_reader_t {
     memcpy(&value, &bits, sizeof value);
     return value;
   }
-  /* A flag byte: 0 or 1, anything else a fault. */
-  uint8_t flag(const char *why) {
+  /* A byte that counts or names something of `most` + 1 values (0 to
+     `most`, the same name the game's writer keeps its value under);
+     anything above a fault. */
+  uint8_t upto(uint32_t most, const char *why) {
     const uint8_t value = u8();
-    check(value <= 1, why);
+    check(value <= most, why);
     return value;
   }
+  /* A flag byte: 0 or 1, anything else a fault. */
+  uint8_t flag(const char *why) { return upto(1, why); }
 };
 
 #endif

@@ -45,7 +45,8 @@ static void pen_state_read(serial_reader_t *in, bool apply) {
   const uint8_t pressed = in->flag("the pen's flags are neither on nor off");
   const uint8_t erase = in->flag("the pen's flags are neither on nor off");
   in->check(x >= 0 && x < SANDBOX_WIDTH && y >= 0 && y < SANDBOX_HEIGHT, "the pen is off the box");
-  in->check(radius >= 1 && radius <= PEN_RADIUS_MAX, "the pen's radius is out of range");
+  in->check(radius >= PEN_RADIUS_MIN && radius <= PEN_RADIUS_MAX,
+            "the pen's radius is out of range");
   in->check(element < ELEMENTS_MAX, "the pen paints no element");
   if (!apply || !in->ok())
     return;
@@ -81,13 +82,14 @@ static void stick_state_read(serial_reader_t *in, bool apply) {
   uint8_t routed[CONTROLS_CHORD_BUTTONS];
   for (uint8_t &flag : routed)
     flag = in->flag("a chord's flag is neither on nor off");
-  in->check(direction <= 0xff, "the stick holds no such direction");
+  in->check((direction & ~(uint32_t)STICK_DIRECTIONS_ALL) == 0,
+            "the stick holds no such direction");
   in->check(vx >= -cursor_speed && vx <= cursor_speed && vy >= -cursor_speed && vy <= cursor_speed,
             "the stick moves faster than it can");
-  in->check(arrows <= 0x0f &&
+  in->check((arrows & ~GP2X_KEYBOARD_ARROWS_ALL) == 0 &&
                 (arrows_button == GP2X_BUTTON_NONE || gp2x_button_is_direction(arrows_button)),
             "the arrow keys hold no such direction");
-  in->check(chords <= 3, "the chord holds no such button");
+  in->check((chords & ~CONTROLS_CHORD_BOTH) == 0, "the chord holds no such button");
   if (!apply || !in->ok())
     return;
   stick_direction = direction;
@@ -110,7 +112,7 @@ static void switches_state_write(serial_writer_t *out) {
   }
   out->u8(pause_flag);
   out->u8(pause_step_flag);
-  out->u8(toolbar_help_flag);
+  out->u8(toolbar_help_page);
   out->i32(toolbar_hint_frames);
 }
 
@@ -120,11 +122,12 @@ static void switches_state_read(serial_reader_t *in, bool apply) {
   for (int i = 0; i < EMITTERS_COUNT; i++) {
     enabled[i] = in->flag("an emitter is neither on nor off");
     flow[i] = in->f32();
-    in->check(flow[i] >= 0.0f && flow[i] <= 1.0f, "an emitter's flow is out of range");
+    in->check(flow[i] >= EMITTER_FLOW_MIN && flow[i] <= EMITTER_FLOW_MAX,
+              "an emitter's flow is out of range");
   }
   const uint8_t paused = in->flag("pause is neither on nor off");
   const uint8_t step = in->flag("the step is neither on nor off");
-  const uint8_t help = in->flag("the help is neither shown nor hidden");
+  const uint8_t help = in->upto(TOOLBAR_HELP_PAGES, "the help shows no such page");
   const int hint = in->i32();
   in->check(hint >= 0 && hint <= TOOLBAR_HINT_FRAMES, "the hint shows too long");
   if (!apply || !in->ok())
@@ -135,7 +138,7 @@ static void switches_state_read(serial_reader_t *in, bool apply) {
   }
   pause_flag = paused;
   pause_step_flag = step;
-  toolbar_help_flag = help;
+  toolbar_help_page = help;
   toolbar_hint_frames = hint;
 }
 

@@ -6,7 +6,7 @@
 #include "pause.h"
 #include "pen.h"
 
-uint8_t toolbar_help_flag = 0;
+uint8_t toolbar_help_page = 0;
 int toolbar_hint_frames = 0;
 action_plain_t toolbar_action_help_toggle;
 action_plain_t toolbar_action_help_close;
@@ -59,12 +59,12 @@ int toolbar_mouse_place(int x, int y) {
 }
 
 void toolbar_help_toggle(void) {
-  toolbar_help_flag = (uint8_t)((toolbar_help_flag + 1) % (TOOLBAR_HELP_PAGES + 1));
+  toolbar_help_page = (uint8_t)((toolbar_help_page + 1) % (TOOLBAR_HELP_PAGES + 1));
   toolbar_hint_frames = 0;
 }
 
 void toolbar_help_close(void) {
-  toolbar_help_flag = 0;
+  toolbar_help_page = 0;
 }
 
 void toolbar_command_map(toolbar_kind_t kind, action_t *action_ptr) {
@@ -75,7 +75,7 @@ void toolbar_command_map(toolbar_kind_t kind, action_t *action_ptr) {
 void toolbar_init_default(void) {
   for (action_t *&command : toolbar_commands)
     command = nullptr;
-  toolbar_help_flag = 0;
+  toolbar_help_page = 0;
   toolbar_hint_frames = TOOLBAR_HINT_FRAMES;
   action_plain_init(&toolbar_action_help_toggle, toolbar_help_toggle, EVENT_TRIGGER_STATE_PRESSED);
   action_plain_init(&toolbar_action_help_close, toolbar_help_close, EVENT_TRIGGER_STATE_PRESSED);

@@ -170,7 +170,7 @@ constexpr int TOOLBAR_HINT_FRAMES = 300;
 
 /* The help's page shown over the box, 1 or 2, until dismissed (F1 or ?
    again after the last page, Escape, a click); 0 while hidden. */
-extern uint8_t toolbar_help_flag;
+extern uint8_t toolbar_help_page;
 /* Frames left to show the hint; 0 once help was opened, a key pressed or
    the mouse clicked. */
 extern int toolbar_hint_frames;

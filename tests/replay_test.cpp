@@ -609,7 +609,7 @@ TEST(Replay, EveryInputIsRecordedAndPlaysBack) {
     frames = f;
     const every_input_t &in = inputs[next];
     if (in.kind == every_input_t::CONTROL) {
-      if (toolbar_help_flag) {
+      if (toolbar_help_page) {
         tap(SDLK_ESCAPE);
         return;
       }

@@ -9,15 +9,25 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "display.h"
+#include "emitter.h"
+#include "eventhandler.h"
 #include "game.h"
 #include "gp2xbuttons.h"
+#include "gp2xkeyboard.h"
 #include "headless.h"
 #include "history.h"
+#include "keep.h"
 #include "keys.h"
 #include "particle-counter.h"
 #include "pause.h"
@@ -223,7 +233,7 @@ TEST(State, AGameGoesOnFromAStateAsItWentOnFromTheSave) {
   }
   /* what the state must carry is there to carry */
   ASSERT_TRUE(tools.paste_flag && tools.magnifier_flag && tools.stamp_w > 0);
-  ASSERT_TRUE(stick_direction != 0 && pen.draw_flag && toolbar_help_flag);
+  ASSERT_TRUE(stick_direction != 0 && pen.draw_flag && toolbar_help_page);
   ASSERT_GE(history_undo_count(), 2);
   /* an input already handed in for the next frame, kept in the state */
   play_push_mouse_motion(150, 100);
@@ -360,7 +370,7 @@ struct refusal_t {
 const refusal_t refusals[] = {
     {"Empty", [](std::vector<uint8_t> *s) { s->clear(); }, "not a state of this game"},
     {"AnotherMagic", [](std::vector<uint8_t> *s) { (*s)[0] = 'P'; }, "not a state of this game"},
-    {"ALaterFormat", [](std::vector<uint8_t> *s) { (*s)[8]++; }, "this game reads format 1"},
+    {"ALaterFormat", [](std::vector<uint8_t> *s) { (*s)[8]++; }, "this game reads format"},
     {"Truncated",
      [](std::vector<uint8_t> *s) { s->resize(STATE_HEADER_SIZE + payload_size(*s) - 1); },
      "truncated"},
@@ -403,6 +413,12 @@ const refusal_t refusals[] = {
        seal(s);
      },
      "flow"},
+    {"AHelpPageBeyondTheLast",
+     [](std::vector<uint8_t> *s) {
+       (*s)[section_fields(*s, "SWCH") + EMITTERS_COUNT * 5 + 2] = TOOLBAR_HELP_PAGES + 1;
+       seal(s);
+     },
+     "the help shows no such page"},
     {"ARandomPlaceOffItsLine",
      [](std::vector<uint8_t> *s) {
        (*s)[section_fields(*s, "RAND") + 4096 + 1] = 0x20;
@@ -493,6 +509,194 @@ TEST(State, TheRoomReservedHoldsTheLargestState) {
   EXPECT_EQ(state_save(bytes.data(), state_size_max(0) - 1, nullptr, 0, message, sizeof message),
             0u);
   EXPECT_STREQ(message, "no room for a state");
+}
+
+/* ---- every state a game passes through ---- */
+
+/* A state's payload size and checksum, from its header: two states alike
+   in these are the same bytes but for a one-in-four-billion chance. */
+uint64_t state_print(const std::vector<uint8_t> &bytes) {
+  uint64_t print = 0;
+  for (int i = 0; i < 8; i++)
+    print |= (uint64_t)bytes[12 + i] << (8 * i);
+  return print;
+}
+
+/* A game played twice from its start, `frame` playing frame N (false when
+   the game has ended): straight, keeping each state's checksum, before the
+   first frame and after every one; then with every one of those states
+   loaded back at once, as a frontend's rewind or run-ahead does. Each load
+   must succeed, and the second game's states must be the first's, byte for
+   byte, frame by frame: a state that changes what comes after shows there.
+   Returns the frames played. */
+template <typename start_t, typename frame_t> int states_every_frame(start_t start, frame_t frame) {
+  std::vector<uint64_t> straight;
+  start();
+  straight.push_back(state_print(state_save_now()));
+  while (frame((int)straight.size()))
+    straight.push_back(state_print(state_save_now()));
+  start();
+  host_t host = {};
+  for (size_t f = 0;; f++) {
+    const std::vector<uint8_t> saved = state_save_now();
+    if (f >= straight.size() || state_print(saved) != straight[f]) {
+      ADD_FAILURE() << "the state after frame " << f << " is not the straight game's";
+      return (int)f;
+    }
+    std::string why;
+    if (!state_load_now(saved, &host, &why)) {
+      ADD_FAILURE() << "the state after frame " << f << " was not loaded: " << why;
+      return (int)f;
+    }
+    if (!frame((int)f + 1)) {
+      EXPECT_EQ(f + 1, straight.size()) << "both games end at one frame";
+      return (int)f;
+    }
+  }
+}
+
+class StateEveryFrame : public ::testing::TestWithParam<const char *> {};
+
+/* The corpus games of every control, of every tool and of a box opened at
+   the start, saved and loaded between every two frames, go on to their
+   recorded hashes through every checkpoint. */
+TEST_P(StateEveryFrame, ACorpusGameGoesOnAlikeFromEveryStateItPassesThrough) {
+  const std::string path = std::string(TUMBLEGRIT_REPLAYS_DIR "/") + GetParam();
+  char message[REPLAY_MESSAGE_SIZE];
+  ASSERT_TRUE(replay_load_file(path.c_str(), message, sizeof message)) << message;
+  const int frames = states_every_frame(
+      [] {
+        play_start(1);
+        game_replay_start();
+      },
+      [](int) { return game_replay_frame(headless_clock()) >= 0; });
+  EXPECT_EQ(frames, replay_frames());
+  EXPECT_EQ(game_replay_result.frames, replay_frames());
+  EXPECT_EQ(game_replay_result.hash, replay_final_hash());
+  EXPECT_EQ(game_replay_result.first_differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, StateEveryFrame,
+                         ::testing::Values("every-control.tgr", "every-tool.tgr", "opened-box.tgr"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                           std::string name;
+                           bool upper = true;
+                           for (const char *c = info.param; *c && *c != '.'; c++) {
+                             if (*c == '-')
+                               upper = true;
+                             else {
+                               name += upper ? (char)toupper(*c) : *c;
+                               upper = false;
+                             }
+                           }
+                           return name;
+                         });
+
+/* A player pressing anything at all: every key the game binds, every
+   console button, the mouse's buttons and wheel anywhere over the box and
+   the toolbar (shown while paused), things held across frames and let go
+   later; the files it saves and opens in a folder of its own. */
+class RandomPlayer {
+public:
+  explicit RandomPlayer(uint32_t seed) : draw(seed) {
+    for (const gp2x_keyboard_key_t &k : gp2x_keyboard_keys)
+      keys.push_back(k.key);
+    for (int k = 0; k < EVENTHANDLER_KEYS; k++)
+      if (map_key[k] || map_key_control[k])
+        keys.push_back(k);
+  }
+
+  void frame(void) {
+    const int events = (int)(draw() % 4);
+    for (int i = 0; i < events; i++)
+      event();
+  }
+
+private:
+  std::mt19937 draw;
+  std::vector<int> keys;
+  std::vector<int> keys_held, buttons_held, mouse_held;
+  int mod = 0;
+
+  /* something held, let go: its index, or -1 for a new press */
+  static int let_go(std::vector<int> &held, uint32_t r) {
+    if (held.empty() || r % 3 != 0)
+      return -1;
+    const int which = held[r / 3 % held.size()];
+    held.erase(std::find(held.begin(), held.end(), which));
+    return which;
+  }
+
+  void event(void) {
+    const uint32_t r = draw();
+    switch (r % 8) {
+    case 0:
+    case 1: {
+      int sym = let_go(keys_held, r >> 3);
+      const bool down = sym < 0;
+      if (down) {
+        sym = keys[(r >> 3) % keys.size()];
+        keys_held.push_back(sym);
+      }
+      if (sym == SDLK_LCTRL || sym == SDLK_RCTRL)
+        mod = down ? KMOD_LCTRL : 0;
+      key(sym, down, mod);
+      break;
+    }
+    case 2: {
+      int b = let_go(buttons_held, r >> 3);
+      const bool down = b < 0;
+      if (down) {
+        b = (int)((r >> 3) % GP2X_BUTTONS);
+        buttons_held.push_back(b);
+      }
+      play_push_joybutton(b, down);
+      break;
+    }
+    case 3:
+    case 4:
+    case 5:
+      play_push_mouse_motion((int)((r >> 3) % SANDBOX_WIDTH), (int)((r >> 12) % SANDBOX_HEIGHT));
+      break;
+    default: {
+      int b = let_go(mouse_held, r >> 3);
+      const bool down = b < 0;
+      if (down) {
+        b = 1 + (int)((r >> 3) % 5); /* left, middle, right, the wheel */
+        mouse_held.push_back(b);
+      }
+      play_push_mouse_button(b, down);
+      break;
+    }
+    }
+  }
+};
+
+TEST(State, ARandomPlayersGameGoesOnAlikeFromEveryStateItPassesThrough) {
+  constexpr int FRAMES = 2400;
+  char folder[] = "/tmp/tumblegrit-state-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  int run = 0;
+  std::optional<RandomPlayer> player;
+  const int frames = states_every_frame(
+      [&] {
+        /* each game its own empty folder, so both open what they saved */
+        const std::string place = std::string(folder) + "/" + std::to_string(++run);
+        ASSERT_EQ(mkdir(place.c_str(), 0700), 0);
+        play_start(17);
+        keep_place_set(place.c_str());
+        player.emplace(2026);
+      },
+      [&](int f) {
+        if (f > FRAMES)
+          return false;
+        player->frame();
+        play_frame(f);
+        done_flag = 0; /* the game goes on past a quit */
+        return true;
+      });
+  keep_place_set(nullptr);
+  EXPECT_EQ(frames, FRAMES);
 }
 
 } // namespace

@@ -203,24 +203,24 @@ TEST_F(ToolbarInput, HelpOpensWithF1OrQuestionMarkAndClosesOnAClickWithoutPainti
     push_key(key, true);
     push_key(key, false);
     dispatch();
-    EXPECT_EQ(toolbar_help_flag, 1) << "key " << key;
+    EXPECT_EQ(toolbar_help_page, 1) << "key " << key;
     EXPECT_EQ(toolbar_hint_frames, 0) << "the hint goes once a key is pressed";
     push_key(key, true);
     dispatch();
-    EXPECT_EQ(toolbar_help_flag, 2) << "key " << key << " again: the second page";
+    EXPECT_EQ(toolbar_help_page, 2) << "key " << key << " again: the second page";
     push_key(key, true);
     dispatch();
-    EXPECT_EQ(toolbar_help_flag, 0) << "key " << key << " after the last page";
+    EXPECT_EQ(toolbar_help_page, 0) << "key " << key << " after the last page";
   }
   push_key(SDLK_F1, true);
   dispatch();
   push_key(SDLK_ESCAPE, true);
   dispatch();
-  EXPECT_EQ(toolbar_help_flag, 0) << "Escape closes";
+  EXPECT_EQ(toolbar_help_page, 0) << "Escape closes";
   push_key(SDLK_F1, true);
   dispatch();
   click(SDL_BUTTON_LEFT, 100, 100);
-  EXPECT_EQ(toolbar_help_flag, 0) << "a click closes";
+  EXPECT_EQ(toolbar_help_page, 0) << "a click closes";
   EXPECT_TRUE(painted_cells().empty()) << "the closing click paints nothing";
 }
 
@@ -291,7 +291,7 @@ TEST_F(ToolbarWindow, ThePanelSitsBesideTheBoxAndEveryControlWorksByClick) {
   press(control_of(TOOLBAR_CLEAR));
   EXPECT_TRUE(painted_cells().empty());
   press(control_of(TOOLBAR_HELP));
-  EXPECT_EQ(toolbar_help_flag, 1);
+  EXPECT_EQ(toolbar_help_page, 1);
 }
 
 /* Undo and redo sink into the panel's ground while there is nothing to
@@ -411,11 +411,11 @@ TEST_F(ToolbarWindow, WhatIsDrawnOverTheBoxIsGoneAfterTheNextDrawing) {
       for (int x = 0; x < SANDBOX_WIDTH; x++)
         sandbox_particle_init(x, y, x % 3 ? element_sand_ptr : element_water_ptr);
     sandbox_update();
-    toolbar_help_flag = c.help;
+    toolbar_help_page = c.help;
     toolbar_hint_frames = c.hint;
     pause_flag = c.paused;
     panel_paint_over_box();
-    toolbar_help_flag = 0;
+    toolbar_help_page = 0;
     toolbar_hint_frames = 0;
     pause_flag = 0;
     panel_paint_over_box();
