@@ -23,6 +23,11 @@
 #include "serial.h"
 #include "tools.h"
 
+/* Every pace the game runs at is one a replay keeps; an unpaced game's
+   replay plays at the game's own pace. */
+static_assert(GAME_FPS_MAX == REPLAY_FPS_MAX && GAME_FPS_DEFAULT == REPLAY_FPS_DEFAULT,
+              "a replay keeps the game's paces");
+
 unsigned int game_seed = 0;
 game_replay_result_t game_replay_result;
 

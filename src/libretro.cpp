@@ -105,19 +105,21 @@ struct core_button_t {
   const char *what;      /* the frontend's controls menu names it so */
 };
 
+/* The names fit the controls menu, which cuts one past 16 characters; the
+   chords are the help's (its pages name them). */
 // clang-format off
 static constexpr core_button_t core_buttons[] = {
   /* pad                           console                   what */
-  {RETRO_DEVICE_ID_JOYPAD_B,      GP2X_BUTTON_B,            "Paint, drag a tool (with A and X held: open a box)"},
-  {RETRO_DEVICE_ID_JOYPAD_X,      GP2X_BUTTON_X,            "Next element (hold with A for the chords)"},
-  {RETRO_DEVICE_ID_JOYPAD_A,      GP2X_BUTTON_A,            "Previous element (hold with X for the chords)"},
-  {RETRO_DEVICE_ID_JOYPAD_Y,      GP2X_BUTTON_Y,            "The element's emitter on/off (chord: save the box)"},
-  {RETRO_DEVICE_ID_JOYPAD_L,      GP2X_BUTTON_L,            "Bigger pen (chord: undo)"},
-  {RETRO_DEVICE_ID_JOYPAD_R,      GP2X_BUTTON_R,            "Smaller pen (chord: redo)"},
-  {RETRO_DEVICE_ID_JOYPAD_R2,     GP2X_BUTTON_VOLUME_UP,    "More flow (chord: the next tool)"},
-  {RETRO_DEVICE_ID_JOYPAD_L2,     GP2X_BUTTON_VOLUME_DOWN,  "Less flow (chord: the magnifier)"},
-  {RETRO_DEVICE_ID_JOYPAD_SELECT, GP2X_BUTTON_SELECT,       "Clear the box (chord: paste the stamp)"},
-  {RETRO_DEVICE_ID_JOYPAD_START,  GP2X_BUTTON_STICK_PRESS,  "Pause, the toolbar shows (chord: copy)"},
+  {RETRO_DEVICE_ID_JOYPAD_B,      GP2X_BUTTON_B,            "Paint, drag"},
+  {RETRO_DEVICE_ID_JOYPAD_X,      GP2X_BUTTON_X,            "Next element"},
+  {RETRO_DEVICE_ID_JOYPAD_A,      GP2X_BUTTON_A,            "Previous element"},
+  {RETRO_DEVICE_ID_JOYPAD_Y,      GP2X_BUTTON_Y,            "Emitter on/off"},
+  {RETRO_DEVICE_ID_JOYPAD_L,      GP2X_BUTTON_L,            "Bigger pen"},
+  {RETRO_DEVICE_ID_JOYPAD_R,      GP2X_BUTTON_R,            "Smaller pen"},
+  {RETRO_DEVICE_ID_JOYPAD_R2,     GP2X_BUTTON_VOLUME_UP,    "More flow"},
+  {RETRO_DEVICE_ID_JOYPAD_L2,     GP2X_BUTTON_VOLUME_DOWN,  "Less flow"},
+  {RETRO_DEVICE_ID_JOYPAD_SELECT, GP2X_BUTTON_SELECT,       "Clear the box"},
+  {RETRO_DEVICE_ID_JOYPAD_START,  GP2X_BUTTON_STICK_PRESS,  "Pause, toolbar"},
   {RETRO_DEVICE_ID_JOYPAD_L3,     GP2X_BUTTON_STICK_PRESS,  "Pause"},
 };
 // clang-format on
@@ -133,7 +135,7 @@ struct core_key_t {
 // clang-format off
 static constexpr core_key_t core_keys[] = {
   /* pad                           key      what */
-  {RETRO_DEVICE_ID_JOYPAD_R3,     KEY_F1,  "Help (its next page, then closed)"},
+  {RETRO_DEVICE_ID_JOYPAD_R3,     KEY_F1,  "Help, next page"},
 };
 // clang-format on
 constexpr int CORE_KEYS = (int)(sizeof core_keys / sizeof core_keys[0]);
@@ -209,12 +211,20 @@ static const char *core_state_fits(const void *host) {
 
 /* ---- options ---- */
 
-constexpr int CORE_SEEDS = RETRO_NUM_CORE_OPTION_VALUES_MAX - 2; /* and the clock */
+/* The seeds offered: as many as a frontend's list of values holds beside
+   the clock and the list's end. */
+constexpr int CORE_SEEDS = RETRO_NUM_CORE_OPTION_VALUES_MAX - 2;
 
 static retro_core_option_definition core_options[3];
 static char core_seed_names[CORE_SEEDS][4];
+/* The same options for a frontend of the first interface: "Name; default|
+   value|...", one line each, made from core_options (room for the name and
+   a bar and three digits a value). */
+static char core_variable_texts[2][64 + 4 * RETRO_NUM_CORE_OPTION_VALUES_MAX];
+static retro_variable core_variables[3];
 
-static void core_options_offer(void) {
+/* The options, once, in the table both interfaces are made from. */
+static void core_options_make(void) {
   retro_core_option_definition &seed = core_options[0];
   seed.key = "tumblegrit_seed";
   seed.desc = "Seed";
@@ -237,17 +247,28 @@ static void core_options_offer(void) {
   emitters.values[2] = {nullptr, nullptr};
   emitters.default_value = "on";
   core_options[2] = {};
+  /* the first interface takes the first value as the default */
+  for (int i = 0; i < 2; i++) {
+    const retro_core_option_definition &o = core_options[i];
+    char *text = core_variable_texts[i];
+    const size_t size = sizeof core_variable_texts[i];
+    size_t n = (size_t)snprintf(text, size, "%s; %s", o.desc, o.default_value);
+    for (const retro_core_option_value *v = o.values; v->value && n < size; v++)
+      if (strcmp(v->value, o.default_value) != 0)
+        n += (size_t)snprintf(text + n, size - n, "|%s", v->value);
+    core_variables[i] = {o.key, text};
+  }
+  core_variables[2] = {nullptr, nullptr};
+}
+
+static void core_options_offer(void) {
+  if (!core_options[0].key)
+    core_options_make();
   unsigned version = 0;
   if (frontend.environment(RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION, &version) && version >= 1 &&
       frontend.environment(RETRO_ENVIRONMENT_SET_CORE_OPTIONS, core_options))
     return;
-  /* a frontend of the first options: names and values in one line each */
-  static const retro_variable variables[] = {
-      {"tumblegrit_seed", "Seed; clock|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20"},
-      {"tumblegrit_emitters", "Emitters at the start; on|off"},
-      {nullptr, nullptr},
-  };
-  frontend.environment(RETRO_ENVIRONMENT_SET_VARIABLES, (void *)variables);
+  frontend.environment(RETRO_ENVIRONMENT_SET_VARIABLES, core_variables);
 }
 
 /* An option's value, or null where the frontend gives none. */
@@ -261,11 +282,13 @@ static const char *core_option(const char *key) {
 /* ---- starting ---- */
 
 /* A game afresh: a replay from its own start, any other from the seed the
-   options name and the box the content holds; false, with the reason
-   logged and shown, when the content's box cannot be read. */
-static bool core_game_start(void) {
+   options name and the box the content holds. False, with the reason in
+   `why` (BOXFILE_MESSAGE_SIZE bytes), when that box cannot be read: the
+   game has the empty box then. */
+static bool core_game_start(char *why) {
   core = {};
   core.content = core_content;
+  bool opened = true;
   if (core_content == CORE_REPLAY) {
     game_init(replay_seed(), false, 0);
     game_replay_start();
@@ -280,18 +303,15 @@ static bool core_game_start(void) {
       for (const emitter_placement_t &p : emitter_placements)
         p.emitter_ptr->enabled_flag = 0;
     if (core_content == CORE_BOX) {
-      char message[BOXFILE_MESSAGE_SIZE];
-      if (!keep_start_read(core_content_path, message, sizeof message)) {
-        core_log(RETRO_LOG_ERROR, "%s", message);
-        core_message(message, 6000);
-        return false;
-      }
-      keep_start_apply();
+      opened = keep_start_read(core_content_path, why, BOXFILE_MESSAGE_SIZE);
+      if (opened)
+        keep_start_apply();
     }
   }
-  /* the first caption is the start's, which the player has not changed */
+  /* the first caption is the start's, which the player has not changed:
+     taken now, so that it does not cover what the host says of the start */
   caption_update();
-  return true;
+  return opened;
 }
 
 /* ---- the libretro interface ---- */
@@ -403,7 +423,12 @@ RETRO_API bool retro_load_game(const retro_game_info *game) {
     }
     core_content = replay ? CORE_REPLAY : CORE_BOX;
   }
-  return core_game_start();
+  char why[BOXFILE_MESSAGE_SIZE];
+  if (core_game_start(why))
+    return true;
+  core_log(RETRO_LOG_ERROR, "%s", why);
+  core_message(why, 6000);
+  return false;
 }
 
 RETRO_API bool retro_load_game_special(unsigned, const retro_game_info *, size_t) {
@@ -415,7 +440,15 @@ RETRO_API void retro_unload_game(void) {
 }
 
 RETRO_API void retro_reset(void) {
-  core_game_start();
+  /* the box may have gone or changed since it was loaded: the game goes on
+     from the empty box, said so, and a later restart tries the box again */
+  char why[BOXFILE_MESSAGE_SIZE];
+  if (core_game_start(why))
+    return;
+  char text[BOXFILE_MESSAGE_SIZE + 32];
+  snprintf(text, sizeof text, "starting with an empty box: %s", why);
+  core_log(RETRO_LOG_ERROR, "%s", text);
+  core_message(text, 6000);
 }
 
 RETRO_API unsigned retro_get_region(void) {
@@ -564,11 +597,17 @@ static void core_messages_show(void) {
   }
 }
 
-/* A frame's sound: silence, as many samples as a frame's slot holds. */
+/* A frame's sound: silence, as many samples as a frame's slot holds at the
+   pace the frontend was told, from a small buffer in pieces: a slow
+   replay's slot holds up to a second of them. */
 static void core_silence(void) {
-  static int16_t silence[2 * CORE_SAMPLE_RATE / 10];
-  const size_t frames = CORE_SAMPLE_RATE / (unsigned)core_fps();
-  frontend.audio(silence, frames < sizeof silence / 4 ? frames : sizeof silence / 4);
+  static const int16_t silence[2 * 1024] = {};
+  constexpr size_t piece = sizeof silence / sizeof silence[0] / 2;
+  for (size_t left = CORE_SAMPLE_RATE / (unsigned)core_fps(); left > 0;) {
+    const size_t n = left < piece ? left : piece;
+    frontend.audio(silence, n);
+    left -= n;
+  }
 }
 
 RETRO_API void retro_run(void) {

@@ -242,7 +242,7 @@ static void record_header(uint32_t seed, int fps, const uint8_t *start_cells) {
   record_byte((uint8_t)length);
   record_bytes(version, length);
   record_le(seed, 4);
-  record_le((uint64_t)fps, 2);
+  record_le((uint64_t)(replay_fps_valid(fps) ? fps : REPLAY_FPS_DEFAULT), 2);
   record_byte(start_cells ? 1 : 0);
   if (start_cells)
     record_box_data(start_cells);
@@ -630,7 +630,7 @@ bool replay_load(const uint8_t *bytes, size_t size, char *message, size_t messag
   for (int i = 0; i < length; i++)
     (void)in.byte(); /* the game that wrote it: said, not needed to play it */
   loaded.seed = (uint32_t)in.le(4);
-  loaded.fps = (int)in.le(2);
+  const int fps = (int)in.le(2);
   const uint8_t flags = in.byte();
   loaded.box_offset = loaded.box_size = 0;
   if (flags & 1) {
@@ -645,9 +645,15 @@ bool replay_load(const uint8_t *bytes, size_t size, char *message, size_t messag
     return load_fail(message, message_size,
                      "out of range: the header runs past the end at byte %lu",
                      (unsigned long)in.pos);
-  if (flags > 1 || loaded.fps > 1000 || in.range_flag)
+  if (flags > 1 || in.range_flag)
     return load_fail(message, message_size, "out of range: a header field at byte %lu",
                      (unsigned long)in.pos);
+  /* a frame's length is 1/fps: the hosts that play it at its pace divide */
+  if (!replay_fps_valid(fps))
+    return load_fail(message, message_size,
+                     "out of range: a pace of %lu frames a second (1 to %lu)", (unsigned long)fps,
+                     (unsigned long)REPLAY_FPS_MAX);
+  loaded.fps = fps;
   static uint8_t cells[REPLAY_BOX_CELLS];
   if (loaded.box_offset &&
       !replay_box_expand(loaded.bytes + loaded.box_offset, loaded.box_size, cells))
@@ -730,7 +736,7 @@ uint32_t replay_seed(void) {
   return loaded.seed;
 }
 int replay_fps(void) {
-  return loaded.fps;
+  return loaded.size ? loaded.fps : REPLAY_FPS_DEFAULT;
 }
 int replay_frames(void) {
   return loaded.frames;

@@ -52,6 +52,15 @@ constexpr uint8_t REPLAY_FORMAT_VERSION = 1;
 constexpr int REPLAY_CHECKPOINT_FRAMES = 32;
 constexpr int REPLAY_BOX_CELLS = BOXFILE_CELLS;
 constexpr int REPLAY_BOX_PACKED = BOXFILE_PACKED;
+/* The pace a replay is played at, in frames a second, one rule for its
+   writer and every reader: a file keeps 1 to REPLAY_FPS_MAX (any other is
+   refused), and a game played unpaced (--fps 0) is kept at
+   REPLAY_FPS_DEFAULT, as the hosts that play it need a frame's length. */
+constexpr int REPLAY_FPS_MAX = 1000;
+constexpr int REPLAY_FPS_DEFAULT = 60;
+constexpr bool replay_fps_valid(int fps) {
+  return fps >= 1 && fps <= REPLAY_FPS_MAX;
+}
 /* A replay read whole: about 50 minutes of busy play. */
 constexpr size_t REPLAY_FILE_MAX = 1024 * 1024;
 /* Pending bytes of a recording; written out once half is used. */
@@ -119,7 +128,8 @@ extern bool replay_playing_flag;
 /* ---- recording ---- */
 
 /* Starts a recording into `path` (created or replaced): writes the header
-   with the seed, the pace and, when `start_cells` is not null, that box
+   with the seed, the pace (REPLAY_FPS_DEFAULT for one no replay keeps, 0
+   among them) and, when `start_cells` is not null, that box
    (REPLAY_BOX_CELLS element indices). False with the reason in `message`
    when the file cannot be written; nothing is recorded then. */
 bool replay_record_open(const char *path, uint32_t seed, int fps, const uint8_t *start_cells,
@@ -160,7 +170,8 @@ bool replay_load(const uint8_t *bytes, size_t size, char *message, size_t messag
 bool replay_load_file(const char *path, char *message, size_t message_size);
 /* Whether a replay is loaded (the last load passed its checks). */
 bool replay_loaded(void);
-/* The loaded replay's header and end. */
+/* The loaded replay's header and end; its pace is always valid
+   (replay_fps_valid), REPLAY_FPS_DEFAULT when none is loaded. */
 uint32_t replay_seed(void);
 int replay_fps(void);
 int replay_frames(void);

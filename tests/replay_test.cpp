@@ -299,6 +299,16 @@ std::vector<uint8_t> small_replay(void (*extra)(void) = nullptr) {
   return std::vector<uint8_t>(recorded.begin(), recorded.begin() + replay_record_size());
 }
 
+/* The small replay with its header's pace set to `fps`, sealed again. */
+std::vector<uint8_t> small_replay_at(int fps) {
+  std::vector<uint8_t> b = small_replay();
+  const size_t at = 10u + b[9] + 4; /* past the version's text and the seed */
+  b[at] = (uint8_t)fps;
+  b[at + 1] = (uint8_t)(fps >> 8);
+  seal(&b);
+  return b;
+}
+
 void event_put(replay_event_t e) {
   e.frame = 3;
   replay_record_event(&e);
@@ -439,6 +449,10 @@ const broken_case_t broken_cases[] = {
        return std::vector<uint8_t>(recorded.begin(), recorded.begin() + replay_record_size());
      },
      "out of range: 2000000000 frames, the last checkpoint after frame 32"},
+    {"a pace of 0 frames a second", [] { return small_replay_at(0); },
+     "out of range: a pace of 0 frames a second (1 to 1000)"},
+    {"a pace of 1001 frames a second", [] { return small_replay_at(1001); },
+     "out of range: a pace of 1001 frames a second (1 to 1000)"},
     {"too large",
      [] {
        std::vector<uint8_t> b = small_replay();
@@ -688,6 +702,46 @@ TEST(Replay, TheGameRecordsAndPlaysBack) {
   std::string out = run_output(env + "timeout -s INT 1 " TUMBLEGRIT_BINARY " --quiet --record '" +
                                file + "' 2>&1");
   EXPECT_NE(out.find("Recorded "), std::string::npos) << out;
+  out = run_output(env + TUMBLEGRIT_BINARY " --headless --replay '" + file +
+                   "' 2>&1; echo status=$?");
+  EXPECT_NE(out.find(": match\nstatus=0"), std::string::npos) << out;
+}
+
+/* A game is kept at the pace it ran at, and an unpaced one (fps 0) at the
+   game's own: every reader plays a replay at a pace it can divide by. */
+TEST(Replay, AGameIsKeptAtAPaceEveryReaderTakes) {
+  const struct {
+    int ran, kept;
+  } paces[] = {{0, GAME_FPS_DEFAULT},       {-3, GAME_FPS_DEFAULT}, {1, 1}, {7, 7}, {60, 60},
+               {GAME_FPS_MAX, GAME_FPS_MAX}};
+  for (const auto &pace : paces) {
+    SCOPED_TRACE(pace.ran);
+    ASSERT_TRUE(replay_record_open_memory(recorded.data(), recorded.size(), 7, pace.ran, nullptr));
+    char message[REPLAY_MESSAGE_SIZE];
+    ASSERT_TRUE(replay_record_close(5, message, sizeof message)) << message;
+    ASSERT_TRUE(replay_load(recorded.data(), replay_record_size(), message, sizeof message))
+        << message;
+    EXPECT_EQ(replay_fps(), pace.kept);
+  }
+  /* a refused file leaves no pace of its own behind */
+  const std::vector<uint8_t> none = small_replay_at(0);
+  char message[REPLAY_MESSAGE_SIZE];
+  EXPECT_FALSE(replay_load(none.data(), none.size(), message, sizeof message));
+  EXPECT_EQ(replay_fps(), GAME_FPS_DEFAULT);
+}
+
+/* The game run unpaced (--fps 0) and recorded writes a replay that the game
+   plays back at its own pace, to a match. */
+TEST(Replay, TheGameRunUnpacedRecordsAReplayItPlays) {
+  const std::string dir = temp_dir();
+  const std::string file = dir + "/unpaced.tgr";
+  const std::string env = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME='" + dir + "' ";
+  std::string out = run_output(
+      env + "timeout -s INT 1 " TUMBLEGRIT_BINARY " --quiet --fps 0 --record '" + file + "' 2>&1");
+  EXPECT_NE(out.find("Recorded "), std::string::npos) << out;
+  char message[REPLAY_MESSAGE_SIZE];
+  ASSERT_TRUE(replay_load_file(file.c_str(), message, sizeof message)) << message;
+  EXPECT_EQ(replay_fps(), GAME_FPS_DEFAULT);
   out = run_output(env + TUMBLEGRIT_BINARY " --headless --replay '" + file +
                    "' 2>&1; echo status=$?");
   EXPECT_NE(out.find(": match\nstatus=0"), std::string::npos) << out;

@@ -13,6 +13,15 @@
 **       the same, printing the hash (for counting instructions)
 **   tumblegrit_retro_frontend CORE replay FILE.tgr
 **       plays the replay: the core must say it ended on its recorded hash
+**   tumblegrit_retro_frontend CORE menu
+**       what the frontend's menus show: every control's name fits the
+**       controls menu, and the options list the same values through the
+**       options interface and the first one (variables)
+**   tumblegrit_retro_frontend CORE content SAVES BOX.png FILE.tgr
+**       content the core must take or refuse: FILE's replay with a pace of
+**       0 frames a second is refused and said so, at 7 it plays with a
+**       frame's sound for 1/7 s; BOX (copied into SAVES) is played, removed
+**       and the game restarted: the core says so and starts an empty box
 **   tumblegrit_retro_frontend CORE states SAVES
 **       a game played with the RetroPad, the mouse and the pointer (its
 **       boxes in SAVES), a line tool's drag held across the save: saved at
@@ -111,12 +120,18 @@ static bool core_open(const char *path) {
 
 /* ---- what the frontend gives and keeps ---- */
 
+/* The controls menu shows a name of at most this many characters. */
+constexpr size_t MENU_NAME_MAX = 16;
+
 static struct {
   const char *seed;
   const char *emitters;
   const char *saves;
+  unsigned options_version; /* the core options interface answered */
   bool rgb565;
   bool options_offered;
+  const retro_core_option_definition *options; /* as the core offered them */
+  const retro_variable *variables;             /* the same, to a frontend of version 0 */
   bool no_game;
   const retro_input_descriptor *descriptors;
   const void *picture;
@@ -147,10 +162,14 @@ static bool fe_environment(unsigned command, void *data) {
     ((retro_log_callback *)data)->log = fe_log;
     return true;
   case RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION:
-    *(unsigned *)data = 1;
+    *(unsigned *)data = fe.options_version;
+    return true;
+  case RETRO_ENVIRONMENT_SET_VARIABLES:
+    fe.variables = (const retro_variable *)data;
     return true;
   case RETRO_ENVIRONMENT_SET_CORE_OPTIONS: {
-    const retro_core_option_definition *o = (const retro_core_option_definition *)data;
+    fe.options = (const retro_core_option_definition *)data;
+    const retro_core_option_definition *o = fe.options;
     bool seed = false, emitters = false;
     for (; o->key; o++) {
       seed = seed || !strcmp(o->key, "tumblegrit_seed");
@@ -264,8 +283,12 @@ static uint64_t picture_hash(void) {
 /* ---- starting ---- */
 
 static const char *core_path = nullptr;
+static bool core_ready = false;
 
-static bool start(const char *content) {
+/* The core opened and set up as RetroArch does, once a process. */
+static bool core_setup(void) {
+  if (core_ready)
+    return true;
   if (!core_open(core_path))
     return false;
   if (core.api_version() != RETRO_API_VERSION) {
@@ -287,6 +310,14 @@ static bool start(const char *content) {
          info.valid_extensions);
     return false;
   }
+  core_ready = true;
+  return true;
+}
+
+/* The core set up and `content` (null: none) loaded, as it must be. */
+static bool start(const char *content) {
+  if (!core_setup())
+    return false;
   retro_game_info game = {content, nullptr, 0, nullptr};
   if (!core.load_game(content ? &game : nullptr)) {
     fail("the core did not load %s", content ? content : "without content");
@@ -305,6 +336,7 @@ static bool start(const char *content) {
     return false;
   }
   state_size = core.serialize_size();
+  free(state);
   state = (uint8_t *)malloc(state_size);
   return state != nullptr;
 }
@@ -348,6 +380,209 @@ static int command_replay(const char *path) {
   if (!strstr(fe.last_message, ": match"))
     return fail("the player was not told: %s", fe.last_message);
   printf("%s", fe.last_log);
+  return 0;
+}
+
+/* An option's values as a frontend of the first interface shows them
+   ("Name; default|value|..."): its default first, then the others. */
+static int option_values_legacy(const retro_variable *v, const char **values, int max) {
+  static char text[4096];
+  const char *list = strstr(v->value, "; ");
+  if (!list || snprintf(text, sizeof text, "%s", list + 2) >= (int)sizeof text)
+    return -1;
+  int n = 0;
+  for (char *word = strtok(text, "|"); word && n < max; word = strtok(nullptr, "|"))
+    values[n++] = word;
+  return n;
+}
+
+/* The same order from an option's definition. */
+static int option_values(const retro_core_option_definition *o, const char **values, int max) {
+  int n = 0;
+  values[n++] = o->default_value;
+  for (const retro_core_option_value *v = o->values; v->value && n < max; v++)
+    if (strcmp(v->value, o->default_value) != 0)
+      values[n++] = v->value;
+  return n;
+}
+
+static int command_menu(void) {
+  /* RetroArch asks the core's options at more than one call: the core offers
+     them to a frontend of the first interface as variables */
+  if (!core_open(core_path))
+    return 1;
+  fe.options_version = 0;
+  core.set_environment(fe_environment);
+  const retro_variable *variables = fe.variables;
+  fe.options_version = 1;
+  fe.seed = "clock";
+  fe.emitters = "on";
+  if (!start(nullptr))
+    return 1;
+  if (!variables || !fe.options)
+    return fail("the core offered its options as variables %d, as definitions %d",
+                variables != nullptr, fe.options != nullptr);
+  int options = 0;
+  for (const retro_core_option_definition *o = fe.options; o->key; o++, options++) {
+    const retro_variable *v = variables;
+    while (v->key && strcmp(v->key, o->key) != 0)
+      v++;
+    if (!v->key)
+      return fail("the option %s is no variable", o->key);
+    static const char *want[RETRO_NUM_CORE_OPTION_VALUES_MAX + 1], *got[4096];
+    const int n = option_values(o, want, RETRO_NUM_CORE_OPTION_VALUES_MAX + 1);
+    const int m = option_values_legacy(v, got, 4096);
+    if (m != n)
+      return fail("the option %s has %d values, as a variable %d: %s", o->key, n, m, v->value);
+    for (int i = 0; i < n; i++)
+      if (strcmp(want[i], got[i]) != 0)
+        return fail("the option %s's value %d is %s, as a variable %s", o->key, i, want[i], got[i]);
+  }
+  int variables_count = 0;
+  while (variables[variables_count].key)
+    variables_count++;
+  if (variables_count != options)
+    return fail("%d options, %d variables", options, variables_count);
+
+  /* the controls menu: every name whole */
+  int names = 0;
+  for (const retro_input_descriptor *d = fe.descriptors; d && d->description; d++, names++)
+    if (!*d->description || strlen(d->description) > MENU_NAME_MAX)
+      return fail("the control \"%s\" has %zu characters, the menu shows %zu", d->description,
+                  strlen(d->description), MENU_NAME_MAX);
+  printf("the menu: %d controls named, %d options alike in both interfaces\n", names, options);
+  return 0;
+}
+
+/* zlib's CRC-32, which a replay file ends with. */
+static uint32_t crc32_of(const uint8_t *bytes, size_t size) {
+  uint32_t crc = 0xffffffffu;
+  for (size_t i = 0; i < size; i++) {
+    crc ^= bytes[i];
+    for (int b = 0; b < 8; b++)
+      crc = crc >> 1 ^ (0xedb88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+/* `replay` with its header's pace set to `fps`, sealed again, written to
+   `path`: the header's version text is counted in its byte 9, the seed's
+   four bytes follow it, then the pace in two. */
+static bool replay_at_pace(const char *replay, int fps, const char *path) {
+  static uint8_t bytes[1 << 20];
+  FILE *in = fopen(replay, "rb");
+  const size_t size = in ? fread(bytes, 1, sizeof bytes, in) : 0;
+  if (in)
+    fclose(in);
+  if (size < 40 || size == sizeof bytes)
+    return false;
+  const size_t at = 10u + bytes[9] + 4;
+  bytes[at] = (uint8_t)fps;
+  bytes[at + 1] = (uint8_t)(fps >> 8);
+  const uint32_t crc = crc32_of(bytes, size - 4);
+  for (int i = 0; i < 4; i++)
+    bytes[size - 4 + i] = (uint8_t)(crc >> (8 * i));
+  FILE *out = fopen(path, "wb");
+  const bool written = out && fwrite(bytes, 1, size, out) == size;
+  return (!out || fclose(out) == 0) && written;
+}
+
+static bool copy_file(const char *from, const char *to) {
+  static uint8_t bytes[1 << 20];
+  FILE *in = fopen(from, "rb");
+  const size_t size = in ? fread(bytes, 1, sizeof bytes, in) : 0;
+  if (in)
+    fclose(in);
+  FILE *out = fopen(to, "wb");
+  const bool written = size && out && fwrite(bytes, 1, size, out) == size;
+  return (!out || fclose(out) == 0) && written;
+}
+
+/* The cells of the grid that are not nothing, from a state saved now. */
+static int grid_filled(void) {
+  if (!save(state))
+    return -1;
+  int filled = 0;
+  for (int y = 0; y < SANDBOX_HEIGHT; y++)
+    for (int x = 0; x < SANDBOX_WIDTH; x++)
+      filled += grid_cell(state, x, y) != 0;
+  return filled;
+}
+
+static int command_content(const char *saves, const char *box, const char *replay) {
+  fe.seed = "5";
+  fe.emitters = "off";
+  fe.saves = saves;
+  char path[4096];
+
+  /* a replay at a pace of 0 frames a second: refused, and said so */
+  snprintf(path, sizeof path, "%s/pace-0.tgr", saves);
+  if (!replay_at_pace(replay, 0, path))
+    return fail("%s: not written", path);
+  if (!core_setup())
+    return 1;
+  fe.last_log[0] = fe.last_message[0] = '\0';
+  retro_game_info game = {path, nullptr, 0, nullptr};
+  if (core.load_game(&game))
+    return fail("a replay at 0 frames a second was loaded");
+  if (!strstr(fe.last_log, "a pace of 0 frames a second") ||
+      !strstr(fe.last_message, "a pace of 0 frames a second"))
+    return fail("a replay at 0 frames a second was refused without a word: log \"%s\", "
+                "message \"%s\"",
+                fe.last_log, fe.last_message);
+
+  /* at 7 frames a second: a frame's sound is a seventh of a second's */
+  snprintf(path, sizeof path, "%s/pace-7.tgr", saves);
+  if (!replay_at_pace(replay, 7, path))
+    return fail("%s: not written", path);
+  if (!start(path))
+    return 1;
+  retro_system_av_info av;
+  core.get_system_av_info(&av);
+  const size_t slot = (size_t)(av.timing.sample_rate / 7);
+  if (av.timing.fps != 7)
+    return fail("a replay at 7 frames a second runs at %g", av.timing.fps);
+  for (int f = 0; f < 3; f++) {
+    const size_t before = fe.samples;
+    run(1);
+    if (fe.samples - before != slot)
+      return fail("a frame at 7 a second has %zu samples of sound, not %zu", fe.samples - before,
+                  slot);
+  }
+  core.unload_game();
+
+  /* a box played, then gone: the restart says so and starts an empty box */
+  snprintf(path, sizeof path, "%s/gone.png", saves);
+  if (!copy_file(box, path))
+    return fail("%s: not copied to %s", box, path);
+  if (!start(path))
+    return 1;
+  run(2);
+  const int boxed = grid_filled();
+  if (boxed <= 0)
+    return fail("the box %s shows no cells", box);
+  remove(path);
+  fe.last_log[0] = fe.last_message[0] = '\0';
+  core.reset();
+  run(1);
+  if (!strstr(fe.last_log, "starting with an empty box") || !strstr(fe.last_log, path))
+    return fail("the restart without the box logged \"%s\"", fe.last_log);
+  if (!strstr(fe.last_message, "starting with an empty box") || !strstr(fe.last_message, path))
+    return fail("the restart without the box showed \"%s\"", fe.last_message);
+  const int empty = grid_filled();
+  if (empty != 0)
+    return fail("the restart without the box left %d cells, not an empty box", empty);
+  /* back again, the box is what a restart starts */
+  if (!copy_file(box, path))
+    return fail("%s: not copied to %s", box, path);
+  core.reset();
+  run(2);
+  if (grid_filled() != boxed)
+    return fail("the restart with the box back shows %d cells, not the box's %d", grid_filled(),
+                boxed);
+  printf("content: a pace of 0 refused, 7 a second with %zu samples a frame, a box gone at a "
+         "restart said so (%d cells, then none)\n",
+         slot, boxed);
   return 0;
 }
 
@@ -488,10 +723,12 @@ static int command_states(const char *saves) {
 
 int main(int argc, char **argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: tumblegrit_retro_frontend CORE known|frames|replay|states ...\n");
+    fprintf(stderr,
+            "usage: tumblegrit_retro_frontend CORE known|frames|replay|menu|content|states ...\n");
     return 2;
   }
   core_path = argv[1];
+  fe.options_version = 1;
   const char *command = argv[2];
   char **rest = argv + 3;
   const int count = argc - 3;
@@ -503,6 +740,10 @@ int main(int argc, char **argv) {
     return command_replay(rest[0]);
   if (!strcmp(command, "states") && count == 1)
     return command_states(rest[0]);
+  if (!strcmp(command, "menu") && count == 0)
+    return command_menu();
+  if (!strcmp(command, "content") && count == 3)
+    return command_content(rest[0], rest[1], rest[2]);
   fprintf(stderr, "frontend: unknown or incomplete command %s\n", command);
   return 2;
 }

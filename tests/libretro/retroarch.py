@@ -22,6 +22,10 @@ Cases:
           own frames just after the saved one)
   replay  a corpus replay as content, fast-forwarded: the core says it ended
           on its recorded hash
+  content a replay at a pace of 0 frames a second as content: RetroArch is
+          refused it with the core's line and ends; a box as content deleted
+          while it plays, then the game restarted (RESET): the core says so
+          in the log and shows the empty box
 
 Exits 0 when every case passes; screenshots and logs of failed cases stay in
 the artifacts folder.
@@ -35,6 +39,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 DISPLAY = ":93"
 PORT = 55393
@@ -274,6 +279,42 @@ def case_replay(args, launch):
     return line.split("replay: ", 1)[1]
 
 
+def case_content(args, launch):
+    run = launch("content", {"tumblegrit_seed": "11", "tumblegrit_emitters": "off"})
+    # the corpus replay at a pace of 0 frames a second, sealed again: past the
+    # version's text (its length in byte 9) and the seed's four bytes
+    with open(args.replay, "rb") as f:
+        replay = bytearray(f.read())
+    at = 10 + replay[9] + 4
+    replay[at:at + 2] = bytes(2)
+    replay[-4:] = zlib.crc32(bytes(replay[:-4])).to_bytes(4, "little")
+    paceless = os.path.join(run.dir, "paceless.tgr")
+    with open(paceless, "wb") as f:
+        f.write(replay)
+    run.start(content=paceless).wait(30)
+    if run.process.returncode < 0:
+        raise Failed("RetroArch died of signal %d with a replay at 0 frames a second"
+                     % -run.process.returncode)
+    if "a pace of 0 frames a second" not in run.log_text():
+        raise Failed("a replay at 0 frames a second was not refused with the core's line")
+    # a box that has gone when the game restarts
+    _, _, _, box = scene(args, "walls")
+    run = launch("content-box", {"tumblegrit_seed": "11", "tumblegrit_emitters": "off"})
+    gone = os.path.join(run.dir, "gone.png")
+    shutil.copy(box, gone)
+    run.start(content=gone).started()
+    os.remove(gone)
+    run.send("RESET")
+    wait_for(lambda: "starting with an empty box" in run.log_text(), 20,
+             "the core to say the box has gone")
+    time.sleep(0.5)
+    shot = run.screenshot()
+    run.send("QUIT")
+    frame = int(reference(args, "find", 11, "off", 1, 1200, shot))
+    return ("a replay at 0 frames a second refused; the restart without its box said so and "
+            "showed the empty box's frame %d" % frame)
+
+
 def pictures(args, launch):
     """The README's pictures of the core in RetroArch, as its window shows
     them: playing (the walls scene pouring) and paused (Start: the toolbar
@@ -297,7 +338,7 @@ def pictures(args, launch):
 
 
 CASES = [("frame", case_frame), ("box", case_box), ("keys", case_keys),
-         ("states", case_states), ("replay", case_replay)]
+         ("states", case_states), ("replay", case_replay), ("content", case_content)]
 
 
 def main():
