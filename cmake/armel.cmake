@@ -29,6 +29,9 @@ endif()
 # (a frame on a full box costs 2 % fewer instructions).
 set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi -fno-pie")
 
+# This is the handheld's build: its files beside the binary, one slot each.
+set(TUMBLEGRIT_HANDHELD ON CACHE BOOL "Build the desktop host for the handheld")
+
 # Headers, libraries and CMake packages (FindSDL, GTest's config) come from
 # the sysroot and the compiler's own tree only, never from the host's /usr.
 set(CMAKE_FIND_ROOT_PATH "${TUMBLEGRIT_ARMEL_SYSROOT}" /usr/arm-linux-gnueabi)

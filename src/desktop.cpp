@@ -15,8 +15,11 @@
 #include "eventhandler.h"
 #include "fpscounter.h"
 #include "game.h"
+#include "headless.h"
+#include "keep.h"
 #include "keys.h"
 #include "labels.h"
+#include "notice.h"
 #include "options.h"
 #include "pace.h"
 #include "panel.h"
@@ -190,6 +193,37 @@ static void desktop_game_start(unsigned int seed) {
   pace_init(&desktop_pace, options.fps, desktop_clock());
 }
 
+/* The game's log: news as it is, a failure after the program's name. */
+static void desktop_log(notice_level_t level, const char *line) {
+  if (level == NOTICE_NEWS) {
+    printf("%s\n", line);
+    fflush(stdout);
+  } else {
+    fprintf(stderr, "tumblegrit: %s\n", line);
+  }
+}
+
+void desktop_places_set(void) {
+  notice_log_set(desktop_log);
+#if defined(TUMBLEGRIT_HANDHELD)
+  /* the console's players find their box beside the game, as its menu
+     lists it; where the binary cannot be found, the working folder */
+  char folder[KEEP_PATH_SIZE] = ".";
+  char exe[KEEP_PATH_SIZE];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    exe[n] = '\0';
+    if (char *slash = strrchr(exe, '/')) {
+      *slash = '\0';
+      snprintf(folder, sizeof folder, "%s", exe[0] ? exe : "/");
+    }
+  }
+  keep_place_set(KEEP_FOLDER_BESIDE_BINARY, folder);
+#else
+  keep_place_set(KEEP_FOLDER_DATA_HOME, nullptr);
+#endif
+}
+
 void desktop_init(unsigned int seed) {
   desktop_streams_open();
   /* a reader that goes away must not kill the game: the statistics stop */
@@ -305,9 +339,9 @@ int desktop_replay_run(const char *record_file, FILE *out, FILE *err) {
     desktop_wait(pace_wait(&desktop_pace, desktop_clock()));
   }
   if (record_file)
-    game_record_close(game_replay_result.frames, err);
+    headless_record_close(game_replay_result.frames, err);
   SDL_Quit();
-  return game_replay_report(&game_replay_result, out);
+  return headless_replay_report(&game_replay_result, out);
 }
 
 static const char MENU_DIRECTORY[] = "/usr/gp2x";

@@ -16,6 +16,11 @@
    write clears it too, and the game plays on. */
 extern bool desktop_statistics_flag;
 
+/* The host's choices, made before anything is read or kept: where boxes
+   and stamps are kept (the data folder on every processor; beside the
+   binary, one slot each, in the handheld's build), and the game's log on
+   standard output (news) and standard error (failures). */
+void desktop_places_set(void);
 /* Brings up SDL and the game as `options` asks: closed standard streams
    opened on /dev/null first, SIGPIPE ignored, no SDL crash handler, the
    window at its scale, the game started with `seed`. Ends the process with

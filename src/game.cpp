@@ -140,11 +140,11 @@ bool game_record_replay_open(const char *path, char *message, size_t message_siz
                             message_size);
 }
 
-bool game_record_close(int frames, FILE *err) {
-  char message[REPLAY_MESSAGE_SIZE];
-  if (replay_record_close(frames, message, sizeof message))
+bool game_record_close(int frames, char *message, size_t message_size) {
+  char why[REPLAY_MESSAGE_SIZE];
+  if (replay_record_close(frames, why, sizeof why))
     return true;
-  fprintf(err, "tumblegrit: the replay was not written: %s\n", message);
+  snprintf(message, message_size, "the replay was not written: %s", why);
   return false;
 }
 
@@ -247,14 +247,6 @@ bool game_replay_report_text(const game_replay_result_t *r, char *text_dst, size
              ", first differing after frame %d (the last checkpoint, which matched)",
              r->last_matching);
   return match;
-}
-
-int game_replay_report(const game_replay_result_t *r, FILE *out) {
-  char text[GAME_REPLAY_REPORT_SIZE];
-  const bool match = game_replay_report_text(r, text, sizeof text);
-  fprintf(out, "%s\n", text);
-  fflush(out);
-  return match ? 0 : 1;
 }
 
 /* ---- in a saved state ---- */

@@ -81,9 +81,9 @@ bool game_record_open(const char *path, int fps, bool opened, char *message, siz
 /* Starts recording the loaded replay again into `path` as it plays: its
    seed, pace and starting box, with this build's checkpoints and end. */
 bool game_record_replay_open(const char *path, char *message, size_t message_size);
-/* Ends the recording after `frames` frames; false, with one line on `err`,
-   when it could not be written. */
-bool game_record_close(int frames, FILE *err);
+/* Ends the recording after `frames` frames; false, with one line saying
+   so in `message` (`message_size` bytes), when it could not be written. */
+bool game_record_close(int frames, char *message, size_t message_size);
 /* How a replay played: the frames run, the hash at the end, and the
    checkpoints: the first frame whose grid differed from the recorded one
    (0: none) and the last one that matched before it (0: none). */
@@ -114,12 +114,10 @@ game_replay_result_t game_replay_headless(int frames = -1);
    paused, -1 once it has ended, played out or stopped (its hash taken). */
 int game_replay_frame(int now);
 
-/* Prints how the replay ended on `out`: the final hash, the recorded one,
-   and "match" or "mismatch" with the first differing frame. Returns the
-   exit status: 0 on a match, 1 otherwise. */
-int game_replay_report(const game_replay_result_t *result, FILE *out);
-/* The same line, without its newline, into `text_dst` (`size` bytes, at
-   least 1; GAME_REPLAY_REPORT_SIZE holds any), cut to fit; true on a match. */
+/* How the replay ended, as one line without its newline, into `text_dst`
+   (`size` bytes, at least 1; GAME_REPLAY_REPORT_SIZE holds any), cut to
+   fit: the final hash, the recorded one, and "match" or "mismatch" with
+   the first differing frame. True on a match. */
 constexpr size_t GAME_REPLAY_REPORT_SIZE = 192;
 bool game_replay_report_text(const game_replay_result_t *result, char *text_dst, size_t size);
 

@@ -46,6 +46,22 @@ int headless_replay_run(const char *record_file, FILE *out, FILE *err) {
   }
   const game_replay_result_t result = game_replay_headless();
   if (record_file)
-    game_record_close(result.frames, err);
-  return game_replay_report(&result, out);
+    headless_record_close(result.frames, err);
+  return headless_replay_report(&result, out);
+}
+
+int headless_replay_report(const game_replay_result_t *result, FILE *out) {
+  char text[GAME_REPLAY_REPORT_SIZE];
+  const bool match = game_replay_report_text(result, text, sizeof text);
+  fprintf(out, "%s\n", text);
+  fflush(out);
+  return match ? 0 : 1;
+}
+
+bool headless_record_close(int frames, FILE *err) {
+  char message[REPLAY_MESSAGE_SIZE];
+  if (game_record_close(frames, message, sizeof message))
+    return true;
+  fprintf(err, "tumblegrit: %s\n", message);
+  return false;
 }

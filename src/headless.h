@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include "game.h"
+
 /* The picture, the view and the colours, then a game from `seed` (every
    module in its start state, whatever an earlier game left). */
 void headless_start(unsigned int seed);
@@ -19,6 +21,12 @@ int headless_clock(void);
 /* One frame, counted from 1, as a host runs it: the frame, what it shows
    (the caption, the panel) and its requests taken, its time counted. */
 void headless_frame(int frame);
+/* Prints how the replay ended on `out` (game_replay_report_text) and
+   returns the exit status: 0 on a match, 1 otherwise. */
+int headless_replay_report(const game_replay_result_t *result, FILE *out);
+/* Ends the recording after `frames` frames, saying on `err` when it could
+   not be written; true when it was. */
+bool headless_record_close(int frames, FILE *err);
 /* --headless: plays the loaded replay as fast as it goes and prints how it
    ended on `out`; with `record_file`, records it again there. Returns the
    exit status: 0 on a match, 1 otherwise, 2 when the new recording cannot

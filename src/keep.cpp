@@ -5,6 +5,7 @@
 #pragma GCC diagnostic ignored "-Wformat-truncation"
 #endif
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,46 +35,8 @@ static uint8_t keep_stamp_cells[BOXFILE_CELLS];
 static int keep_stamp_w = 0, keep_stamp_h = 0;
 static bool keep_stamp_staged = false;
 
-/* The folder a host named (keep_place_set), in place of the platform's. */
-static char keep_place[KEEP_PATH_SIZE];
-static bool keep_place_named = false;
-
-void keep_place_set(const char *directory) {
-  keep_place_named = directory != nullptr;
-  snprintf(keep_place, sizeof keep_place, "%s", directory ? directory : "");
-}
-
-/* Why the folder has no name. */
-static const char *keep_directory_missing(void) {
-  return keep_place_named ? "no folder to keep boxes in (the frontend names no save folder)"
-                          : "no folder to keep boxes in (HOME is not set)";
-}
-
-/* The platform's folder (below), where no host named one. */
-static bool keep_directory_own(char *dst, size_t size);
-
-bool keep_directory(char *dst, size_t size) {
-  if (keep_place_named)
-    return keep_place[0] && snprintf(dst, size, "%s", keep_place) < (int)size;
-  return keep_directory_own(dst, size);
-}
-
-#if defined(__arm__)
-/* The handheld: beside the game's binary. */
-static bool keep_directory_own(char *dst, size_t size) {
-  char exe[KEEP_PATH_SIZE];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0)
-    return snprintf(dst, size, ".") < (int)size;
-  exe[n] = '\0';
-  char *slash = strrchr(exe, '/');
-  if (slash)
-    *slash = '\0';
-  return snprintf(dst, size, "%s", slash ? exe : ".") < (int)size;
-}
-static const bool keep_slot_flag = true;
-#else
-static bool keep_directory_own(char *dst, size_t size) {
+/* The data folder: $XDG_DATA_HOME/tumblegrit, or ~/.local/share/tumblegrit. */
+static bool keep_data_home(char *dst, size_t size) {
   const char *data = getenv("XDG_DATA_HOME");
   int n;
   if (data && data[0] == '/') /* a relative one is to be ignored */
@@ -84,8 +47,44 @@ static bool keep_directory_own(char *dst, size_t size) {
     return false;
   return n > 0 && (size_t)n < size;
 }
-static const bool keep_slot_flag = false;
-#endif
+
+struct keep_folder_row_t {
+  bool from_environment; /* found afresh at each use, else the host's directory */
+  bool one_slot;
+  const char *missing; /* why no folder can be named */
+};
+
+// clang-format off
+static constexpr keep_folder_row_t keep_folder_rows[KEEP_FOLDERS] = {
+  /* KEEP_FOLDER_DATA_HOME */     {true,  false, "no folder to keep boxes in (HOME is not set)"},
+  /* KEEP_FOLDER_BESIDE_BINARY */ {false, true,  "no folder to keep boxes in (the game's own is not known)"},
+  /* KEEP_FOLDER_NAMED */         {false, false, "no folder to keep boxes in (the frontend names no save folder)"},
+};
+// clang-format on
+
+static keep_folder_t keep_folder = KEEP_FOLDER_DATA_HOME;
+static char keep_place[KEEP_PATH_SIZE];
+
+void keep_place_set(keep_folder_t folder, const char *directory) {
+  assert(folder < KEEP_FOLDERS);
+  keep_folder = folder;
+  snprintf(keep_place, sizeof keep_place, "%s", directory ? directory : "");
+}
+
+bool keep_one_slot(void) {
+  return keep_folder_rows[keep_folder].one_slot;
+}
+
+/* Why the folder has no name. */
+static const char *keep_directory_missing(void) {
+  return keep_folder_rows[keep_folder].missing;
+}
+
+bool keep_directory(char *dst, size_t size) {
+  if (keep_folder_rows[keep_folder].from_environment)
+    return keep_data_home(dst, size);
+  return keep_place[0] && snprintf(dst, size, "%s", keep_place) < (int)size;
+}
 
 /* The folder, made with its missing parents (mode 0700); false with the
    reason. */
@@ -122,7 +121,7 @@ bool keep_save(int scale, char *message, size_t message_size) {
   if (!keep_directory_make(dir, message, message_size))
     return false;
   char path[KEEP_PATH_SIZE];
-  if (keep_slot_flag && !keep_place_named) {
+  if (keep_one_slot()) {
     snprintf(path, sizeof path, "%s/slot.png", dir);
     if (!boxfile_write(path, scale, true, message, message_size))
       return false;
@@ -157,7 +156,7 @@ static bool keep_latest_find(char *path, char *message, size_t message_size) {
     snprintf(message, message_size, "%s", keep_directory_missing());
     return false;
   }
-  if (keep_slot_flag && !keep_place_named) {
+  if (keep_one_slot()) {
     snprintf(path, KEEP_PATH_SIZE, "%s/slot.png", dir);
     return true;
   }
@@ -254,7 +253,7 @@ bool keep_stamp_save(int scale, char *message, size_t message_size) {
   if (!keep_directory_make(dir, message, message_size, true))
     return false;
   char path[KEEP_PATH_SIZE];
-  if (keep_slot_flag) {
+  if (keep_one_slot()) {
     /* the handheld's one stamp, as its one box */
     snprintf(path, sizeof path, "%s/stamp.png", dir);
     unlink(path);
@@ -288,12 +287,12 @@ bool keep_stamp_save(int scale, char *message, size_t message_size) {
 bool keep_stamp_open_latest(char *message, size_t message_size) {
   char dir[KEEP_PATH_SIZE];
   if (!keep_directory(dir, sizeof dir) || strlen(dir) + sizeof "/stamps" > sizeof dir) {
-    snprintf(message, message_size, "no folder to keep stamps in (HOME is not set)");
+    snprintf(message, message_size, "%s", keep_directory_missing());
     return false;
   }
   strcat(dir, "/stamps");
   char path[KEEP_PATH_SIZE];
-  if (keep_slot_flag) {
+  if (keep_one_slot()) {
     snprintf(path, sizeof path, "%s/stamp.png", dir);
     if (!boxfile_stamp_read(path, keep_stamp_cells, &keep_stamp_w, &keep_stamp_h, message,
                             message_size))
@@ -362,11 +361,10 @@ static void keep_stamp_save_plain(void) {
     return; /* a replay writes no files */
   char message[BOXFILE_MESSAGE_SIZE], notice[BOXFILE_MESSAGE_SIZE + 24];
   if (keep_stamp_save(display_scale, message, sizeof message)) {
-    printf("Saved the stamp %s\n", message);
-    fflush(stdout);
+    notice_log(NOTICE_NEWS, "Saved the stamp %s", message);
     snprintf(notice, sizeof notice, "saved the stamp %s", message);
   } else {
-    fprintf(stderr, "tumblegrit: %s\n", message);
+    notice_log(NOTICE_FAILURE, "%s", message);
     snprintf(notice, sizeof notice, "stamp not saved: %s", message);
   }
   notice_set(notice);
@@ -387,11 +385,10 @@ static void keep_stamp_open_plain(void) {
              keep_stamp_w, keep_stamp_h);
   } else if (keep_stamp_open_latest(message, sizeof message)) {
     keep_stamp_take();
-    printf("Opened the stamp %s\n", message);
-    fflush(stdout);
+    notice_log(NOTICE_NEWS, "Opened the stamp %s", message);
     snprintf(notice, sizeof notice, "opened the stamp %s", message);
   } else {
-    fprintf(stderr, "tumblegrit: %s\n", message);
+    notice_log(NOTICE_FAILURE, "%s", message);
     snprintf(notice, sizeof notice, "stamp not opened: %s", message);
   }
   notice_set(notice);
@@ -407,11 +404,10 @@ static void keep_save_plain(void) {
     return; /* a replay writes no files */
   char message[BOXFILE_MESSAGE_SIZE], notice[BOXFILE_MESSAGE_SIZE + 16];
   if (keep_save(display_scale, message, sizeof message)) {
-    printf("Saved %s\n", message);
-    fflush(stdout);
+    notice_log(NOTICE_NEWS, "Saved %s", message);
     snprintf(notice, sizeof notice, "saved %s", message);
   } else {
-    fprintf(stderr, "tumblegrit: %s\n", message);
+    notice_log(NOTICE_FAILURE, "%s", message);
     snprintf(notice, sizeof notice, "not saved: %s", message);
   }
   notice_set(notice);
@@ -435,11 +431,10 @@ static void keep_open_plain(void) {
   }
   if (keep_open_latest(message, sizeof message)) {
     replay_record_box(replay_frame, keep_cells);
-    printf("Opened %s\n", message);
-    fflush(stdout);
+    notice_log(NOTICE_NEWS, "Opened %s", message);
     snprintf(notice, sizeof notice, "opened %s", message);
   } else {
-    fprintf(stderr, "tumblegrit: %s\n", message);
+    notice_log(NOTICE_FAILURE, "%s", message);
     snprintf(notice, sizeof notice, "not opened: %s", message);
   }
   notice_set(notice);

@@ -3,20 +3,22 @@
 ** saved one, a box named on the command line, and the box on screen at exit
 ** kept for --resume.
 **
-** The folder: on the desktop $XDG_DATA_HOME/tumblegrit (~/.local/share/
-** tumblegrit when unset), made with mode 0700 when missing; on the handheld
-** (the ARM build) the game's own directory; where a host names one, there
-** (the libretro core's: tumblegrit/ in its frontend's save folder). A
-** desktop save gets a new date-and-time name (box-2026-12-16-163501.png, a
-** suffix -2, -3 ... when taken) and never overwrites; so does a save in a
-** folder a host named; the handheld has one slot, slot.png. The box
-** at exit goes to last.png at scale 1, through a temporary file renamed over
-** it, so a failed write leaves the old one.
+** The folder and its rule are the host's choice (keep_place_set), one of
+** the rows of keep_folder_t: the desktop's data folder on every processor,
+** $XDG_DATA_HOME/tumblegrit (~/.local/share/tumblegrit when unset); the
+** handheld build's own directory, beside its binary; or a folder the host
+** names (the libretro core's: tumblegrit/ in its frontend's save folder).
+** It is made with mode 0700 when missing. Where names are dated, a save
+** gets a new date-and-time name (box-2026-12-16-163501.png, a suffix -2,
+** -3 ... when taken) and never overwrites; the handheld has one slot,
+** slot.png, saved over. The box at exit goes to last.png at scale 1,
+** through a temporary file renamed over it, so a failed write leaves the
+** old one.
 **
-** Stamps (tools.h) are kept the same way in the folder's stamps/: a save
-** gets a new stamp-DATE.png name at the window's scale; an open takes the
-** newest picture there, any picture, by the box file's rules for stamps.
-** The handheld keeps one, stamps/stamp.png, as it keeps one box.
+** Stamps (tools.h) are kept by the same rule in the folder's stamps/: a
+** save gets a new stamp-DATE.png name at the window's scale (the handheld
+** one, stamps/stamp.png); an open takes the newest picture there, any
+** picture, by the box file's rules for stamps.
 **
 ** Invariant: a failed open leaves the box and the undo steps as they were; a
 ** successful one is a change that can be undone (history_box_apply), kept
@@ -35,13 +37,24 @@
 
 constexpr int KEEP_PATH_SIZE = 1024;
 
-/* The folder's path into `dst`; false when it cannot be named (no HOME). */
+/* Where a host keeps the player's boxes and stamps, and how. */
+enum keep_folder_t : uint8_t {
+  KEEP_FOLDER_DATA_HOME,     /* the desktop's on every processor; dated names */
+  KEEP_FOLDER_BESIDE_BINARY, /* the handheld build's, named by its host; one slot */
+  KEEP_FOLDER_NAMED,         /* a folder the host names (the libretro core's); dated names */
+  KEEP_FOLDERS
+};
+
+/* Keeps boxes and stamps in `folder` from now on: the data folder, found
+   afresh at each use from the environment, or `directory` for the others
+   ("" or null names none: saving and opening then fail saying why). Until
+   a host sets one, the data folder. */
+void keep_place_set(keep_folder_t folder, const char *directory);
+/* Whether the place keeps one slot for a box and one for a stamp, saved
+   over, rather than dated names. */
+bool keep_one_slot(void);
+/* The folder's path into `dst`; false when it cannot be named. */
 bool keep_directory(char *dst, size_t size);
-/* The folder a host names for the boxes in place of the platform's (the
-   libretro core: in its frontend's save folder), with dated names as on
-   the desktop, never the handheld's slot; "" names none, so saving and
-   opening fail saying so; null gives the platform's back. */
-void keep_place_set(const char *directory);
 
 /* Each of these fails the same way: false, with one line saying why in
    `message` (`message_size` bytes, cut to fit). */
@@ -77,9 +90,9 @@ bool keep_stamp_open_latest(char *message, size_t message_size);
    the next stamp open takes it (w x h cells, rows of SANDBOX_WIDTH). */
 void keep_stamp_stage(const uint8_t *cells, int w, int h);
 
-/* On a press: save at the window's scale (the path on standard output and
-   in a notice, or why not on standard error and in a notice), and open
-   the box staged or else saved last (the same). While a replay plays no
+/* On a press: save at the window's scale (the path in a notice and the
+   host's log, or why not), and open the box staged or else saved last
+   (the same). While a replay plays no
    file is written or read: an open takes the replay's next box. */
 extern action_plain_t keep_action_save;
 extern action_plain_t keep_action_open;

@@ -83,6 +83,11 @@ static void core_log(enum retro_log_level level, const char *format, ...) {
     fprintf(stderr, "tumblegrit: %s\n", line);
 }
 
+/* The game's own lines (a file saved, a recording stopped) in the same log. */
+static void core_game_log(notice_level_t level, const char *line) {
+  core_log(level == NOTICE_NEWS ? RETRO_LOG_INFO : RETRO_LOG_WARN, "%s", line);
+}
+
 /* An on-screen message for `ms` milliseconds. */
 static void core_message(const char *text, unsigned ms) {
   if (!frontend.environment)
@@ -339,6 +344,7 @@ static void core_interfaces_ask(void) {
       frontend.environment(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &log) ? log.log : nullptr;
   frontend.messages = 0;
   frontend.environment(RETRO_ENVIRONMENT_GET_MESSAGE_INTERFACE_VERSION, &frontend.messages);
+  notice_log_set(core_game_log);
 }
 
 RETRO_API void retro_set_video_refresh(retro_video_refresh_t video) {
@@ -401,7 +407,7 @@ RETRO_API bool retro_load_game(const retro_game_info *game) {
       snprintf(core_keep_folder, sizeof core_keep_folder, "%s/tumblegrit", saves) >=
           (int)sizeof core_keep_folder)
     core_keep_folder[0] = '\0';
-  keep_place_set(core_keep_folder);
+  keep_place_set(KEEP_FOLDER_NAMED, core_keep_folder);
 
   core_content = CORE_NO_CONTENT;
   const char *path = game && game->path ? game->path : nullptr;

@@ -1,5 +1,6 @@
 #include "notice.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 static char notice_text[NOTICE_SIZE];
@@ -30,4 +31,21 @@ uint32_t notice_serial(void) {
 void notice_init(void) {
   notice_shown = false;
   notice_text[0] = '\0';
+}
+
+static notice_log_t notice_log_sink = nullptr;
+
+void notice_log_set(notice_log_t log) {
+  notice_log_sink = log;
+}
+
+void notice_log(notice_level_t level, const char *format, ...) {
+  if (!notice_log_sink)
+    return;
+  char line[NOTICE_SIZE];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  notice_log_sink(level, line);
 }

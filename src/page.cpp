@@ -46,6 +46,7 @@
 #include "history.h"
 #include "keep.h"
 #include "keys.h"
+#include "notice.h"
 #include "options.h"
 #include "pace.h"
 #include "particle-counter.h"
@@ -693,7 +694,9 @@ static bool page_frame(void) {
     const int ran = game_replay_frame(page_clock());
     if (ran < 0) {
       /* the frames end long after main returned: the page's last line */
-      game_replay_report(&game_replay_result, stdout);
+      char text[GAME_REPLAY_REPORT_SIZE];
+      game_replay_report_text(&game_replay_result, text, sizeof text);
+      puts(text);
       return false;
     }
     page_frames = game_replay_result.frames;
@@ -721,7 +724,13 @@ static void page_tick(void) {
   page_due_ms = emscripten_get_now() + pace_wait(&page_pace, page_clock()) / 1000.0;
 }
 
+/* The game's log in the browser's console. */
+static void page_log(notice_level_t level, const char *line) {
+  fprintf(level == NOTICE_NEWS ? stdout : stderr, "%s\n", line);
+}
+
 int main(int argc, char **argv) {
+  notice_log_set(page_log);
   int status = 0;
   if (!options_parse(argc, argv, &options, stdout, stderr, &status))
     return status;

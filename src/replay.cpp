@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "boxfile.h"
+#include "notice.h"
 #include "serial.h"
 #include "version.h"
 
@@ -330,7 +331,7 @@ void replay_record_stamp(int frame, const uint8_t *cells, int w, int h) {
 
 /* The recording ends where it cannot go on; what was written stays. */
 static void record_stop(const char *why) {
-  fprintf(stderr, "tumblegrit: the recording stopped: %s\n", why);
+  notice_log(NOTICE_FAILURE, "the recording stopped: %s", why);
   if (rec.fd >= 0)
     close(rec.fd);
   rec.on = false;
@@ -351,8 +352,7 @@ void replay_record_frame_end(int frame) {
     /* Ended here, whole, while a frame's input still fits: what was played
        stays a replay rather than running out of room and being lost. */
     char message[REPLAY_MESSAGE_SIZE];
-    fprintf(stderr, "tumblegrit: the recording ended at frame %d: its memory is nearly full\n",
-            frame);
+    notice_log(NOTICE_FAILURE, "the recording ended at frame %d: its memory is nearly full", frame);
     rec.ended = replay_record_close(frame, message, sizeof message);
   }
 }

@@ -29,6 +29,7 @@ int main(int argc, char **argv) {
   int status = 0;
   if (!options_parse(argc, argv, &options, stdout, stderr, &status))
     return status; /* help, version, or a bad option: no window opens */
+  desktop_places_set();
   if (options.replay_file)
     return replay_main();
   char message[BOXFILE_MESSAGE_SIZE];
@@ -57,7 +58,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   const int frames = desktop_loop();
-  if (options.record_file && game_record_close(frames, stderr)) {
+  if (options.record_file && headless_record_close(frames, stderr)) {
     printf("Recorded %d frames in %s\n", frames, options.record_file);
     fflush(stdout);
   }

@@ -1,5 +1,6 @@
 /* Keeping boxes (keep): the keys and the console's combinations through the
    event handler, the folder, and the game's own start and exit. */
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "boxfile.h"
 #include "boxfile_support.h"
+#include "desktop.h"
 #include "emitter.h"
 #include "eventhandler.h"
 #include "gp2xbuttons.h"
@@ -21,6 +23,8 @@
 #include "keep.h"
 #include "notice.h"
 #include "pen.h"
+#include "sandbox.h"
+#include "tools.h"
 #include "support.h"
 
 using namespace boxfile_test;
@@ -63,17 +67,8 @@ protected:
     return atoi(
         run_output("ls '" + std::string(folder) + "' | grep -c '^box-\\|^slot.png$'").c_str());
   }
-#if defined(__arm__)
-  static constexpr bool kSlot = true; /* the handheld: one slot, saved over */
-  void slot_remove() {
-    char folder[KEEP_PATH_SIZE];
-    if (keep_directory(folder, sizeof folder))
-      unlink((std::string(folder) + "/slot.png").c_str());
-  }
-#else
-  static constexpr bool kSlot = false;
+  static constexpr bool kSlot = false; /* the game's own place: the data folder */
   void slot_remove() {}
-#endif
 };
 
 TEST_F(KeepKeys, CtrlSSavesWithoutTheEmitterToggleAndCtrlOOpensIt) {
@@ -270,7 +265,7 @@ class KeepExit : public SandboxFixture {};
 TEST_F(KeepExit, TheBoxAtExitIsKeptAndResumeStartsFromIt) {
   TempDir dir;
   const std::string data_home = dir.path + "/data";
-#if defined(__arm__)
+#if defined(TUMBLEGRIT_HANDHELD)
   /* the handheld keeps it beside the game's binary, wherever that is */
   const std::string binary = dir.path + "/tumblegrit";
   ASSERT_EQ(system(("cp '" TUMBLEGRIT_BINARY "' '" + binary + "'").c_str()), 0);
@@ -307,6 +302,129 @@ TEST_F(KeepExit, TheBoxAtExitIsKeptAndResumeStartsFromIt) {
   ASSERT_EQ(unlink(start.c_str()), 0);
   ASSERT_EQ(game_run_until_frames(binary, data_home, {"--fps", "0", "--resume"}), 0);
   EXPECT_TRUE(walls_kept()) << "--resume started from another box";
+}
+
+/* Each place a host can choose, for a box and for a stamp: the file's
+   path, and whether a second save keeps the first. The rule is the
+   place's, whatever the processor (a 32-bit ARM build once kept one slot
+   wherever it was). */
+struct keep_place_case_t {
+  const char *name;
+  keep_folder_t folder;
+  const char *directory; /* below the test's folder; the data folder's is data/ */
+  const char *kept;      /* where the files go, below the test's folder */
+  bool one_slot;
+};
+
+const keep_place_case_t keep_places[] = {
+    {"DataHome", KEEP_FOLDER_DATA_HOME, nullptr, "data/tumblegrit", false},
+    {"BesideTheBinary", KEEP_FOLDER_BESIDE_BINARY, "game", "game", true},
+    {"NamedByTheHost", KEEP_FOLDER_NAMED, "saves/tumblegrit", "saves/tumblegrit", false},
+};
+
+class KeepPlace : public ::testing::TestWithParam<keep_place_case_t> {
+protected:
+  TempDir dir;
+  std::string saved_xdg;
+  void SetUp() override {
+    const char *xdg = getenv("XDG_DATA_HOME");
+    saved_xdg = xdg ? xdg : "";
+    setenv("XDG_DATA_HOME", (dir.path + "/data").c_str(), 1);
+    play_start(11);
+  }
+  void TearDown() override {
+    keep_place_set(KEEP_FOLDER_DATA_HOME, nullptr);
+    notice_log_set(nullptr);
+    if (saved_xdg.empty())
+      unsetenv("XDG_DATA_HOME");
+    else
+      setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+  }
+  std::string listing(const std::string &folder) {
+    return run_output("cd '" + dir.path + "' && ls " + folder + " 2>/dev/null | tr '\\n' ' '");
+  }
+};
+
+TEST_P(KeepPlace, BoxesAndStampsGoWhereTheHostChoseByItsRule) {
+  const keep_place_case_t &place = GetParam();
+  const std::string directory = place.directory ? dir.path + "/" + place.directory : "";
+  if (place.directory) {
+    ASSERT_EQ(system(("mkdir -p '" + directory + "'").c_str()), 0);
+  }
+  keep_place_set(place.folder, place.directory ? directory.c_str() : nullptr);
+  EXPECT_EQ(keep_one_slot(), place.one_slot);
+  box_paint_every_element();
+  static uint8_t stamp[SANDBOX_WIDTH * 3];
+  for (int i = 0; i < 4; i++)
+    stamp[i] = stamp[SANDBOX_WIDTH + i] = stamp[2 * SANDBOX_WIDTH + i] = (uint8_t)(i + 1);
+  tools_stamp_set(stamp, 4, 3);
+  char message[BOXFILE_MESSAGE_SIZE];
+  for (int save = 0; save < 2; save++) {
+    ASSERT_TRUE(keep_save(1, message, sizeof message)) << message;
+    const std::string kept = dir.path + "/" + place.kept + "/";
+    EXPECT_EQ(std::string(message).rfind(kept, 0), 0u) << message;
+    ASSERT_TRUE(keep_stamp_save(1, message, sizeof message)) << message;
+    EXPECT_EQ(std::string(message).rfind(kept + "stamps/", 0), 0u) << message;
+  }
+  const std::string boxes = listing(std::string(place.kept) + "/*.png");
+  const std::string stamps = listing(std::string(place.kept) + "/stamps/*.png");
+  if (place.one_slot) {
+    EXPECT_EQ(boxes, std::string(place.kept) + "/slot.png ");
+    EXPECT_EQ(stamps, std::string(place.kept) + "/stamps/stamp.png ");
+  } else {
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), ' '), 2) << boxes;
+    EXPECT_NE(boxes.find("/box-20"), std::string::npos) << boxes;
+    EXPECT_EQ(std::count(stamps.begin(), stamps.end(), ' '), 2) << stamps;
+    EXPECT_NE(stamps.find("/stamp-20"), std::string::npos) << stamps;
+  }
+  sandbox_clear();
+  ASSERT_TRUE(keep_open_latest(message, sizeof message)) << message;
+  ASSERT_TRUE(keep_stamp_open_latest(message, sizeof message)) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, KeepPlace, ::testing::ValuesIn(keep_places),
+                         [](const ::testing::TestParamInfo<keep_place_case_t> &info) {
+                           return std::string(info.param.name);
+                         });
+
+/* A place that cannot be named fails each action with why, in the host's
+   words: the frontend with no save folder, the data folder with no HOME. */
+TEST(KeepPlaceMissing, SavingAndOpeningSayWhy) {
+  char message[BOXFILE_MESSAGE_SIZE];
+  keep_place_set(KEEP_FOLDER_NAMED, "");
+  EXPECT_FALSE(keep_save(1, message, sizeof message));
+  EXPECT_NE(strstr(message, "the frontend names no save folder"), nullptr) << message;
+  EXPECT_FALSE(keep_stamp_open_latest(message, sizeof message));
+  EXPECT_NE(strstr(message, "the frontend names no save folder"), nullptr) << message;
+  keep_place_set(KEEP_FOLDER_DATA_HOME, nullptr);
+}
+
+/* The desktop host's choice: the data folder on every processor, with
+   dated names; the handheld's build alone keeps one slot beside the
+   binary. */
+TEST(KeepPlaceDesktop, TheDataFolderUnlessBuiltForTheHandheld) {
+  TempDir dir;
+  const char *xdg = getenv("XDG_DATA_HOME");
+  const std::string saved_xdg = xdg ? xdg : "";
+  setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+  desktop_places_set();
+  notice_log_set(nullptr);
+  char folder[KEEP_PATH_SIZE];
+  ASSERT_TRUE(keep_directory(folder, sizeof folder));
+#if defined(TUMBLEGRIT_HANDHELD)
+  EXPECT_TRUE(keep_one_slot());
+  const std::string binary = TUMBLEGRIT_BINARY;
+  EXPECT_EQ(std::string(folder) + "/tumblegrit_tests",
+            binary.substr(0, binary.rfind('/')) + "/tumblegrit_tests");
+#else
+  EXPECT_FALSE(keep_one_slot());
+  EXPECT_EQ(std::string(folder), dir.path + "/tumblegrit");
+#endif
+  keep_place_set(KEEP_FOLDER_DATA_HOME, nullptr);
+  if (saved_xdg.empty())
+    unsetenv("XDG_DATA_HOME");
+  else
+    setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
 }
 
 } // namespace

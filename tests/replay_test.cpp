@@ -28,6 +28,7 @@
 #include "keep.h"
 #include "keys.h"
 #include "game.h"
+#include "headless.h"
 #include "particle-counter.h"
 #include "play.h"
 #include "replay.h"
@@ -165,7 +166,7 @@ game_replay_result_t replay_bytes(const std::vector<uint8_t> &bytes) {
 std::string report(const game_replay_result_t &result, int *status_dst) {
   char text[512] = {};
   FILE *out = fmemopen(text, sizeof text - 1, "w");
-  *status_dst = game_replay_report(&result, out);
+  *status_dst = headless_replay_report(&result, out);
   fclose(out);
   return text;
 }

@@ -684,7 +684,7 @@ TEST(State, ARandomPlayersGameGoesOnAlikeFromEveryStateItPassesThrough) {
         const std::string place = std::string(folder) + "/" + std::to_string(++run);
         ASSERT_EQ(mkdir(place.c_str(), 0700), 0);
         play_start(17);
-        keep_place_set(place.c_str());
+        keep_place_set(KEEP_FOLDER_NAMED, place.c_str());
         player.emplace(2026);
       },
       [&](int f) {
@@ -695,7 +695,7 @@ TEST(State, ARandomPlayersGameGoesOnAlikeFromEveryStateItPassesThrough) {
         done_flag = 0; /* the game goes on past a quit */
         return true;
       });
-  keep_place_set(nullptr);
+  keep_place_set(KEEP_FOLDER_DATA_HOME, nullptr);
   EXPECT_EQ(frames, FRAMES);
 }
 
