@@ -413,9 +413,8 @@ TEST(KeepPlaceDesktop, TheDataFolderUnlessBuiltForTheHandheld) {
   ASSERT_TRUE(keep_directory(folder, sizeof folder));
 #if defined(TUMBLEGRIT_HANDHELD)
   EXPECT_TRUE(keep_one_slot());
-  const std::string binary = TUMBLEGRIT_BINARY;
-  EXPECT_EQ(std::string(folder) + "/tumblegrit_tests",
-            binary.substr(0, binary.rfind('/')) + "/tumblegrit_tests");
+  const std::string binary = TUMBLEGRIT_BINARY; /* beside this test's own */
+  EXPECT_EQ(std::string(folder), binary.substr(0, binary.rfind('/')));
 #else
   EXPECT_FALSE(keep_one_slot());
   EXPECT_EQ(std::string(folder), dir.path + "/tumblegrit");
