@@ -84,9 +84,9 @@ static bool desktop_video_try_patiently(const char *driver) {
 }
 
 /* The driver SDL_VIDEODRIVER names, or else the X display DISPLAY names, or
-   else the first screen driver that works; ends the program when there is
-   none. */
-static void desktop_video_driver_init(void) {
+   else the first screen driver that works; false, said on standard error
+   and SDL shut down, when there is none. */
+static bool desktop_video_driver_init(void) {
   const char *asked = getenv("SDL_VIDEODRIVER");
   const char *display = getenv("DISPLAY");
   const bool x_display = display && *display;
@@ -94,34 +94,36 @@ static void desktop_video_driver_init(void) {
     const bool x = strcmp(asked, "x11") == 0 && x_display;
     if (!(x ? desktop_video_try_patiently(nullptr) : desktop_video_try(nullptr)))
       fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
-    return;
+    return true; /* the video mode tells whether it was enough */
   }
   if (x_display) {
     if (desktop_video_try_patiently("x11"))
-      return;
+      return true;
     fprintf(stderr, "tumblegrit: no display: cannot open the X display \"%s\"\n", display);
     SDL_Quit();
-    exit(EXIT_FAILURE);
+    return false;
   }
   for (const char *driver : DESKTOP_SCREEN_DRIVERS)
     if (desktop_video_try(driver))
-      return;
+      return true;
   fprintf(stderr, "tumblegrit: no display: set DISPLAY, or choose a driver with SDL_VIDEODRIVER\n");
   SDL_Quit();
-  exit(EXIT_FAILURE);
+  return false;
 }
 
-static void desktop_video_init(void) {
+static bool desktop_video_init(void) {
   /* Without SDL's parachute, SIGQUIT and the crash signals end the game at
      once, where SDL's handler would shut SDL down inside the signal and
      could hang; SIGINT and SIGTERM still arrive as a close request. */
   if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
     fprintf(stderr, "Video initialization failed: %s\n", SDL_GetError());
     SDL_Quit();
-    return;
+    return true; /* the video mode tells whether it was enough */
   }
-  desktop_video_driver_init();
+  if (!desktop_video_driver_init())
+    return false;
   SDL_InitSubSystem(SDL_INIT_JOYSTICK); /* a failure means no joystick */
+  return true;
 }
 
 int desktop_clock(void) {
@@ -224,7 +226,7 @@ void desktop_places_set(void) {
 #endif
 }
 
-void desktop_init(unsigned int seed) {
+bool desktop_init(unsigned int seed) {
   desktop_streams_open();
   /* a reader that goes away must not kill the game: the statistics stop */
   signal(SIGPIPE, SIG_IGN);
@@ -232,7 +234,8 @@ void desktop_init(unsigned int seed) {
      would allocate its buffer at the first statistics line, mid-run */
   static char stdout_buffer[BUFSIZ];
   setvbuf(stdout, stdout_buffer, _IOLBF, sizeof stdout_buffer);
-  desktop_video_init();
+  if (!desktop_video_init())
+    return false;
   int scale = options.scale;
   if (!scale) {
     /* the desktop's size as SDL knows it before a mode is set */
@@ -244,7 +247,7 @@ void desktop_init(unsigned int seed) {
     fprintf(stderr, "Unable to set video mode: %s\n", SDL_GetError());
     /* with no surface there is nothing to draw into */
     SDL_Quit();
-    exit(EXIT_FAILURE);
+    return false;
   }
   SDL_WM_SetCaption("Tumblegrit", NULL);
   SDL_JoystickOpen(0); /* the console's buttons; absent on a desktop */
@@ -259,6 +262,7 @@ void desktop_init(unsigned int seed) {
      filter discards SDL's queue, so what waits there goes first */
   desktop_events_gather();
   SDL_SetEventFilter(desktop_event_filter);
+  return true;
 }
 
 /* Shows what the frame drew and acts on what it asked. */
@@ -317,7 +321,8 @@ int desktop_loop(void) {
 int desktop_replay_run(const char *record_file, FILE *out, FILE *err) {
   if (!options.fps_flag)
     options.fps = replay_fps();
-  desktop_init(replay_seed());
+  if (!desktop_init(replay_seed()))
+    return EXIT_FAILURE;
   char message[REPLAY_MESSAGE_SIZE];
   if (record_file && !game_record_replay_open(record_file, message, sizeof message)) {
     fprintf(err, "tumblegrit: cannot record: %s\n", message);

@@ -23,10 +23,10 @@ extern bool desktop_statistics_flag;
 void desktop_places_set(void);
 /* Brings up SDL and the game as `options` asks: closed standard streams
    opened on /dev/null first, SIGPIPE ignored, no SDL crash handler, the
-   window at its scale, the game started with `seed`. Ends the process with
-   a failure status when there is no display (a text-mode driver is used only
-   when SDL_VIDEODRIVER names it) or no video mode. */
-void desktop_init(unsigned int seed);
+   window at its scale, the game started with `seed`. False, said on
+   standard error and SDL shut down, when there is no display (a text-mode
+   driver is used only when SDL_VIDEODRIVER names it) or no video mode. */
+bool desktop_init(unsigned int seed);
 /* The host's own slot and key beside a game's bindings: a resized window
    laid out again, F11 full screen or back. */
 void desktop_bind(void);
@@ -44,7 +44,7 @@ int desktop_loop(void);
    where p pauses and n steps it and other input is ignored; closing the
    window stops it. With `record_file`, records it again there as it plays.
    Returns the exit status of the report (0 match, 1 not; 2 when the new
-   recording cannot be made). */
+   recording cannot be made; EXIT_FAILURE with no display). */
 int desktop_replay_run(const char *record_file, FILE *out, FILE *err);
 /* Shuts SDL down, without the hand-over: the game ends on a failure. */
 void desktop_quit(void);

@@ -1,5 +1,6 @@
 /*
-** eventhandler — drains SDL's queue once a frame and routes every event.
+** eventhandler — takes the events a host hands in as they arrive and routes
+** every one once a frame.
 **
 ** Keys and joystick buttons are looked up by number in fixed tables of action
 ** pointers (null means unbound); pointer motion drives the pen directly and

@@ -118,7 +118,7 @@ uint64_t replay_grid_hash(void);
    in 64 bits, folded to 32). */
 uint32_t replay_checkpoint_hash(void);
 
-/* The frame that runs now, from 1; main sets it as each frame begins, and
+/* The frame that runs now, from 1; game_frame sets it as each frame begins, and
    the records made meanwhile belong to it. */
 extern int replay_frame;
 /* Set while a loaded replay is played: its input stands in for the

@@ -25,7 +25,8 @@
 **
 ** Every decision is a function of the game's input and state, so a replay
 ** replays it. Invariants: the state is one plain record without pointers
-** (a save state copies it as bytes), the stamp a fixed table; no tool draws
+** (a saved state writes it field by field, tools_state_write), the stamp a
+** fixed table; no tool draws
 ** a chance or allocates; while no drag, paste, selection or magnifier is
 ** shown, a frame costs the tools nothing but a few tests.
 */
@@ -65,7 +66,7 @@ struct tools_state_t {
   uint8_t holes_flag;     /* a stamp's nothing leaves the box as it is */
   uint8_t magnifier_flag; /* the cells around the pointer shown enlarged */
 };
-static_assert(sizeof(tools_state_t) <= 32, "a small record, copied as bytes");
+static_assert(sizeof(tools_state_t) <= 32, "a small record");
 
 extern tools_state_t tools;
 /* The stamp's cells (element indices), rows of SANDBOX_WIDTH from the top

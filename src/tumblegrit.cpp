@@ -3,6 +3,7 @@
    for --resume, hand over to the menu; or play a replay instead, in the
    window or headless. */
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "desktop.h"
@@ -48,7 +49,8 @@ int main(int argc, char **argv) {
         !(opened = keep_start_read(path, message, sizeof message)))
       fprintf(stderr, "tumblegrit: starting with an empty box: %s\n", message);
   }
-  desktop_init(options.seed_flag ? options.seed : (unsigned int)time(nullptr));
+  if (!desktop_init(options.seed_flag ? options.seed : (unsigned int)time(nullptr)))
+    return EXIT_FAILURE; /* said why */
   if (opened)
     keep_start_apply();
   if (options.record_file &&
