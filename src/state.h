@@ -29,7 +29,7 @@
 
 /* A state's first bytes, then its format's version. */
 inline constexpr char STATE_MAGIC[8] = {'T', 'G', 'R', 'I', 'T', 'S', 'T', '\x1a'};
-constexpr uint8_t STATE_VERSION = 1;
+constexpr uint8_t STATE_VERSION = 2;
 /* The header: the magic, the version, three bytes naught, the payload's
    size and its CRC-32 (zlib's), each 32 bits. */
 constexpr size_t STATE_HEADER_SIZE = sizeof STATE_MAGIC + 4 + 4 + 4;

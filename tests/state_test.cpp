@@ -360,7 +360,7 @@ struct refusal_t {
 const refusal_t refusals[] = {
     {"Empty", [](std::vector<uint8_t> *s) { s->clear(); }, "not a state of this game"},
     {"AnotherMagic", [](std::vector<uint8_t> *s) { (*s)[0] = 'P'; }, "not a state of this game"},
-    {"ALaterFormat", [](std::vector<uint8_t> *s) { (*s)[8]++; }, "this game reads format 1"},
+    {"ALaterFormat", [](std::vector<uint8_t> *s) { (*s)[8]++; }, "this game reads format 2"},
     {"Truncated",
      [](std::vector<uint8_t> *s) { s->resize(STATE_HEADER_SIZE + payload_size(*s) - 1); },
      "truncated"},
