@@ -1,7 +1,8 @@
 /*
 ** What the tools and the pen show over the picture, read back from the
-** picture as the player sees it: a drag's preview against the cells its
-** release then writes, for every tool at the pen's radii; a rectangle
+** picture as the player sees it: each tool's preview (the pen's outline, a
+** drag's shape, a pasted stamp) against the cells its click or release then
+** writes, at the pen's radii; a rectangle
 ** dragged past the box's edge, drawn and shown without a wall there; and
 ** the pen's outline only where the pen can paint (not before the pointer
 ** came, not over the toolbar, not after it left the window).
@@ -99,7 +100,7 @@ protected:
   }
 };
 
-/* ---- a drag's preview is its release ---- */
+/* ---- a preview is its release ---- */
 
 enum relation_t {
   EDGE,       /* the preview is the edge of what is written, nothing else */
@@ -112,13 +113,15 @@ struct tool_case_t {
   const char *name;
   int key;
   int presses; /* of the key: the rectangle's key twice is the filled one */
+  bool click;  /* it acts on a click where the pointer is, not on a drag */
   relation_t relation;
 };
 
 const tool_case_t tool_cases[] = {
-    {"line", SDLK_l, 1, EDGE},         {"rectangle", SDLK_r, 1, EDGE},
-    {"filled", SDLK_r, 2, EDGE_GRAIN}, {"fill", SDLK_f, 1, EDGE_GRAIN},
-    {"select", SDLK_m, 1, KEPT},       {"paste", SDLK_v, 1, LAID},
+    {"pen", SDLK_b, 1, true, EDGE},         {"line", SDLK_l, 1, false, EDGE},
+    {"rectangle", SDLK_r, 1, false, EDGE},  {"filled", SDLK_r, 2, false, EDGE_GRAIN},
+    {"fill", SDLK_f, 1, false, EDGE_GRAIN}, {"select", SDLK_m, 1, false, KEPT},
+    {"paste", SDLK_v, 1, true, LAID},
 };
 
 void PrintTo(const tool_case_t &c, std::ostream *os) {
@@ -166,7 +169,7 @@ TEST_P(DragPreview, ShowsExactlyTheCellsItsReleaseWrites) {
   pen.radius = radius;
   move(AX, AY);
   show();
-  if (c.relation != LAID) {
+  if (!c.click) {
     button(true, AX, AY);
     for (int step = 1; step <= 4; step++)
       move(AX + (BX - AX) * step / 4, AY + (BY - AY) * step / 4);
@@ -177,7 +180,7 @@ TEST_P(DragPreview, ShowsExactlyTheCellsItsReleaseWrites) {
   const std::vector<uint16_t> preview = picture();
   const std::vector<bool> marked = drawn_over(preview);
   const std::vector<uint32_t> before = elements_now();
-  if (c.relation != LAID) {
+  if (!c.click) {
     button(false, BX, BY);
   } else {
     button(true, BX, BY);
