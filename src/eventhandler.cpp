@@ -370,6 +370,11 @@ static void event_route(SDL_Event *event_ptr, bool record, int place) {
   case SDL_VIDEORESIZE:
     action_invoke(action_resize_ptr, event_ptr);
     break;
+  case SDL_ACTIVEEVENT:
+    /* the pointer left the window: the pen no longer shows where it was */
+    if ((event_ptr->active.state & SDL_APPMOUSEFOCUS) && !event_ptr->active.gain)
+      pen_pointer_leave();
+    break;
   case SDL_JOYBUTTONDOWN:
   case SDL_JOYBUTTONUP:
     action_invoke(map_joybutton[event_ptr->jbutton.button], event_ptr);
@@ -481,6 +486,10 @@ static void event_write(serial_writer_t *out, const SDL_Event &e) {
     out->i32(e.resize.w);
     out->i32(e.resize.h);
     break;
+  case SDL_ACTIVEEVENT:
+    out->u8(e.active.gain);
+    out->u8(e.active.state);
+    break;
   case SDL_USEREVENT:
     out->i32(e.user.code);
     break;
@@ -523,6 +532,10 @@ static SDL_Event event_read(serial_reader_t *in) {
   case SDL_VIDEORESIZE:
     e.resize.w = in->i32();
     e.resize.h = in->i32();
+    break;
+  case SDL_ACTIVEEVENT:
+    e.active.gain = in->u8();
+    e.active.state = in->u8();
     break;
   case SDL_USEREVENT:
     e.user.code = in->i32();

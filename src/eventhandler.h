@@ -6,8 +6,10 @@
 ** pointers (null means unbound); pointer motion drives the pen directly and
 ** mouse buttons go to the toolbar or the pen as players expect (left paints,
 ** right erases while held, middle picks the element under the pointer, the
-** wheel sizes the pen); a resized window runs the resize slot and the
-** window's close request the quit slot, both filled by the host. A frame
+** wheel sizes the pen); the pointer leaving the window (SDL's loss of mouse
+** focus, which the page hands in as well) hides the pen until it is back; a
+** resized window runs the resize slot and the window's close request the
+** quit slot, both filled by the host. A frame
 ** handles the events that had arrived when it began, then those its own
 ** handlers pushed; anything later waits for the next frame, in order.
 ** The host hands in every event as it arrives (eventhandler_event_intake),

@@ -47,12 +47,13 @@ static const char OPTIONS_USAGE[] =
     "picture.\n"
     "\n"
     "Drawing tools: t the next; b pen, l line, r rectangle (again: filled),\n"
-    "f fill, m select. Drag to draw, drawn at the release; Shift or Ctrl held\n"
-    "while dragging draws a line or a rectangle, Escape cancels. Ctrl+C and\n"
-    "Ctrl+X copy and cut the selection as a stamp, Ctrl+V pastes it where a\n"
-    "click lays it, h lets a stamp's nothing leave the box as it is or not,\n"
-    "Ctrl+E saves the stamp in the stamps folder, Ctrl+I opens the newest\n"
-    "picture there as a stamp; z shows the magnifier.\n";
+    "f fill, m select. Drag to draw, drawn at the release (a rectangle dragged\n"
+    "past the box's edge has no wall there); Shift or Ctrl held while dragging\n"
+    "draws a line or a rectangle, Escape cancels. Ctrl+C and Ctrl+X copy and\n"
+    "cut the selection as a stamp, Ctrl+V pastes it where a click lays it, h\n"
+    "lets a stamp's nothing leave the box as it is or not, Ctrl+E saves the\n"
+    "stamp in the stamps folder, Ctrl+I opens the newest picture there as a\n"
+    "stamp; z shows the magnifier.\n";
 
 /* A whole number from min to max, all of the text; false otherwise. Wider
    than long, which has 32 bits on the handheld. */

@@ -118,6 +118,12 @@ EM_JS(void, page_emitter_show, (int emitter, int element), {
     Module.onEmitter(emitter, element);
 });
 
+/* Whether the pointer has left the canvas since this was last asked, and
+   came back with no motion over it. */
+EM_JS(int, page_pointer_left, (void), {
+  return Module.pointerLeft ? Module.pointerLeft() : 0;
+});
+
 /* The game has ended (the page was closed while it ran). */
 EM_JS(void, page_stopped, (void), {
   if (Module.onStop)
@@ -630,6 +636,15 @@ static void page_events_gather(void) {
     if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
       event.key.keysym.sym = (SDLKey)page_key(event.key.keysym.sym);
     eventhandler_event_intake(&event);
+  }
+  /* after the motions that came before it: the pen's outline shows nowhere
+     until the pointer is back */
+  if (page_pointer_left()) {
+    SDL_Event left = {};
+    left.type = SDL_ACTIVEEVENT;
+    left.active.gain = 0;
+    left.active.state = SDL_APPMOUSEFOCUS;
+    eventhandler_event_intake(&left);
   }
 }
 

@@ -25,6 +25,9 @@ void pen_init_default(void) {
   pen.draw_flag = 0;
   pen.pressed_flag = 0;
   pen.erase_flag = 0;
+  pen.pointer_x = 0;
+  pen.pointer_y = 0;
+  pen.pointer_flag = 0;
   pen_actions_init();
 }
 
@@ -120,10 +123,21 @@ static void pen_go(int x, int y) {
 
 void pen_warp(int x, int y) {
   pen_go(x, y);
+  pen.pointer_x = clip_to_interval(-PEN_POINTER_REACH, PEN_POINTER_REACH, x);
+  pen.pointer_y = clip_to_interval(-PEN_POINTER_REACH, PEN_POINTER_REACH, y);
+  pen.pointer_flag = 1;
 }
 
 void pen_move(int dx, int dy) {
   pen_go(pen.x + dx, pen.y + dy);
+  /* the stick has no pointer of its own: it points where it put the pen */
+  pen.pointer_x = pen.x;
+  pen.pointer_y = pen.y;
+  pen.pointer_flag = 1;
+}
+
+void pen_pointer_leave(void) {
+  pen.pointer_flag = 0;
 }
 
 void pen_draw(void) {
@@ -178,10 +192,15 @@ struct disc_t {
   long long x, y;
 };
 
-/* The union of discs of one radius, clipped to the field, each cell of it
-   written once with a fresh particle of the element. */
-static void discs_paint(const disc_t *discs, int count, int radius,
-                        const sandbox_element_t *element_ptr) {
+/* The pen's radii get their discs' half-widths worked out once per call. */
+static int16_t disc_half_widths[PEN_RADIUS_MAX + 1];
+
+/* The union of discs of one radius, row by row, clipped to the field and
+   `REACH` cells around it: each row's cells go to `row`.span(y, first,
+   last) as runs (merged where neighbouring discs overlap), then
+   `row`.end(y). */
+template <int REACH, typename Row>
+static void discs_rows(const disc_t *discs, int count, int radius, Row &row) {
   if (count == 0 || radius < 0)
     return;
   const long long r = radius, r2 = r * r;
@@ -190,26 +209,23 @@ static void discs_paint(const disc_t *discs, int count, int radius,
     top = std::min(top, discs[i].y);
     bottom = std::max(bottom, discs[i].y);
   }
-  const int y_first = (int)std::max(0LL, top - r);
-  const int y_last = (int)std::min((long long)SANDBOX_HEIGHT - 1, bottom + r);
-  /* the pen's radii get their half-widths worked out once per call */
-  static int16_t half_widths[PEN_RADIUS_MAX + 1];
+  const int y_first = (int)std::max((long long)-REACH, top - r);
+  const int y_last = (int)std::min((long long)SANDBOX_HEIGHT - 1 + REACH, bottom + r);
   const bool tabled = radius <= PEN_RADIUS_MAX;
   for (int d = 0; tabled && d <= radius; d++)
-    half_widths[d] = (int16_t)disc_half_width(r2, d);
+    disc_half_widths[d] = (int16_t)disc_half_width(r2, d);
   for (int y = y_first; y <= y_last; y++) {
     /* neighbouring discs mostly overlap: their spans are merged as they
-       come and only the merged span goes into the set */
-    uint64_t bits[ROW_WORDS] = {};
+       come and only the merged span goes on */
     long long first = 0, last = -1;
     bool any = false;
     for (int i = 0; i < count; i++) {
       const long long d = discs[i].y > y ? discs[i].y - y : y - discs[i].y;
       if (d > r)
         continue;
-      const long long w = tabled ? half_widths[d] : disc_half_width(r2, d);
-      const long long l = std::max(0LL, discs[i].x - w);
-      const long long h = std::min((long long)SANDBOX_WIDTH - 1, discs[i].x + w);
+      const long long w = tabled ? disc_half_widths[d] : disc_half_width(r2, d);
+      const long long l = std::max((long long)-REACH, discs[i].x - w);
+      const long long h = std::min((long long)SANDBOX_WIDTH - 1 + REACH, discs[i].x + w);
       if (l > h)
         continue;
       if (first <= last && l <= last + 1 && h >= first - 1) {
@@ -218,16 +234,37 @@ static void discs_paint(const disc_t *discs, int count, int radius,
         continue;
       }
       if (first <= last)
-        row_bits_set(bits, (int)first, (int)last);
+        row.span(y, (int)first, (int)last);
       first = l;
       last = h;
       any = true;
     }
     if (!any)
       continue;
-    row_bits_set(bits, (int)first, (int)last);
-    row_bits_paint(bits, y, element_ptr);
+    row.span(y, (int)first, (int)last);
+    row.end(y);
   }
+}
+
+/* A row's runs gathered in a bit set of its 320 cells, then written once
+   each as fresh particles of the element. */
+struct row_painter_t {
+  const sandbox_element_t *element_ptr;
+  uint64_t bits[ROW_WORDS];
+  void span(int, int first, int last) { row_bits_set(bits, first, last); }
+  void end(int y) {
+    row_bits_paint(bits, y, element_ptr);
+    for (uint64_t &word : bits)
+      word = 0;
+  }
+};
+
+/* The union of discs of one radius, clipped to the field, each cell of it
+   written once with a fresh particle of the element. */
+static void discs_paint(const disc_t *discs, int count, int radius,
+                        const sandbox_element_t *element_ptr) {
+  row_painter_t row = {element_ptr, {}};
+  discs_rows<0>(discs, count, radius, row);
 }
 
 void draw_particles(int x, int y, int radius, const sandbox_element_t *element_ptr) {
@@ -241,23 +278,24 @@ void draw_particles(int x, int y, int radius, const sandbox_element_t *element_p
 constexpr int LINE_DISCS_MAX = 1024;
 static disc_t line_discs[LINE_DISCS_MAX];
 
-/* The discs of a line from (x1, y1) back towards (x0, y0), painted;
-   `both_ends` adds a disc on the first end, which the walk may leave out.
-   Single-precision accumulation, reproduced exactly: the set of discs is
-   whatever repeated float addition of 1/n gives, including an extra disc on
-   the first end when the sum stays just below 1. Discs too far from the
-   field to touch it are dropped before painting. */
-static void line_paint(int x0, int y0, int x1, int y1, int radius,
-                       const sandbox_element_t *element_ptr, bool both_ends) {
+/* The discs of a line from (x1, y1) back towards (x0, y0), their rows
+   handed to `row` as discs_rows hands them; `both_ends` adds a disc on the
+   first end, which the walk may leave out. Single-precision accumulation,
+   reproduced exactly: the set of discs is whatever repeated float addition
+   of 1/n gives, including an extra disc on the first end when the sum stays
+   just below 1. Discs too far from the field (and the `REACH` cells around
+   it) to touch it are dropped first. */
+template <int REACH, typename Row>
+static void line_rows(int x0, int y0, int x1, int y1, int radius, bool both_ends, Row &row) {
   const int n = std::max(std::abs(x0 - x1), std::abs(y0 - y1));
   const float step = 1.0f / (float)n;
   const float fx0 = (float)x0, fy0 = (float)y0, fx1 = (float)x1, fy1 = (float)y1;
   int count = 0;
   auto add = [&](disc_t disc) {
-    if (disc.x + radius >= 0 && disc.x - radius < SANDBOX_WIDTH && disc.y + radius >= 0 &&
-        disc.y - radius < SANDBOX_HEIGHT) {
+    if (disc.x + radius >= -REACH && disc.x - radius < SANDBOX_WIDTH + REACH &&
+        disc.y + radius >= -REACH && disc.y - radius < SANDBOX_HEIGHT + REACH) {
       if (count == LINE_DISCS_MAX) {
-        discs_paint(line_discs, count, radius, element_ptr);
+        discs_rows<REACH>(line_discs, count, radius, row);
         count = 0;
       }
       line_discs[count++] = disc;
@@ -276,7 +314,13 @@ static void line_paint(int x0, int y0, int x1, int y1, int radius,
   } while (t < 1.0f);
   if (both_ends)
     add({x0, y0});
-  discs_paint(line_discs, count, radius, element_ptr);
+  discs_rows<REACH>(line_discs, count, radius, row);
+}
+
+static void line_paint(int x0, int y0, int x1, int y1, int radius,
+                       const sandbox_element_t *element_ptr, bool both_ends) {
+  row_painter_t row = {element_ptr, {}};
+  line_rows<0>(x0, y0, x1, y1, radius, both_ends, row);
 }
 
 void draw_line(int x0, int y0, int x1, int y1) {
@@ -294,4 +338,25 @@ void draw_segment(int x0, int y0, int x1, int y1, int radius,
     return;
   }
   line_paint(x0, y0, x1, y1, radius, element_ptr, true);
+}
+
+/* A preview's rows: each run handed on as it comes. */
+struct row_spans_t {
+  void (*to)(void *context, int y, int first, int last);
+  void *context;
+  void span(int y, int first, int last) { to(context, y, first, last); }
+  void end(int) {}
+};
+
+void draw_segment_spans(int x0, int y0, int x1, int y1, int radius,
+                        void (*span)(void *context, int y, int first, int last), void *context) {
+  /* the box and one cell around it, so that a stroke running on past the
+     edge is told from one that ends there */
+  row_spans_t row = {span, context};
+  if (x0 == x1 && y0 == y1) {
+    const disc_t disc = {x0, y0};
+    discs_rows<1>(&disc, 1, radius, row);
+    return;
+  }
+  line_rows<1>(x0, y0, x1, y1, radius, true, row);
 }

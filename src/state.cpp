@@ -26,7 +26,7 @@
 
 /* ---- the sections of the modules whose records are in their headers ---- */
 
-constexpr size_t PEN_STATE_BYTES = 4 + 4 + 4 + 1 + 3;
+constexpr size_t PEN_STATE_BYTES = 4 + 4 + 4 + 1 + 3 + 4 + 4 + 1;
 
 static void pen_state_write(serial_writer_t *out) {
   out->i32(pen.x);
@@ -36,6 +36,9 @@ static void pen_state_write(serial_writer_t *out) {
   out->u8(pen.draw_flag);
   out->u8(pen.pressed_flag);
   out->u8(pen.erase_flag);
+  out->i32(pen.pointer_x);
+  out->i32(pen.pointer_y);
+  out->u8(pen.pointer_flag);
 }
 
 static void pen_state_read(serial_reader_t *in, bool apply) {
@@ -44,7 +47,12 @@ static void pen_state_read(serial_reader_t *in, bool apply) {
   const uint8_t draw = in->flag("the pen's flags are neither on nor off");
   const uint8_t pressed = in->flag("the pen's flags are neither on nor off");
   const uint8_t erase = in->flag("the pen's flags are neither on nor off");
+  const int pointer_x = in->i32(), pointer_y = in->i32();
+  const uint8_t pointer = in->flag("the pen's flags are neither on nor off");
   in->check(x >= 0 && x < SANDBOX_WIDTH && y >= 0 && y < SANDBOX_HEIGHT, "the pen is off the box");
+  in->check(pointer_x >= -PEN_POINTER_REACH && pointer_x <= PEN_POINTER_REACH &&
+                pointer_y >= -PEN_POINTER_REACH && pointer_y <= PEN_POINTER_REACH,
+            "the pointer is farther off the box than it is kept");
   in->check(radius >= PEN_RADIUS_MIN && radius <= PEN_RADIUS_MAX,
             "the pen's radius is out of range");
   in->check(element < ELEMENTS_MAX, "the pen paints no element");
@@ -57,6 +65,9 @@ static void pen_state_read(serial_reader_t *in, bool apply) {
   pen.draw_flag = draw;
   pen.pressed_flag = pressed;
   pen.erase_flag = erase;
+  pen.pointer_x = pointer_x;
+  pen.pointer_y = pointer_y;
+  pen.pointer_flag = pointer;
 }
 
 /* The stick, the arrow keys standing in for it, and the console's chords. */

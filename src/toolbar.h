@@ -281,6 +281,7 @@ inline constexpr toolbar_help_row_t toolbar_help_rows[] = {
   {"b  l  r  f  m",    "pen, line, rectangle (r again: filled),"},
   {"",                 "fill, select"},
   {"Drag",             "press, move, release: drawn at the release"},
+  {"",                 "a rectangle past the box's edge: no wall"},
   {"Shift  Ctrl",      "held while dragging: a line, a rectangle"},
   {"Esc",              "cancels a drag, a paste, the selection"},
   {"Ctrl+C  Ctrl+X",   "copy, cut the selection as a stamp"},

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -51,30 +50,42 @@ void tools_line(int x0, int y0, int x1, int y1, int radius, const sandbox_elemen
   draw_segment(x0, y0, x1, y1, radius, element_ptr);
 }
 
-void tools_rectangle(int x0, int y0, int x1, int y1, int border, bool filled,
-                     const sandbox_element_t *element_ptr) {
-  /* the border is counted from the unclipped corners, so that a rectangle
-     reaching past the edge has no wall there */
+/* The cells of the rectangle with corners (x0, y0), (x1, y1) and a border
+   `border` thick (or filled), clipped to the box and `REACH` cells around
+   it, as runs of rows handed to `span`(y, first, last). The border is
+   counted from the unclipped corners, so that a rectangle reaching past the
+   edge has no wall there: its sides beyond the edge are not drawn. */
+template <int REACH, typename Span>
+static void rect_spans(int x0, int y0, int x1, int y1, int border, bool filled, Span span) {
   const int left = std::min(x0, x1), right = std::max(x0, x1);
   const int top = std::min(y0, y1), bottom = std::max(y0, y1);
-  span_rect_t r;
-  if (!rect_clip(x0, y0, x1, y1, &r))
+  const int clip_left = std::max(-REACH, left),
+            clip_right = std::min(SANDBOX_WIDTH - 1 + REACH, right);
+  const int clip_top = std::max(-REACH, top),
+            clip_bottom = std::min(SANDBOX_HEIGHT - 1 + REACH, bottom);
+  if (clip_left > clip_right || clip_top > clip_bottom)
     return;
   border = std::max(border, 1);
   /* the walls meet: every row is whole */
   const bool walls_meet = left + border - 1 >= right - border;
-  for (int y = r.top; y <= r.bottom; y++) {
+  for (int y = clip_top; y <= clip_bottom; y++) {
     if (filled || walls_meet || y < top + border || y > bottom - border) {
-      sandbox_row_init(y, r.left, r.right, element_ptr);
+      span(y, clip_left, clip_right);
       continue;
     }
-    const int left_end = std::min(r.right, left + border - 1);
-    if (left_end >= r.left)
-      sandbox_row_init(y, r.left, left_end, element_ptr);
-    const int right_start = std::max(r.left, right - border + 1);
-    if (right_start <= r.right)
-      sandbox_row_init(y, right_start, r.right, element_ptr);
+    const int left_end = std::min(clip_right, left + border - 1);
+    if (left_end >= clip_left)
+      span(y, clip_left, left_end);
+    const int right_start = std::max(clip_left, right - border + 1);
+    if (right_start <= clip_right)
+      span(y, right_start, clip_right);
   }
+}
+
+void tools_rectangle(int x0, int y0, int x1, int y1, int border, bool filled,
+                     const sandbox_element_t *element_ptr) {
+  rect_spans<0>(x0, y0, x1, y1, border, filled,
+                [&](int y, int first, int last) { sandbox_row_init(y, first, last, element_ptr); });
 }
 
 /*
@@ -219,9 +230,11 @@ static const sandbox_element_t *tools_drag_element(void) {
   return tools.drag_erase_flag ? element_nothing_ptr : pen.paint_element;
 }
 
-/* The drag's operation from its press to the pen, at the release. */
+/* The drag's operation from its press to the pointer, at the release: a
+   pointer off the box (over the toolbar, past the window's edge) is the far
+   end as it is, not the edge the pen stopped at. */
 static void tools_drag_finish(void) {
-  const int x0 = tools.drag_x, y0 = tools.drag_y, x1 = pen.x, y1 = pen.y;
+  const int x0 = tools.drag_x, y0 = tools.drag_y, x1 = pen.pointer_x, y1 = pen.pointer_y;
   const sandbox_element_t *element_ptr = tools_drag_element();
   tools.drag_flag = 0;
   switch (tools.drag_kind) {
@@ -235,15 +248,16 @@ static void tools_drag_finish(void) {
     tools_rectangle(x0, y0, x1, y1, pen.radius, tools.drag_kind == TOOLS_FILLED, element_ptr);
     break;
   case TOOLS_FILL:
-    /* no step for a fill that changes nothing */
-    if (particle_element_index(sandbox_particle_get(x1, y1)) != particle_cons(element_ptr)) {
+    /* no step for a fill that changes nothing, or let go off the box */
+    if (inside(x1, y1) &&
+        particle_element_index(sandbox_particle_get(x1, y1)) != particle_cons(element_ptr)) {
       history_record();
       tools_fill(x1, y1, element_ptr);
     }
     break;
   case TOOLS_SELECT: {
     span_rect_t r;
-    rect_clip(x0, y0, x1, y1, &r); /* both corners are the pen's: inside */
+    rect_clip(x0, y0, x1, y1, &r); /* the press is the pen's: some of it is inside */
     tools.selection_flag = 1;
     tools.selection_x = (int16_t)r.left;
     tools.selection_y = (int16_t)r.top;
@@ -356,15 +370,6 @@ static void dot(int x, int y, uint16_t colour) {
     screen_pixel_set(x, y, colour);
 }
 
-/* A thin line of cells from one point to another (the preview's edges). */
-static void thin_line(float x0, float y0, float x1, float y1, uint16_t colour) {
-  const int n = (int)std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)) + 1;
-  for (int i = 0; i <= n; i++) {
-    const float t = (float)i / (float)n;
-    dot((int)lrintf(x0 + (x1 - x0) * t), (int)lrintf(y0 + (y1 - y0) * t), colour);
-  }
-}
-
 /* A rectangle's edge cells; `dashed` alternates with `other` every two. */
 static void frame_cells(int left, int top, int right, int bottom, uint16_t colour, bool dashed,
                         uint16_t other) {
@@ -393,53 +398,101 @@ static void cross_draw(int x, int y, uint16_t colour) {
   dot(x, y, colour);
 }
 
+/*
+** A drag's preview is the very set of cells its release writes, worked out
+** by the operation's own walk into a mask: its edge (the cells that border,
+** side to side, on a cell outside it, as the pen's outline is drawn) and,
+** for the filled shapes, a grain over its inside; never a cell outside it.
+** The mask holds the box and one cell around it, so that a shape running on
+** past the box's edge shows no edge there (it writes no wall there either),
+** while one that ends on the edge shows it. Bit x + 1 of row y + 1 is the
+** cell (x, y).
+*/
+constexpr int MASK_W = SANDBOX_WIDTH + 2, MASK_H = SANDBOX_HEIGHT + 2;
+constexpr int MASK_WORDS = (MASK_W + 63) / 64;
+static uint64_t preview_mask[MASK_H][MASK_WORDS];
+
+/* Cells first..last of row y (each within one cell of the box) join the
+   mask. */
+static void mask_span(int y, int first, int last) {
+  uint64_t *row = preview_mask[y + 1];
+  for (int word = (first + 1) / 64; word <= (last + 1) / 64; word++) {
+    const int lo = std::max(first + 1, word * 64) - word * 64;
+    const int hi = std::min(last + 1, word * 64 + 63) - word * 64;
+    const uint64_t upto = hi == 63 ? ~0ull : (1ull << (hi + 1)) - 1;
+    row[word] |= upto & ~((1ull << lo) - 1);
+  }
+}
+
+static void mask_span_to(void *, int y, int first, int last) {
+  mask_span(y, first, last);
+}
+
+enum mask_grain_t { GRAIN_NONE, GRAIN_LINES, GRAIN_CHECKS };
+
+/* Draws the mask's edge in `colour` and its inside in a grain: every third
+   diagonal (a filled rectangle) or every other cell (a fill). */
+static void mask_draw(uint16_t colour, mask_grain_t grain) {
+  for (int y = 0; y < SANDBOX_HEIGHT; y++) {
+    const uint64_t *up = preview_mask[y], *row = preview_mask[y + 1], *down = preview_mask[y + 2];
+    for (int word = 0; word < MASK_WORDS; word++) {
+      const uint64_t m = row[word];
+      if (!m)
+        continue;
+      /* each cell's neighbours on the left and on the right, in its place */
+      const uint64_t left = m << 1 | (word > 0 ? row[word - 1] >> 63 : 0);
+      const uint64_t right = m >> 1 | (word + 1 < MASK_WORDS ? row[word + 1] << 63 : 0);
+      const uint64_t inner = m & up[word] & down[word] & left & right;
+      for (uint64_t bits = m; bits; bits &= bits - 1) {
+        const int x = word * 64 + __builtin_ctzll(bits) - 1;
+        if (x < 0 || x >= SANDBOX_WIDTH)
+          continue;
+        const bool edge = !(inner >> (x + 1 - word * 64) & 1);
+        if (edge || (grain == GRAIN_LINES && (x - y + 3 * SANDBOX_HEIGHT) % 3 == 0) ||
+            (grain == GRAIN_CHECKS && (x + y) % 2 == 0))
+          screen_pixel_set(x, y, colour);
+      }
+    }
+  }
+}
+
 static void drag_preview(void) {
-  const int x0 = tools.drag_x, y0 = tools.drag_y, x1 = pen.x, y1 = pen.y;
+  const int x0 = tools.drag_x, y0 = tools.drag_y, x1 = pen.pointer_x, y1 = pen.pointer_y;
   const uint16_t colour = preview_colour(tools_drag_element());
   switch (tools.drag_kind) {
-  case TOOLS_LINE: {
-    /* the stroke's outline: both ends' discs and the two edges between */
-    display_outline_draw(x0, y0, pen.radius, colour);
-    display_outline_draw(x1, y1, pen.radius, colour);
-    const float dx = (float)(x1 - x0), dy = (float)(y1 - y0);
-    const float length = std::sqrt(dx * dx + dy * dy);
-    if (length > 0) {
-      const float nx = -dy / length * (float)pen.radius, ny = dx / length * (float)pen.radius;
-      thin_line((float)x0 + nx, (float)y0 + ny, (float)x1 + nx, (float)y1 + ny, colour);
-      thin_line((float)x0 - nx, (float)y0 - ny, (float)x1 - nx, (float)y1 - ny, colour);
-    }
+  case TOOLS_LINE:
+    memset(preview_mask, 0, sizeof preview_mask);
+    draw_segment_spans(x0, y0, x1, y1, pen.radius, mask_span_to, nullptr);
+    mask_draw(colour, GRAIN_NONE);
     break;
-  }
   case TOOLS_RECTANGLE:
   case TOOLS_FILLED: {
-    const int left = std::min(x0, x1), right = std::max(x0, x1);
-    const int top = std::min(y0, y1), bottom = std::max(y0, y1);
-    frame_cells(left, top, right, bottom, colour, false, colour);
-    const int b = std::max(pen.radius, 1);
-    if (tools.drag_kind == TOOLS_FILLED) {
-      /* filled: a sparse grain over the inside */
-      for (int y = top + 1; y < bottom; y++)
-        for (int x = left + 1 + (y % 3); x < right; x += 3)
-          dot(x, y, colour);
-    } else if (right - left + 1 > 2 * b && bottom - top + 1 > 2 * b) {
-      frame_cells(left + b, top + b, right - b, bottom - b, colour, false, colour);
-    }
+    const bool filled = tools.drag_kind == TOOLS_FILLED;
+    memset(preview_mask, 0, sizeof preview_mask);
+    rect_spans<1>(x0, y0, x1, y1, pen.radius, filled, mask_span);
+    mask_draw(colour, filled ? GRAIN_LINES : GRAIN_NONE);
     break;
   }
   case TOOLS_FILL:
-    /* the region that will change, in a grain, where it changes at all */
-    if (inside(x1, y1) &&
-        particle_element_index(sandbox_particle_get(x1, y1)) != particle_cons(tools_drag_element()))
-      fill_walk(x1, y1, [&](int row, int first, int last) {
-        for (int x = first + (row + first) % 2; x <= last; x += 2)
-          dot(x, row, colour);
-      });
-    cross_draw(x1, y1, colour);
+    /* the region that will change, where it changes at all; else the
+       pointer alone, where it is over the box */
+    if (inside(x1, y1) && particle_element_index(sandbox_particle_get(x1, y1)) !=
+                              particle_cons(tools_drag_element())) {
+      memset(preview_mask, 0, sizeof preview_mask);
+      fill_walk(x1, y1, mask_span);
+      mask_draw(colour, GRAIN_CHECKS);
+    } else if (inside(x1, y1)) {
+      cross_draw(x1, y1, colour);
+    }
     break;
-  case TOOLS_SELECT:
-    frame_cells(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1),
-                display_color(255, 255, 255), true, display_color(0, 0, 0));
+  case TOOLS_SELECT: {
+    /* the selection as it will be kept: the part inside the box */
+    span_rect_t r;
+    if (rect_clip(x0, y0, x1, y1, &r))
+      frame_cells(r.left, r.top, r.right, r.bottom, display_color(255, 255, 255), true,
+                  display_color(0, 0, 0));
     break;
+  }
   case TOOLS_PEN:
   case TOOLS_KINDS:
     break;
@@ -513,16 +566,22 @@ void tools_overlay_draw(void) {
   if (tools.paste_flag || tools.drag_flag || tools.selection_flag || tools.magnifier_flag ||
       tools.kind == TOOLS_FILL || tools.kind == TOOLS_SELECT)
     display_overdrawn();
-  if (tools.paste_flag)
-    paste_preview();
-  else if (tools.drag_flag)
+  /* the pen's outline, a tool's pointer and the stamp at it show where a
+     click would land on the box, and nowhere else */
+  const bool shown = pen_shown(pen);
+  if (tools.paste_flag) {
+    if (shown)
+      paste_preview();
+  } else if (tools.drag_flag) {
     drag_preview();
-  else if (tools.kind == TOOLS_FILL)
-    cross_draw(pen.x, pen.y, outline);
-  else if (tools.kind == TOOLS_SELECT)
-    cross_draw(pen.x, pen.y, display_color(255, 255, 255));
-  else
-    display_outline_draw(pen.x, pen.y, pen.radius, outline);
+  } else if (shown) {
+    if (tools.kind == TOOLS_FILL)
+      cross_draw(pen.x, pen.y, outline);
+    else if (tools.kind == TOOLS_SELECT)
+      cross_draw(pen.x, pen.y, display_color(255, 255, 255));
+    else
+      display_outline_draw(pen.x, pen.y, pen.radius, outline);
+  }
   if (tools.selection_flag && !(tools.drag_flag && tools.drag_kind == TOOLS_SELECT))
     frame_cells(tools.selection_x, tools.selection_y, tools.selection_x + tools.selection_w - 1,
                 tools.selection_y + tools.selection_h - 1, display_color(255, 255, 255), true,

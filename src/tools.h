@@ -5,10 +5,11 @@
 **
 ** A drag is a press (the mouse's left or right button, the console's paint
 ** button), movements of the pen, and a release: the tool's operation runs at
-** the release, from the press's cell to the pen's, as one undo step, and
-** writes its cells through the setters the pen uses. Until then it only
-** shows what it will do, over the picture (tools_overlay_draw), as the pen's
-** outline shows. Shift held at the press makes the drag a line, Ctrl a
+** the release, from the press's cell to the pointer's (which may lie off the
+** box, where the pen stopped at the edge), as one undo step, and writes its
+** cells through the setters the pen uses. Until then it shows the very cells
+** it will write, over the picture (tools_overlay_draw), as the pen's outline
+** shows its disc. Shift held at the press makes the drag a line, Ctrl a
 ** rectangle, whatever the tool; the right button's drag paints nothing.
 **
 **   line       a stroke of the pen's radius from one end to the other
@@ -128,8 +129,9 @@ void tools_holes_toggle(void);
 void tools_magnifier_toggle(void);
 
 /* What the tools draw over the picture this frame, after the box: the
-   pen's outline or the drag's preview, a kept selection, the pasted stamp
-   at the pointer, then the magnifier. The grid is not touched. */
+   drag's preview, or where the pen shows (pen_shown) its outline, a tool's
+   pointer or the pasted stamp at the pointer; a kept selection, then the
+   magnifier. The grid is not touched. */
 void tools_overlay_draw(void);
 
 /* ---- actions ---- */

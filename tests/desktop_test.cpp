@@ -93,23 +93,14 @@ bool all_field_bits_clear() {
 }
 
 // The screen shows the grid: every pixel has its cell's element colour.
-// The picture shows the grid everywhere but on the pen's outline, drawn
-// over it in the paint element's colour.
+// The pen's outline is drawn over it only where the pointer is over the
+// box, and no pointer has come here: nothing is drawn over the box.
 bool screen_matches_grid() {
-  const long long r2 = (long long)pen.radius * pen.radius;
-  auto in_disc = [&](int x, int y) {
-    return (long long)(x - pen.x) * (x - pen.x) + (long long)(y - pen.y) * (y - pen.y) <= r2;
-  };
   for (int y = 0; y < SANDBOX_HEIGHT; y++) {
     const uint16_t *row = (const uint16_t *)((const uint8_t *)screen.pixels + y * screen.pitch);
-    for (int x = 0; x < SANDBOX_WIDTH; x++) {
-      const bool outline = in_disc(x, y) && (!in_disc(x - 1, y) || !in_disc(x + 1, y) ||
-                                             !in_disc(x, y - 1) || !in_disc(x, y + 1));
-      const uint16_t want =
-          outline ? pen.paint_element->color : particle_color_get(sandbox_particle_get(x, y));
-      if (row[x] != want)
+    for (int x = 0; x < SANDBOX_WIDTH; x++)
+      if (row[x] != particle_color_get(sandbox_particle_get(x, y)))
         return false;
-    }
   }
   return true;
 }

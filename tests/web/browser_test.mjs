@@ -369,6 +369,49 @@ test("keys: element and radius in the state line and the outline; Return and key
   assert.equal(await page.evaluate(() => window.tumblegrit.stopped), false);
 });
 
+test("the pen's outline shows only over the box: not before the pointer came, not over the toolbar",
+     async (t) => {
+  const page = await open(t);
+  await pause(page); // nothing falls: only the outline could be wall-coloured
+  await waitFrames(page, 3);
+  assert.deepEqual(await countColours(page, [0, 0, W, H], ["wall"]), { wall: 0 },
+                   "an outline before the pointer came");
+  await pointAt(page, 160, 160);
+  // radius 2: the disc's edge, eight cells
+  assert.deepEqual(await countColours(page, [155, 155, 166, 166], ["wall"]), { wall: 8 });
+  // across the box's edge to the toolbar beside it, beside the help
+  const help = await page.locator("#helpbutton").boundingBox();
+  await page.mouse.move(help.x + help.width / 2, help.y + help.height / 2, { steps: 25 });
+  await waitFrames(page, 3);
+  assert.deepEqual(await countColours(page, [0, 0, W, H], ["wall"]), { wall: 0 },
+                   "an outline with the pointer over the toolbar");
+  await pointAt(page, 40, 200);
+  assert.deepEqual(await countColours(page, [35, 195, 46, 206], ["wall"]), { wall: 8 }, "back over the box");
+});
+
+// The canvas keeps the mouse while its button is down, so that a drag goes
+// on past the box's edge as on the desktop.
+test("a rectangle dragged past the box's edge has no wall along the edge, as its preview shows", async (t) => {
+  const page = await open(t);
+  await pause(page);
+  await page.keyboard.press("r");
+  const a = await cellPoint(page, 250, 120), b = await cellPoint(page, 345, 160);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x, b.y, { steps: 12 });
+  await waitFrames(page, 3);
+  const seen = [await rowColours(page, 120, 300, 319), await rowColours(page, 140, 310, 319)];
+  await page.mouse.up();
+  await pointAt(page, 100, 40);
+  const drawn = [await rowColours(page, 120, 300, 319), await rowColours(page, 140, 310, 319)];
+  for (const [what, [top, middle]] of [["the preview", seen], ["the rectangle", drawn]]) {
+    assert.deepEqual(top, Array(20).fill("wall"), `${what}: its top wall reaches the edge`);
+    assert.deepEqual(middle, Array(10).fill("nothing"), `${what}: no wall along the edge`);
+  }
+  assert.deepEqual(await rowColours(page, 140, 248, 253),
+                   ["nothing", "nothing", "wall", "wall", "nothing", "nothing"], "its left wall");
+});
+
 test("keys: the eraser, and the pen moved by the keypad (Num Lock off and on) and the arrows", async (t) => {
   const page = await open(t);
   await stroke(page, [80, 100], [110, 100]);
@@ -1030,7 +1073,8 @@ async function shareLink(page) {
   const note = await noteAfter(page, () => page.click("#share"));
   assert.match(note, /^a link to this box is copied \(\d+ characters\)$/);
   const link = await page.inputValue("#sharelink");
-  assert.equal(await page.isVisible("#sharelink"), true);
+  // the clipboard took it: no text box to copy it from by hand
+  assert.equal(await page.isVisible("#sharerow"), false);
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
   return link;
 }
@@ -1097,8 +1141,11 @@ test("share copies a link that carries the box; a fresh browser opens it into th
   console.log(`web figures: ${line}`);
 });
 
-test("share without the clipboard shows the link to copy by hand", async (t) => {
+test("share without the clipboard shows the link to copy by hand, and only then", async (t) => {
   const page = await open(t);
+  // hidden until the clipboard refuses: not displayed, taking no room
+  assert.equal(await page.isVisible("#sharerow"), false);
+  assert.equal(await page.evaluate(() => document.getElementById("sharerow").getBoundingClientRect().height), 0);
   await page.evaluate(() => Object.defineProperty(navigator, "clipboard", {
     value: { writeText: () => Promise.reject(new Error("refused")) } }));
   const note = await noteAfter(page, () => page.click("#share"));
@@ -1329,13 +1376,18 @@ test("the tools by finger and button: a rectangle, a selection copied and pasted
   await page.click('#tools button[data-tool="2"]');
   await waitFrames(page, 2);
   assert.equal(await page.evaluate(() => window.tumblegrit.tool), 2);
-  // while the finger is down only the preview shows: its frames, not the
-  // border's middle row; the cells come when it lifts
+  // while the finger is down only the preview shows: the very cells the
+  // lift writes (at radius 2 the border's two rows, the edges of both its
+  // sides), nothing inside; the cells come, one step of undo, when it lifts
   await fingerDrag(page, [100, 100], [140, 130], async () => {
     assert.deepEqual(await rowColours(page, 100, 104, 136), Array(33).fill("wall"), "the preview");
-    assert.deepEqual(await rowColours(page, 101, 104, 136), Array(33).fill("nothing"),
-                     "nothing written before the finger lifts");
+    assert.deepEqual(await rowColours(page, 101, 104, 136), Array(33).fill("wall"), "the preview");
+    assert.deepEqual(await rowColours(page, 102, 98, 143),
+                     ["nothing", "nothing", "wall", "wall", ...Array(37).fill("nothing"), "wall", "wall",
+                      "nothing", "nothing", "nothing"], "the preview: two cells thick, as drawn");
+    assert.equal(await page.isDisabled("#undo"), true, "nothing written before the finger lifts");
   });
+  assert.equal(await page.isDisabled("#undo"), false);
   assert.deepEqual(await rowColours(page, 101, 104, 136), Array(33).fill("wall"));
   assert.deepEqual(await rowColours(page, 110, 98, 143),
                    ["nothing", "nothing", "wall", "wall", ...Array(37).fill("nothing"), "wall", "wall",
