@@ -9,6 +9,7 @@
 #include "pause.h"
 #include "pen.h"
 #include "sandbox.h"
+#include "view.h"
 
 static char caption_shown[CAPTION_SIZE];
 static bool caption_shown_valid = false;
@@ -26,28 +27,39 @@ static bool caption_shown_valid = false;
     *used = *used + (size_t)n < size ? *used + (size_t)n : size - 1;
 }
 
+int caption_parts(char (*parts_dst)[CAPTION_SIZE]) {
+  const view_t v = view_get();
+  int n = 0;
+  snprintf(parts_dst[n++], CAPTION_SIZE, "%s, radius %d",
+           sandbox_element_name(&elements[v.element]), v.radius);
+  if (v.emitter >= 0)
+    snprintf(parts_dst[n++], CAPTION_SIZE, "%s emitter %s, flow %.2f",
+             sandbox_element_name(emitter_placements[v.emitter].element_ptr),
+             v.enabled[v.emitter] ? "on" : "off", (double)v.flow[v.emitter]);
+  if (v.paused)
+    snprintf(parts_dst[n++], CAPTION_SIZE, "paused");
+  if (const char *notice = notice_get())
+    snprintf(parts_dst[n++], CAPTION_SIZE, "%s", notice);
+  return n;
+}
+
 size_t caption_format(char *caption_dst, size_t size) {
+  char parts[CAPTION_PARTS][CAPTION_SIZE];
+  const int n = caption_parts(parts);
   size_t used = 0;
   caption_dst[0] = '\0';
-  caption_append(caption_dst, size, &used, "Tumblegrit" CAPTION_SEPARATOR "%s, radius %d",
-                 sandbox_element_name(pen.paint_element), pen.radius);
-  if (const emitter_t *e = emitter_selected_get())
-    caption_append(caption_dst, size, &used, CAPTION_SEPARATOR "%s emitter %s, flow %.2f",
-                   sandbox_element_name(e->element), e->enabled_flag ? "on" : "off",
-                   (double)e->flow);
-  if (pause_flag)
-    caption_append(caption_dst, size, &used, CAPTION_SEPARATOR "paused");
-  if (const char *notice = notice_get())
-    caption_append(caption_dst, size, &used, CAPTION_SEPARATOR "%s", notice);
+  caption_append(caption_dst, size, &used, "%s", CAPTION_NAME);
+  for (int i = 0; i < n; i++)
+    caption_append(caption_dst, size, &used, CAPTION_SEPARATOR "%s", parts[i]);
   return used;
 }
 
 /* What the caption says, without the words: formatting them is most of a
    caption's cost, and a frame that changed none of these needs none. */
 struct caption_said_t {
-  const sandbox_element_t *element;
+  uint8_t element;
   int radius;
-  const emitter_t *emitter;
+  int emitter;
   uint8_t enabled;
   float flow;
   uint8_t paused;
@@ -62,10 +74,16 @@ struct caption_said_t {
 static caption_said_t caption_said;
 
 const char *caption_update(void) {
-  const emitter_t *e = emitter_selected_get();
-  const caption_said_t said = {pen.paint_element,       pen.radius,         e,
-                               e && e->enabled_flag,    e ? e->flow : 0.0f, pause_flag,
-                               notice_get() != nullptr, notice_serial()};
+  const view_t v = view_get();
+  const bool chosen = v.emitter >= 0;
+  const caption_said_t said = {v.element,
+                               v.radius,
+                               v.emitter,
+                               chosen ? v.enabled[v.emitter] : (uint8_t)0,
+                               chosen ? v.flow[v.emitter] : 0.0f,
+                               v.paused,
+                               notice_get() != nullptr,
+                               notice_serial()};
   if (caption_shown_valid && said == caption_said)
     return nullptr;
   caption_said = said;

@@ -18,10 +18,18 @@
 
 #include <cstddef>
 
-/* Between the caption's parts. */
+/* The caption's first part, then between the parts. */
+#define CAPTION_NAME "Tumblegrit"
 #define CAPTION_SEPARATOR " - "
 constexpr int CAPTION_SIZE = 320; /* room for a saved file's path */
+constexpr int CAPTION_PARTS = 4;  /* after the name: the pen, the emitter, pause, a notice */
 
+/* The caption's parts after the game's name, each a line of `parts_dst`
+   (cut to fit): the element and the radius, the selected emitter, "paused",
+   the notice of the moment, those that apply. Returns how many: 1 to
+   CAPTION_PARTS. For a host that shows them its own way (the page's state
+   line, the frontend's message). */
+int caption_parts(char (*parts_dst)[CAPTION_SIZE]);
 /* Writes the caption into caption_dst (size bytes, at least 1): cut to fit,
    always terminated. Returns the length written. */
 size_t caption_format(char *caption_dst, size_t size);

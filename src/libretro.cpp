@@ -597,9 +597,14 @@ static void core_messages_show(void) {
     if (const char *notice = notice_get())
       core_message(notice, NOTICE_MS);
   } else if (caption) {
-    /* the game's name is the frontend's to show */
-    const char *state = strstr(caption, CAPTION_SEPARATOR);
-    core_message(state ? state + strlen(CAPTION_SEPARATOR) : caption, 1500);
+    /* the caption's parts, without the game's name: the frontend shows it */
+    char parts[CAPTION_PARTS][CAPTION_SIZE], text[CAPTION_SIZE];
+    const int n = caption_parts(parts);
+    size_t used = 0;
+    for (int i = 0; i < n && used < sizeof text; i++)
+      used += (size_t)snprintf(text + used, sizeof text - used, "%s%s", i ? CAPTION_SEPARATOR : "",
+                               parts[i]);
+    core_message(text, 1500);
   }
 }
 

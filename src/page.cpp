@@ -57,6 +57,7 @@
 #include "toolbar.h"
 #include "tools.h"
 #include "version.h"
+#include "view.h"
 
 /* The canvas: Emscripten's 32-bit surface that the picture is shown in. */
 static SDL_Surface *canvas = nullptr;
@@ -90,6 +91,17 @@ EM_JS(void, page_state_show, (int element, int radius, int paused, int enabled, 
                               double flow1, double flow2, double flow3, int undo, int redo), {
   if (Module.onState)
     Module.onState(element, radius, paused, enabled, [flow0, flow1, flow2, flow3], undo, redo);
+});
+
+/* The page's state line, part by part: the caption's parts after the
+   game's name. */
+EM_JS(void, page_state_line_begin, (void), { Module.stateLine = []; });
+EM_JS(void, page_state_line_part, (const char *part), {
+  Module.stateLine.push(UTF8ToString(part));
+});
+EM_JS(void, page_state_line_end, (void), {
+  if (Module.onStateLine)
+    Module.onStateLine(Module.stateLine);
 });
 
 /* What the page's tools show: the tool (tools_kind_t), and whether there
@@ -135,31 +147,34 @@ EM_JS(void, page_stopped, (void), {
 
 /* The state the page's toolbar shows, sent when it changes. */
 static void page_state_update(void) {
-  static int shown[6 + EMITTERS_COUNT] = {-1};
-  int now[6 + EMITTERS_COUNT] = {(int)(pen.paint_element - elements),
-                                 pen.radius,
-                                 pause_flag,
-                                 0,
-                                 history_undo_count(),
-                                 history_redo_count()};
-  for (int i = 0; i < EMITTERS_COUNT; i++) {
-    now[3] |= emitter_placements[i].emitter_ptr->enabled_flag << i;
-    memcpy(&now[6 + i], &emitter_placements[i].emitter_ptr->flow, sizeof(float));
-  }
-  static int tools_shown[6] = {-1};
-  const int tools_now[6] = {tools.kind,       tools.selection_flag, tools.stamp_w > 0,
-                            tools.paste_flag, tools.holes_flag,     tools.magnifier_flag};
-  if (memcmp(tools_now, tools_shown, sizeof tools_now) != 0) {
-    memcpy(tools_shown, tools_now, sizeof tools_now);
-    page_tools_show(tools_now[0], tools_now[1], tools_now[2], tools_now[3], tools_now[4],
-                    tools_now[5]);
-  }
-  if (memcmp(now, shown, sizeof now) == 0)
+  static view_t shown;
+  static bool shown_valid = false;
+  const view_t now = view_get();
+  if (shown_valid && view_same(now, shown))
     return;
-  memcpy(shown, now, sizeof now);
-  page_state_show(now[0], now[1], now[2], now[3], emitter_placements[0].emitter_ptr->flow,
-                  emitter_placements[1].emitter_ptr->flow, emitter_placements[2].emitter_ptr->flow,
-                  emitter_placements[3].emitter_ptr->flow, now[4], now[5]);
+  if (!shown_valid || now.tool != shown.tool || now.selection != shown.selection ||
+      now.stamp != shown.stamp || now.paste != shown.paste || now.holes != shown.holes ||
+      now.magnifier != shown.magnifier)
+    page_tools_show(now.tool, now.selection, now.stamp, now.paste, now.holes, now.magnifier);
+  int enabled = 0;
+  for (int i = 0; i < EMITTERS_COUNT; i++)
+    enabled |= now.enabled[i] << i;
+  page_state_show(now.element, now.radius, now.paused, enabled, now.flow[0], now.flow[1],
+                  now.flow[2], now.flow[3], now.undo, now.redo);
+  shown = now;
+  shown_valid = true;
+}
+
+/* The caption's parts after the game's name, for the page's state line,
+   when the caption changed. */
+static void page_caption_show(const char *caption) {
+  SDL_WM_SetCaption(caption, nullptr);
+  char parts[CAPTION_PARTS][CAPTION_SIZE];
+  const int n = caption_parts(parts);
+  page_state_line_begin();
+  for (int i = 0; i < n; i++)
+    page_state_line_part(parts[i]);
+  page_state_line_end();
 }
 
 /* The elements and emitters, once, for the page to build its toolbar: each
@@ -663,7 +678,7 @@ static void page_present(void) {
   }
   page_state_update();
   if (const char *caption = caption_update())
-    SDL_WM_SetCaption(caption, nullptr);
+    page_caption_show(caption);
   if (!canvas || SDL_LockSurface(canvas) < 0)
     return;
   uint32_t *out = (uint32_t *)canvas->pixels;
@@ -775,7 +790,7 @@ int main(int argc, char **argv) {
     game_init(options.seed_flag ? options.seed : (unsigned int)time(nullptr), false, page_clock());
   }
   if (const char *caption = caption_update())
-    SDL_WM_SetCaption(caption, nullptr);
+    page_caption_show(caption);
   pace_init(&page_pace, page_watching ? replay_fps() : options.fps, page_clock());
   page_due_ms = 0.0;
   /* the page puts back the box it keeps, or the one a link carries, now */

@@ -11,6 +11,7 @@
 #include "pen.h"
 #include "sandbox.h"
 #include "toolbar.h"
+#include "view.h"
 #include "tools.h"
 
 static panel_label_t labels[TOOLBAR_LABELS];
@@ -317,16 +318,11 @@ display_picture_t panel_picture(void) {
 }
 
 /* What the panel shows, to paint it only when it changes. */
+/* What the panel shows: the game's view (whether there are steps to undo
+   and redo, not how many) and the window's layout. */
 struct panel_state_t {
-  const sandbox_element_t *paint_element;
-  int radius;
-  float flow[EMITTERS_COUNT];
-  uint8_t enabled[EMITTERS_COUNT];
-  const emitter_t *selected;
-  uint8_t paused, help;
-  uint8_t undo, redo; /* whether there is a step to undo, to redo */
-  uint8_t tool, selection, stamp, paste, holes, magnifier;
-  unsigned int view;
+  view_t view;
+  unsigned int layout;
 };
 
 static panel_state_t panel_shown;
@@ -335,24 +331,10 @@ static bool panel_shown_valid = false;
 static panel_state_t panel_state(void) {
   panel_state_t s;
   memset(&s, 0, sizeof s);
-  s.paint_element = pen.paint_element;
-  s.radius = pen.radius;
-  for (int i = 0; i < EMITTERS_COUNT; i++) {
-    s.flow[i] = emitter_placements[i].emitter_ptr->flow;
-    s.enabled[i] = emitter_placements[i].emitter_ptr->enabled_flag;
-  }
-  s.selected = emitter_selected_get();
-  s.paused = pause_flag;
-  s.help = toolbar_help_page;
-  s.undo = history_undo_count() > 0;
-  s.redo = history_redo_count() > 0;
-  s.tool = tools.kind;
-  s.selection = tools.selection_flag;
-  s.stamp = tools.stamp_w > 0;
-  s.paste = tools.paste_flag;
-  s.holes = tools.holes_flag;
-  s.magnifier = tools.magnifier_flag;
-  s.view = display_view_serial;
+  s.view = view_get();
+  s.view.undo = s.view.undo > 0;
+  s.view.redo = s.view.redo > 0;
+  s.layout = display_view_serial;
   return s;
 }
 
