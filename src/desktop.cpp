@@ -265,22 +265,21 @@ bool desktop_init(unsigned int seed) {
   return true;
 }
 
-/* Shows what the frame drew and acts on what it asked. */
-static void desktop_frame_show(int frame) {
-  if (const char *caption = caption_update())
-    SDL_WM_SetCaption(caption, NULL);
-  if (display_requests.pointer_warp)
-    SDL_WarpMouse((Uint16)display_window_x(display_requests.pointer_x),
-                  (Uint16)display_window_y(display_requests.pointer_y));
-  display_requests = {};
-  if (panel_update()) {
+/* Shows what the frame drew and does what it asked. */
+static void desktop_answer_show(const game_answer_t &answer) {
+  if (answer.caption)
+    SDL_WM_SetCaption(answer.caption, NULL);
+  if (answer.pointer_warp)
+    SDL_WarpMouse((Uint16)display_window_x(answer.pointer_x),
+                  (Uint16)display_window_y(answer.pointer_y));
+  if (answer.panel_changed) {
     const display_picture_t panel = panel_picture();
     window_panel_show(&panel);
   }
   window_present();
   /* statistics that cannot be shown (a reader gone, a full disk) end, not
      the game */
-  if (game_frame_end(frame, desktop_clock()) && desktop_statistics_flag) {
+  if (answer.statistics_due && desktop_statistics_flag) {
     printf("FPS: %i\n", fps_counter_framerate_get());
     printf("Particle count: %i\n", sandbox_particles_count());
     /* On a pipe stdout is block-buffered, and the exec of the hand-over
@@ -301,20 +300,18 @@ static void desktop_wait(int microseconds) {
   }
 }
 
-void desktop_frame(int frame) {
+game_answer_t desktop_frame(int frame) {
   desktop_events_gather();
-  game_frame(frame, desktop_clock());
-  desktop_frame_show(frame);
+  const game_answer_t answer = game_step(frame, desktop_clock());
+  desktop_answer_show(answer);
+  return answer;
 }
 
 int desktop_loop(void) {
   int frames = 0;
-  while (!done_flag) {
-    desktop_frame(++frames);
-    if (done_flag)
-      break;
+  /* a close request may come before the first frame */
+  while (!done_flag && !desktop_frame(++frames).done)
     desktop_wait(pace_wait(&desktop_pace, desktop_clock()));
-  }
   return frames;
 }
 
@@ -334,13 +331,10 @@ int desktop_replay_run(const char *record_file, FILE *out, FILE *err) {
   pace_init(&desktop_pace, options.fps, desktop_clock());
   for (;;) {
     desktop_events_gather();
-    const int ran = game_replay_frame(desktop_clock());
-    if (ran < 0)
+    const game_answer_t answer = game_step(0, desktop_clock());
+    if (answer.ran < 0)
       break;
-    if (ran > 0)
-      desktop_frame_show(game_replay_result.frames);
-    else
-      window_present();
+    desktop_answer_show(answer);
     desktop_wait(pace_wait(&desktop_pace, desktop_clock()));
   }
   if (record_file)

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+#include "game.h"
+
 /* Statistics lines are printed while set (--quiet clears it); a failed
    write clears it too, and the game plays on. */
 extern bool desktop_statistics_flag;
@@ -35,7 +37,7 @@ int desktop_clock(void);
 /* One frame, counted from 1: the events taken in, the game's frame, the
    caption, the pointer, the panel and the picture shown, the statistics
    when due. */
-void desktop_frame(int frame);
+game_answer_t desktop_frame(int frame);
 /* Runs frames until the quit flag is set, each followed by its pacing
    wait, taking events in during the waits; returns the number of frames
    run. */

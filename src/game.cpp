@@ -37,6 +37,11 @@ static struct {
   int frames;
 } viewer;
 
+/* Set by game_replay_start: the frames are the replay's until a game starts. */
+static bool game_watching = false;
+/* The last notice an answer handed out. */
+static uint32_t game_notice_answered = 0;
+
 /* As the host started the first game: a replay starts its game alike. */
 static bool game_quit_bound = true;
 static int game_now = 0;
@@ -69,6 +74,8 @@ void game_init(unsigned int seed, bool quit_bound, int now) {
   replay_frame = 0;
   viewer = {};
   game_replay_result = {};
+  game_watching = false;
+  game_notice_answered = notice_serial();
   /* taken late so the first frame's duration leaves out the set-up */
   fps_counter_init(now);
   eventhandler_quit_map(&action_quit);
@@ -110,6 +117,31 @@ void game_frame(int frame, int now) {
 bool game_frame_end(int frame, int now) {
   fps_counter_frame_timestamp_push(now);
   return frame % GAME_STATISTICS_PERIOD == 0;
+}
+
+game_answer_t game_step(int frame, int now) {
+  game_answer_t a = {};
+  if (game_watching) {
+    a.ran = game_replay_frame(now);
+    a.frame = game_replay_result.frames;
+  } else {
+    game_frame(frame, now);
+    a.ran = 1;
+    a.frame = frame;
+  }
+  a.caption = caption_update();
+  if (notice_serial() != game_notice_answered) {
+    game_notice_answered = notice_serial();
+    a.notice = notice_get();
+  }
+  a.panel_changed = panel_update();
+  a.pointer_warp = display_requests.pointer_warp;
+  a.pointer_x = display_requests.pointer_x;
+  a.pointer_y = display_requests.pointer_y;
+  display_requests = {};
+  a.statistics_due = a.ran > 0 && game_frame_end(a.frame, now);
+  a.done = done_flag;
+  return a;
 }
 
 bool game_control_click(toolbar_kind_t kind, int arg) {
@@ -157,6 +189,7 @@ void game_replay_start(void) {
     history_box_apply(cells);
   replay_rewind();
   replay_playing_flag = true;
+  game_watching = true;
 }
 
 void game_replay_check(int frame) {

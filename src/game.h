@@ -16,13 +16,13 @@
 **      key values (keys.h) and the console's buttons as joystick 0's
 **      (eventhandler_event_intake); a button of the page's own toolbar as a
 **      click on that control (game_control_click).
-**   4. Runs a frame (game_frame), giving the time, then shows the picture
-**      (`screen`), the panel when panel_update says it changed, the caption
-**      when caption_update hands one out, and the notices its own way; acts
-**      on the frame's requests (display_requests) and clears them; calls
-**      game_frame_end with the time after showing; shows the statistics
-**      when game_frame_end says they are due.
-**   5. Stops when done_flag is set: before the next frame.
+**   4. Runs a frame with one call (game_step), giving the frame's number
+**      and the time, and does what its answer asks: shows the picture
+**      (`screen`), the panel when it changed, the caption when it changed,
+**      a new notice its own way, puts the pointer where asked, shows the
+**      statistics when due.
+**   5. Stops when the answer says done (or a replay has ended): before the
+**      next frame.
 **
 ** Invariant: a frame that has begun runs to its end; done_flag, once set by
 ** the quit action, ends the loop before the next frame. While paused no
@@ -66,6 +66,26 @@ void game_frame(int frame, int now);
 /* After the frame was shown, at `now`: the frame's time is counted; true
    when its statistics are due (every GAME_STATISTICS_PERIOD-th frame). */
 bool game_frame_end(int frame, int now);
+
+/* What a frame asks of its host, all of it. */
+struct game_answer_t {
+  int ran;             /* 1: a frame ran; 0: none did (a replay paused); -1: the replay
+                          has ended, its result in game_replay_result */
+  int frame;           /* the frame that ran: the host's count, or the replay's own */
+  const char *caption; /* the caption, when it changed; else null */
+  const char *notice;  /* a notice set since the last answer, while it shows; else null */
+  bool panel_changed;  /* the panel's picture changed (panel_picture) */
+  bool pointer_warp;   /* put the pointer on the middle of cell (pointer_x, pointer_y) */
+  int pointer_x, pointer_y;
+  bool statistics_due; /* every GAME_STATISTICS_PERIOD-th frame */
+  bool done;           /* the quit action was taken: no frame follows */
+};
+
+/* One frame as every host runs it, at the host's time `now`
+   (microseconds): the game's frame `frame` (counted from 1 by the host),
+   or, once game_replay_start has started a replay, the replay's next frame
+   (game_replay_frame); then what it asks of the host. */
+game_answer_t game_step(int frame, int now);
 
 /* A button of a host's own toolbar: the click on that control of the
    panel, taken in as an input of the next frame, kept in a recording as a

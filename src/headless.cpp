@@ -30,11 +30,7 @@ void headless_start(unsigned int seed) {
 
 void headless_frame(int frame) {
   headless_frames++;
-  game_frame(frame, headless_clock());
-  caption_update();
-  display_requests = {};
-  panel_update();
-  game_frame_end(frame, headless_clock());
+  game_step(frame, headless_clock()); /* a host that shows nothing */
 }
 
 int headless_replay_run(const char *record_file, FILE *out, FILE *err) {

@@ -589,14 +589,10 @@ static void core_input_read(void) {
 }
 
 /* What the caption would say, and the notices, as on-screen messages. */
-static void core_messages_show(void) {
-  static uint32_t notice_seen = 0;
-  const char *caption = caption_update();
-  if (notice_serial() != notice_seen) {
-    notice_seen = notice_serial();
-    if (const char *notice = notice_get())
-      core_message(notice, NOTICE_MS);
-  } else if (caption) {
+static void core_messages_show(const game_answer_t &answer) {
+  if (answer.notice) {
+    core_message(answer.notice, NOTICE_MS);
+  } else if (answer.caption) {
     /* the caption's parts, without the game's name: the frontend shows it */
     char parts[CAPTION_PARTS][CAPTION_SIZE], text[CAPTION_SIZE];
     const int n = caption_parts(parts);
@@ -623,27 +619,25 @@ static void core_silence(void) {
 
 RETRO_API void retro_run(void) {
   core_input_read();
-  if (core_content != CORE_REPLAY) {
-    core.frames++;
-    game_frame(core.frames, core_clock());
-  } else if (core.replay_over) {
+  if (core.replay_over) {
     eventhandler_outside_take([](SDL_Event *) {}); /* the box stays as it ended */
   } else {
-    if (game_replay_frame(core_clock()) < 0) {
+    /* the pointer is the frontend's, never moved by the game here */
+    const game_answer_t answer = game_step(core.frames + 1, core_clock());
+    if (answer.ran > 0)
+      core.frames++;
+    if (answer.ran < 0) {
       core.replay_over = 1;
       char text[GAME_REPLAY_REPORT_SIZE];
       const bool match = game_replay_report_text(&game_replay_result, text, sizeof text);
       core_log(match ? RETRO_LOG_INFO : RETRO_LOG_WARN, "%s", text);
       core_message(text, 10000);
     } else {
-      core.frames++;
+      core_messages_show(answer);
     }
   }
-  display_requests = {}; /* no pointer of the frontend's to move */
-  core_messages_show();
   frontend.video(screen.pixels, SANDBOX_WIDTH, SANDBOX_HEIGHT, (size_t)screen.pitch);
   core_silence();
-  game_frame_end(core.frames, core_clock());
 }
 
 /* ---- states ---- */

@@ -670,14 +670,14 @@ static int page_clock(void) {
 
 /* RGB565 to the canvas's bytes R, G, B, A, each channel widened (white
    stays 255). Unlocking the canvas puts the pixels onto it. */
-static void page_present(void) {
+static void page_present(const char *caption) {
   static bool offered = false;
   if (!offered) {
     page_toolbar_offer();
     offered = true;
   }
   page_state_update();
-  if (const char *caption = caption_update())
+  if (caption)
     page_caption_show(caption);
   if (!canvas || SDL_LockSurface(canvas) < 0)
     return;
@@ -720,22 +720,17 @@ static bool page_watching = false;
    false once the frames have ended (a replay played out or stopped). */
 static bool page_frame(void) {
   page_events_gather();
-  if (page_watching) {
-    const int ran = game_replay_frame(page_clock());
-    if (ran < 0) {
-      /* the frames end long after main returned: the page's last line */
-      char text[GAME_REPLAY_REPORT_SIZE];
-      game_replay_report_text(&game_replay_result, text, sizeof text);
-      puts(text);
-      return false;
-    }
-    page_frames = game_replay_result.frames;
-  } else {
-    game_frame(++page_frames, page_clock());
+  const game_answer_t answer = game_step(page_frames + 1, page_clock());
+  if (answer.ran < 0) {
+    /* the frames end long after main returned: the page's last line */
+    char text[GAME_REPLAY_REPORT_SIZE];
+    game_replay_report_text(&game_replay_result, text, sizeof text);
+    puts(text);
+    return false;
   }
-  display_requests = {};
-  page_present();
-  if (game_frame_end(page_frames, page_clock()))
+  page_frames = answer.frame;
+  page_present(answer.caption); /* the page has no pointer to move */
+  if (answer.statistics_due)
     page_statistics();
   return true;
 }
