@@ -59,6 +59,32 @@ constexpr int gp2x_button_direction(int dx, int dy) {
   return gp2x_button_directions[dy + 1][dx + 1];
 }
 
+/* How far a pad's analog stick goes (of SDL's and libretro's -32768..32767)
+   before it counts as a direction: half way. */
+constexpr int GP2X_PAD_AXIS_HALF = 16384;
+
+/* The stick's direction button for a pad: its d-pad's step where one is
+   pressed (dx, dy each -1, 0 or +1), else its analog stick's past half
+   way; GP2X_BUTTON_NONE for none. */
+constexpr int gp2x_pad_direction(int dpad_dx, int dpad_dy, int axis_x, int axis_y) {
+  if (dpad_dx == 0 && dpad_dy == 0) {
+    dpad_dx = (axis_x > GP2X_PAD_AXIS_HALF) - (axis_x < -GP2X_PAD_AXIS_HALF);
+    dpad_dy = (axis_y > GP2X_PAD_AXIS_HALF) - (axis_y < -GP2X_PAD_AXIS_HALF);
+  }
+  return gp2x_button_direction(dpad_dx, dpad_dy);
+}
+
+/* Holds one direction of the stick, like the console's own: every other
+   direction is let go (set(button, false)) before `held` is pressed
+   (set(held, true)), so that a host's pad moves the pen as the stick does. */
+template <typename set_t> inline void gp2x_pad_stick_hold(int held, set_t set) {
+  for (int direction = 0; direction < GP2X_BUTTON_DIRECTIONS; direction++)
+    if (direction != held)
+      set(direction, false);
+  if (held >= 0)
+    set(held, true);
+}
+
 /* Whether a button number is one of the stick's directions. */
 constexpr bool gp2x_button_is_direction(int button) {
   return button >= 0 && button < GP2X_BUTTON_DIRECTIONS;

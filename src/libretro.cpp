@@ -145,9 +145,6 @@ static constexpr core_key_t core_keys[] = {
 // clang-format on
 constexpr int CORE_KEYS = (int)(sizeof core_keys / sizeof core_keys[0]);
 
-/* Half way, on the analog stick's -32768..32767. */
-constexpr int CORE_STICK_THRESHOLD = 16384;
-
 /* The controls menu's names: the buttons above, the D-pad and the stick. */
 static const retro_input_descriptor *core_descriptors(void) {
   static retro_input_descriptor list[CORE_BUTTONS + CORE_KEYS + 7];
@@ -529,26 +526,14 @@ static void core_input_read(void) {
     core_console_set(button, pressed[button]);
   for (int k = 0; k < CORE_KEYS; k++)
     core_key_set(k, in(0, RETRO_DEVICE_JOYPAD, 0, core_keys[k].pad));
-  int dx = in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_RIGHT) -
-           in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_LEFT);
-  int dy = in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_DOWN) -
-           in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_UP);
-  if (dx == 0 && dy == 0) {
-    const int x =
-        in(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X);
-    const int y =
-        in(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_Y);
-    dx = (x > CORE_STICK_THRESHOLD) - (x < -CORE_STICK_THRESHOLD);
-    dy = (y > CORE_STICK_THRESHOLD) - (y < -CORE_STICK_THRESHOLD);
-  }
-  /* one direction at a time, like the console's stick: the old one is let
-     go before the new one is pressed */
-  const int held = gp2x_button_direction(dx, dy);
-  for (int direction = 0; direction < GP2X_BUTTON_DIRECTIONS; direction++)
-    if (direction != held)
-      core_console_set(direction, false);
-  if (held >= 0)
-    core_console_set(held, true);
+  const int held = gp2x_pad_direction(
+      in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_RIGHT) -
+          in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_LEFT),
+      in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_DOWN) -
+          in(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_UP),
+      in(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X),
+      in(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_Y));
+  gp2x_pad_stick_hold(held, core_console_set);
 
   /* the pointer: the mouse over the picture on a desktop, a finger on a
      touch screen; a touch frontend reports (0, 0) while nothing touches */

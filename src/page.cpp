@@ -589,7 +589,6 @@ static constexpr int page_pad_buttons_repeat =
 static_assert(gp2x_binding_unique<page_pad_buttons_repeat>(),
               "a pad button twice in page_pad_buttons");
 constexpr int PAD_UP = 12, PAD_DOWN = 13, PAD_LEFT = 14, PAD_RIGHT = 15; /* the d-pad */
-constexpr int PAD_STICK_THRESHOLD = 16384; /* half way, of SDL's -32768..32767 */
 
 static SDL_Joystick *pad = nullptr;
 static uint8_t console_pressed[GP2X_BUTTONS];
@@ -622,21 +621,11 @@ static void pad_poll(void) {
     pressed[b.console] = pressed[b.console] || SDL_JoystickGetButton(pad, b.pad);
   for (int button = GP2X_BUTTON_DIRECTIONS; button < GP2X_BUTTONS; button++)
     console_button_set(button, pressed[button]);
-  int dx = SDL_JoystickGetButton(pad, PAD_RIGHT) - SDL_JoystickGetButton(pad, PAD_LEFT);
-  int dy = SDL_JoystickGetButton(pad, PAD_DOWN) - SDL_JoystickGetButton(pad, PAD_UP);
-  if (dx == 0 && dy == 0) {
-    const int x = SDL_JoystickGetAxis(pad, 0), y = SDL_JoystickGetAxis(pad, 1);
-    dx = (x > PAD_STICK_THRESHOLD) - (x < -PAD_STICK_THRESHOLD);
-    dy = (y > PAD_STICK_THRESHOLD) - (y < -PAD_STICK_THRESHOLD);
-  }
-  /* one direction at a time, like the console's stick: the old one is
-     released before the new one is pressed */
-  const int held = gp2x_button_direction(dx, dy);
-  for (int direction = 0; direction < GP2X_BUTTON_DIRECTIONS; direction++)
-    if (direction != held)
-      console_button_set(direction, false);
-  if (held >= 0)
-    console_button_set(held, true);
+  const int held = gp2x_pad_direction(
+      SDL_JoystickGetButton(pad, PAD_RIGHT) - SDL_JoystickGetButton(pad, PAD_LEFT),
+      SDL_JoystickGetButton(pad, PAD_DOWN) - SDL_JoystickGetButton(pad, PAD_UP),
+      SDL_JoystickGetAxis(pad, 0), SDL_JoystickGetAxis(pad, 1));
+  gp2x_pad_stick_hold(held, console_button_set);
 }
 
 /* ---- the frames ---- */

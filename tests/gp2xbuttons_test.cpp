@@ -2,6 +2,7 @@
    stick's directions, and the check that keeps a binding table from naming a
    button or key twice. */
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "gp2xbuttons.h"
@@ -102,4 +103,23 @@ TEST_F(Gp2xButtonsBound, EveryStepMovesThePenByItsDirectionButton) {
       }
     }
   }
+}
+
+/* A host's pad as the console's stick: the d-pad wins over the analog
+   stick, the stick counts past half way, and one direction is held at a
+   time, the others let go before it is pressed. */
+TEST(Gp2xButtons, APadHoldsOneDirectionOfTheStick) {
+  EXPECT_EQ(gp2x_pad_direction(1, 0, -32768, 0), GP2X_BUTTON_RIGHT);
+  EXPECT_EQ(gp2x_pad_direction(0, 0, GP2X_PAD_AXIS_HALF, 0), GP2X_BUTTON_NONE);
+  EXPECT_EQ(gp2x_pad_direction(0, 0, GP2X_PAD_AXIS_HALF + 1, -32768), GP2X_BUTTON_UP_RIGHT);
+  EXPECT_EQ(gp2x_pad_direction(0, 1, 0, 0), GP2X_BUTTON_DOWN);
+  std::vector<std::pair<int, bool>> sets;
+  gp2x_pad_stick_hold(GP2X_BUTTON_LEFT, [&](int b, bool on) { sets.push_back({b, on}); });
+  ASSERT_EQ(sets.size(), (size_t)GP2X_BUTTON_DIRECTIONS);
+  for (size_t i = 0; i + 1 < sets.size(); i++)
+    EXPECT_FALSE(sets[i].second) << "let go first";
+  EXPECT_EQ(sets.back(), std::make_pair((int)GP2X_BUTTON_LEFT, true));
+  sets.clear();
+  gp2x_pad_stick_hold(GP2X_BUTTON_NONE, [&](int b, bool on) { sets.push_back({b, on}); });
+  EXPECT_EQ(sets.size(), (size_t)GP2X_BUTTON_DIRECTIONS) << "all let go, none pressed";
 }
