@@ -222,27 +222,50 @@ game_replay_result_t game_replay_headless(int frames) {
   return game_replay_result;
 }
 
+void game_viewer_pause_toggle(void) {
+  viewer.paused = !viewer.paused;
+}
+
+void game_viewer_step(void) {
+  if (viewer.paused)
+    viewer.step = 1;
+}
+
+static void game_viewer_stop(void) {
+  viewer.stop = 1;
+}
+
+/* The player's own input while a replay plays; the rest of it is the
+   replay's, and ignored. */
+struct game_viewer_binding_t {
+  uint8_t type; /* an SDL event's */
+  int code;     /* a key's value or a console button's number; 0 for the others */
+  void (*act)(void);
+};
+
+// clang-format off
+static constexpr game_viewer_binding_t game_viewer_bindings[] = {
+  /* event             key or button               what it does */
+  {SDL_KEYDOWN,       SDLK_p,                     game_viewer_pause_toggle},
+  {SDL_KEYDOWN,       SDLK_n,                     game_viewer_step},
+  {SDL_JOYBUTTONDOWN, GP2X_BUTTON_STICK_PRESS,    game_viewer_pause_toggle},
+  {SDL_QUIT,          0,                          game_viewer_stop},
+};
+// clang-format on
+
 static void game_replay_outside(SDL_Event *event_ptr) {
-  switch (event_ptr->type) {
-  case SDL_KEYDOWN:
-    if (event_ptr->key.keysym.sym == SDLK_p)
-      viewer.paused = !viewer.paused;
-    else if (event_ptr->key.keysym.sym == SDLK_n && viewer.paused)
-      viewer.step = 1;
-    break;
-  case SDL_JOYBUTTONDOWN:
-    if (event_ptr->jbutton.button == GP2X_BUTTON_STICK_PRESS)
-      viewer.paused = !viewer.paused;
-    break;
-  case SDL_VIDEORESIZE:
+  if (event_ptr->type == SDL_VIDEORESIZE) { /* the window is the host's */
     action_invoke(action_resize_ptr, event_ptr);
-    break;
-  case SDL_QUIT:
-    viewer.stop = 1;
-    break;
-  default:
-    break;
+    return;
   }
+  const int code = event_ptr->type == SDL_KEYDOWN         ? (int)event_ptr->key.keysym.sym
+                   : event_ptr->type == SDL_JOYBUTTONDOWN ? (int)event_ptr->jbutton.button
+                                                          : 0;
+  for (const game_viewer_binding_t &b : game_viewer_bindings)
+    if (b.type == event_ptr->type && b.code == code) {
+      b.act();
+      return;
+    }
 }
 
 int game_replay_frame(int now) {

@@ -133,6 +133,11 @@ game_replay_result_t game_replay_headless(int frames = -1);
    Returns 1 when a frame of the replay ran (game_frame, at `now`), 0 when
    paused, -1 once it has ended, played out or stopped (its hash taken). */
 int game_replay_frame(int now);
+/* The replay viewer's own actions, which its bindings take (p and the
+   stick's press pause, n steps while paused, the window's close request
+   stops) and a host's own buttons may call between frames. */
+void game_viewer_pause_toggle(void);
+void game_viewer_step(void);
 
 /* How the replay ended, as one line without its newline, into `text_dst`
    (`size` bytes, at least 1; GAME_REPLAY_REPORT_SIZE holds any), cut to

@@ -217,16 +217,16 @@ EMSCRIPTEN_KEEPALIVE void page_emitter_toggle(int emitter) {
 EMSCRIPTEN_KEEPALIVE void page_emitter_flow(int emitter, int more) {
   game_control_click(more ? TOOLBAR_EMITTER_MORE : TOOLBAR_EMITTER_LESS, emitter);
 }
-/* During a replay, pause and step are the replay's own: its p and n. */
+/* During a replay, pause and step are the replay viewer's own. */
 EMSCRIPTEN_KEEPALIVE void page_pause(void) {
   if (replay_playing_flag)
-    page_key_tap(SDLK_p, 0);
+    game_viewer_pause_toggle();
   else
     game_control_click(TOOLBAR_PAUSE, 0);
 }
 EMSCRIPTEN_KEEPALIVE void page_step(void) {
   if (replay_playing_flag)
-    page_key_tap(SDLK_n, 0);
+    game_viewer_step();
   else
     game_control_click(TOOLBAR_STEP, 0);
 }
