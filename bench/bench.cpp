@@ -124,7 +124,7 @@ static size_t bench_state_size = 0;
 extern "C" __attribute__((noinline)) void bench_states_save(int saves) {
   char message[STATE_MESSAGE_SIZE];
   for (int i = 0; i < saves; i++)
-    if (!state_save(bench_state, bench_state_size, nullptr, 0, message, sizeof message))
+    if (!state_save(bench_state, bench_state_size, nullptr, message, sizeof message))
       fprintf(stderr, "bench: %s\n", message);
   __asm__ __volatile__("" ::: "memory");
 }
@@ -132,7 +132,7 @@ extern "C" __attribute__((noinline)) void bench_states_save(int saves) {
 extern "C" __attribute__((noinline)) void bench_states_load(int loads) {
   char message[STATE_MESSAGE_SIZE];
   for (int i = 0; i < loads; i++)
-    if (!state_load(bench_state, bench_state_size, nullptr, 0, nullptr, message, sizeof message))
+    if (!state_load(bench_state, bench_state_size, nullptr, message, sizeof message))
       fprintf(stderr, "bench: %s\n", message);
   __asm__ __volatile__("" ::: "memory");
 }
@@ -148,11 +148,10 @@ static void run_states(int saves, int undo, bool quiet) {
     headless_frame(f);
   for (int i = 0; i < undo; i++)
     history_clear();
-  bench_state_size = state_size_max(0);
+  bench_state_size = state_size_max(nullptr);
   bench_state = (uint8_t *)malloc(bench_state_size);
   char message[STATE_MESSAGE_SIZE];
-  const size_t used =
-      state_save(bench_state, bench_state_size, nullptr, 0, message, sizeof message);
+  const size_t used = state_save(bench_state, bench_state_size, nullptr, message, sizeof message);
   const auto start = std::chrono::steady_clock::now();
   bench_states_save(saves);
   const auto middle = std::chrono::steady_clock::now();

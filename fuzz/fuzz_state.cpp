@@ -30,6 +30,7 @@
 #include "keys.h"
 #include "play.h"
 #include "replay.h"
+#include "serial.h"
 #include "state.h"
 
 /* The replay driver's knob for the frame target; no frame here is timed. */
@@ -37,7 +38,26 @@ double fuzz_frame_cpu_limit = 0;
 
 namespace {
 
-constexpr size_t FUZZ_HOST = 8; /* a host's own bytes, as the core keeps its input */
+/* A host's own fields, as the core keeps its input: a byte each, the
+   first a flag. */
+constexpr size_t FUZZ_HOST = 8;
+uint8_t fuzz_host[FUZZ_HOST];
+
+void fuzz_host_write(serial_writer_t *out) {
+  for (const uint8_t field : fuzz_host)
+    out->u8(field);
+}
+
+void fuzz_host_read(serial_reader_t *in, bool apply) {
+  uint8_t fields[FUZZ_HOST];
+  fields[0] = in->flag("the host's flag is neither on nor off");
+  for (size_t i = 1; i < FUZZ_HOST; i++)
+    fields[i] = in->u8();
+  if (apply && in->ok())
+    memcpy(fuzz_host, fields, sizeof fuzz_host);
+}
+
+constexpr state_host_t fuzz_host_state = {FUZZ_HOST, fuzz_host_write, fuzz_host_read};
 
 std::vector<uint8_t> base;  /* the state the game saved */
 size_t base_used = 0;       /* of which its bytes */
@@ -52,8 +72,9 @@ void fuzz_fail(const char *what, const char *detail = "") {
 size_t save_into(std::vector<uint8_t> *bytes) {
   char message[STATE_MESSAGE_SIZE];
   const uint8_t host[FUZZ_HOST] = {1, 2, 3, 4, 5, 6, 7, 8};
+  memcpy(fuzz_host, host, sizeof fuzz_host);
   const size_t used =
-      state_save(bytes->data(), bytes->size(), host, sizeof host, message, sizeof message);
+      state_save(bytes->data(), bytes->size(), &fuzz_host_state, message, sizeof message);
   if (!used)
     fuzz_fail("the game's state was not saved: ", message);
   return used;
@@ -82,7 +103,7 @@ void base_make(void) {
     play_frame(frame);
   }
   play_push_mouse_motion(20, 20); /* waiting for the next frame */
-  base.assign(state_size_max(FUZZ_HOST), 0);
+  base.assign(state_size_max(&fuzz_host_state), 0);
   again.assign(base.size(), 0);
   base_used = save_into(&base);
 }
@@ -115,14 +136,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int i = 0; i < 4; i++)
       spoilt[16 + i] = (uint8_t)(crc >> (8 * i));
   }
-  uint8_t host[FUZZ_HOST] = {};
+  memset(fuzz_host, 0, sizeof fuzz_host);
   char message[STATE_MESSAGE_SIZE] = "";
-  if (!state_load(spoilt.data(), spoilt.size(), host, sizeof host, nullptr, message,
-                  sizeof message)) {
+  if (!state_load(spoilt.data(), spoilt.size(), &fuzz_host_state, message, sizeof message)) {
     if (!message[0] || strchr(message, '\n'))
       fuzz_fail("a refusal without its one line");
-    if (host[0] != 0)
-      fuzz_fail("a refused state wrote the host's bytes");
+    for (const uint8_t field : fuzz_host)
+      if (field != 0)
+        fuzz_fail("a refused state wrote the host's fields");
     if (save_into(&again) != base_used || memcmp(again.data(), base.data(), base_used) != 0)
       fuzz_fail("a refused state changed the game: ", message);
     return 0;
@@ -134,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (const char *breach = invariants_breach())
       fuzz_fail("after a loaded state: ", breach);
   }
-  if (!state_load(base.data(), base.size(), host, sizeof host, nullptr, message, sizeof message))
+  if (!state_load(base.data(), base.size(), &fuzz_host_state, message, sizeof message))
     fuzz_fail("the game's own state was refused: ", message);
   return 0;
 }

@@ -29,7 +29,9 @@
 ** else.
 **
 ** A save state is the game's (state.h) with the core's own input as it last
-** read it, so a frontend's rewind and run-ahead replay frames exactly.
+** read it, so a frontend's rewind and run-ahead replay frames exactly; the
+** input's fields are written one by one like the game's, so a state saved
+** by the core on one processor loads in the core on another.
 ** Nothing here allocates while the game runs.
 */
 #include <libretro.h>
@@ -54,6 +56,7 @@
 #include "notice.h"
 #include "replay.h"
 #include "sandbox.h"
+#include "serial.h"
 #include "state.h"
 #include "toolbar.h"
 #include "version.h"
@@ -171,6 +174,9 @@ static const retro_input_descriptor *core_descriptors(void) {
 /* The mouse's buttons as the game knows them (SDL 1.2's numbers). */
 constexpr uint8_t CORE_MOUSE_LEFT = 1, CORE_MOUSE_MIDDLE = 2, CORE_MOUSE_RIGHT = 3;
 constexpr uint8_t CORE_WHEEL_UP = 4, CORE_WHEEL_DOWN = 5;
+/* core_input_t::mouse's bits that name a button */
+constexpr uint8_t CORE_MOUSE_BITS =
+    (uint8_t)((1u << (CORE_WHEEL_DOWN + 1)) - (1u << CORE_MOUSE_LEFT));
 
 struct core_input_t {
   uint8_t console[GP2X_BUTTONS]; /* each console button as handed to the game */
@@ -200,16 +206,57 @@ static int core_clock(void) {
   return (int)((long long)core.frames * 1000000 / core_fps());
 }
 
-/* A state is for the content the core plays: a replay's for that replay,
-   any other for a game played freely (a box is only where it started). */
-static const char *core_state_fits(const void *host) {
-  core_input_t saved;
-  memcpy(&saved, host, sizeof saved);
-  if ((saved.content == CORE_REPLAY) != (core_content == CORE_REPLAY))
-    return saved.content == CORE_REPLAY ? "it was saved while a replay played"
-                                        : "it was saved in a game, not this replay";
-  return nullptr;
+/* core_input_t in a state, field by field: the console's buttons, keys,
+   mouse, pointed (a byte each), x and y (16 bits), frames (32), replay_over
+   and content (a byte each). */
+constexpr size_t CORE_STATE_BYTES = GP2X_BUTTONS + 1 + 1 + 1 + 2 + 2 + 4 + 1 + 1;
+
+static void core_state_write(serial_writer_t *out) {
+  for (const uint8_t held : core.console)
+    out->u8(held);
+  out->u8(core.keys);
+  out->u8(core.mouse);
+  out->u8(core.pointed);
+  out->u16((uint16_t)core.x);
+  out->u16((uint16_t)core.y);
+  out->i32(core.frames);
+  out->u8(core.replay_over);
+  out->u8(core.content);
 }
+
+/* The input as it was read when the state was saved: what the frontend
+   gives next is a change from that. A state is for the content the core
+   plays: a replay's for that replay, any other for a game played freely (a
+   box is only where it started). */
+static void core_state_read(serial_reader_t *in, bool apply) {
+  core_input_t saved;
+  for (uint8_t &held : saved.console)
+    held = in->flag("a console button is neither held nor let go");
+  saved.keys = in->u8();
+  in->check((saved.keys >> CORE_KEYS) == 0, "a key is held that the core has not");
+  saved.mouse = in->u8();
+  in->check((saved.mouse & ~CORE_MOUSE_BITS) == 0, "a mouse button is held that the game has not");
+  saved.pointed = in->flag("the pointer is neither handed in nor not");
+  const uint16_t x = in->u16(), y = in->u16();
+  in->check(x < SANDBOX_WIDTH && y < SANDBOX_HEIGHT, "the pointer is off the picture");
+  saved.x = (int16_t)x;
+  saved.y = (int16_t)y;
+  saved.frames = in->i32();
+  in->check(saved.frames >= 0, "the frames run are out of range");
+  saved.replay_over = in->flag("the replay's end is neither reported nor not");
+  saved.content = in->upto(CORE_REPLAY, "it was saved with no such content");
+  in->check((saved.content == CORE_REPLAY) == (core_content == CORE_REPLAY),
+            saved.content == CORE_REPLAY ? "it was saved while a replay played"
+                                         : "it was saved in a game, not this replay");
+  in->check(!saved.replay_over || saved.content == CORE_REPLAY,
+            "a replay's end is reported in a game");
+  if (!apply || !in->ok())
+    return;
+  core = saved;
+  core.content = core_content;
+}
+
+static constexpr state_host_t core_state = {CORE_STATE_BYTES, core_state_write, core_state_read};
 
 /* ---- options ---- */
 
@@ -628,12 +675,12 @@ RETRO_API void retro_run(void) {
 /* ---- states ---- */
 
 RETRO_API size_t retro_serialize_size(void) {
-  return state_size_max(sizeof core);
+  return state_size_max(&core_state);
 }
 
 RETRO_API bool retro_serialize(void *data, size_t size) {
   char message[STATE_MESSAGE_SIZE];
-  if (state_save((uint8_t *)data, size, &core, sizeof core, message, sizeof message))
+  if (state_save((uint8_t *)data, size, &core_state, message, sizeof message))
     return true;
   core_log(RETRO_LOG_ERROR, "the state was not saved: %s", message);
   return false;
@@ -641,21 +688,10 @@ RETRO_API bool retro_serialize(void *data, size_t size) {
 
 RETRO_API bool retro_unserialize(const void *data, size_t size) {
   char message[STATE_MESSAGE_SIZE];
-  core_input_t saved;
-  if (!state_load((const uint8_t *)data, size, &saved, sizeof saved, core_state_fits, message,
-                  sizeof message)) {
-    core_log(RETRO_LOG_ERROR, "the state was not loaded: %s", message);
-    return false;
-  }
-  /* the input as it was read when the state was saved: what the frontend
-     gives next is a change from that */
-  core = saved;
-  core.content = core_content;
-  for (uint8_t &held : core.console)
-    held = held != 0;
-  core.x = core.x < 0 ? 0 : core.x >= SANDBOX_WIDTH ? SANDBOX_WIDTH - 1 : core.x;
-  core.y = core.y < 0 ? 0 : core.y >= SANDBOX_HEIGHT ? SANDBOX_HEIGHT - 1 : core.y;
-  return true;
+  if (state_load((const uint8_t *)data, size, &core_state, message, sizeof message))
+    return true;
+  core_log(RETRO_LOG_ERROR, "the state was not loaded: %s", message);
+  return false;
 }
 
 RETRO_API void retro_cheat_reset(void) {}

@@ -180,8 +180,12 @@ static constexpr state_section_t state_sections[] = {
 // clang-format on
 static constexpr char STATE_HOST_TAG[5] = "HOST";
 
-size_t state_size_max(size_t host_size) {
-  size_t size = STATE_HEADER_SIZE + STATE_SECTION_HEAD + host_size;
+static size_t state_host_bytes(const state_host_t *host) {
+  return host ? host->bytes : 0;
+}
+
+size_t state_size_max(const state_host_t *host) {
+  size_t size = STATE_HEADER_SIZE + STATE_SECTION_HEAD + state_host_bytes(host);
   for (const state_section_t &section : state_sections)
     size += STATE_SECTION_HEAD + section.bytes_max;
   return size;
@@ -200,9 +204,21 @@ static uint32_t le32_get(const uint8_t *at) {
   return (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
 }
 
-size_t state_save(uint8_t *dst, size_t size, const void *host, size_t host_size, char *message,
+/* A section's head and fields, `write` filling them; their size. */
+static size_t state_section_write(serial_writer_t *out, const char *tag,
+                                  void (*write)(serial_writer_t *out)) {
+  uint8_t *head = out->reserve(STATE_SECTION_HEAD);
+  if (write)
+    write(out);
+  const size_t written = (size_t)(out->at - head) - STATE_SECTION_HEAD;
+  memcpy(head, tag, 4);
+  le32_put(head + 4, (uint32_t)written);
+  return written;
+}
+
+size_t state_save(uint8_t *dst, size_t size, const state_host_t *host, char *message,
                   size_t message_size) {
-  if (size < state_size_max(host_size)) {
+  if (size < state_size_max(host)) {
     state_fail(message, message_size, "no room for a state");
     return 0;
   }
@@ -216,18 +232,16 @@ size_t state_save(uint8_t *dst, size_t size, const void *host, size_t host_size,
   }
   serial_writer_t out{dst + STATE_HEADER_SIZE, dst + size, false};
   for (const state_section_t &section : state_sections) {
-    uint8_t *head = out.reserve(STATE_SECTION_HEAD);
-    section.write(&out);
-    const size_t written = (size_t)(out.at - head) - STATE_SECTION_HEAD;
+    const size_t written = state_section_write(&out, section.tag, section.write);
     /* the room reserved is the sum of these: a section larger than its row
        says would run into the next game's room */
     assert(written <= section.bytes_max);
-    memcpy(head, section.tag, 4);
-    le32_put(head + 4, (uint32_t)written);
   }
-  out.bytes(STATE_HOST_TAG, 4);
-  out.u32((uint32_t)host_size);
-  out.bytes(host, host_size);
+  const size_t host_written =
+      state_section_write(&out, STATE_HOST_TAG, host ? host->write : nullptr);
+  /* the host's size is how a load tells its kind: it writes all its fields
+     every time, or a state of its own would be taken for another host's */
+  assert(host_written == state_host_bytes(host));
   const size_t payload = (size_t)(out.at - dst) - STATE_HEADER_SIZE;
   memcpy(dst, STATE_MAGIC, sizeof STATE_MAGIC);
   dst[8] = STATE_VERSION;
@@ -238,14 +252,30 @@ size_t state_save(uint8_t *dst, size_t size, const void *host, size_t host_size,
   return STATE_HEADER_SIZE + payload;
 }
 
+/* A section's fields, `length` bytes at in->at, read by `read` (checking
+   only, or with `apply` putting them back); false with why in `message`. */
+static bool state_section_read(serial_reader_t *in, size_t length, const char *tag,
+                               void (*read)(serial_reader_t *in, bool apply), bool apply,
+                               char *message, size_t message_size) {
+  serial_reader_t fields{in->at, in->at + length, nullptr};
+  if (read)
+    read(&fields, apply);
+  if (fields.ok() && fields.at != fields.end)
+    fields.check(false, "it is longer than its fields");
+  if (!fields.ok()) {
+    snprintf(message, message_size, "%s: %s", tag, fields.fault);
+    return false;
+  }
+  in->at = fields.end;
+  return true;
+}
+
 /* Reads every section once: checking only, or (`apply`) putting each back.
    The pass that applies reads the very bytes the checking pass passed, so a
    section may leave out its costly checks there (the box's cells, the undo
-   steps). The sections' bytes lie at `payload`; the host's are left at
-   *host. */
+   steps). The sections' bytes lie at `payload`. */
 static bool state_sections_read(const uint8_t *payload, size_t size, bool apply,
-                                const uint8_t **host, size_t host_size, char *message,
-                                size_t message_size) {
+                                const state_host_t *host, char *message, size_t message_size) {
   serial_reader_t in{payload, payload + size, nullptr};
   for (const state_section_t &section : state_sections) {
     const uint8_t *head = in.take(STATE_SECTION_HEAD);
@@ -255,28 +285,23 @@ static bool state_sections_read(const uint8_t *payload, size_t size, bool apply,
       snprintf(message, message_size, "damaged: no %s section where it belongs", section.tag);
       return false;
     }
-    serial_reader_t fields{in.at, in.at + length, nullptr};
-    section.read(&fields, apply);
-    if (fields.ok() && fields.at != fields.end)
-      fields.check(false, "it is longer than its fields");
-    if (!fields.ok()) {
-      snprintf(message, message_size, "%s: %s", section.tag, fields.fault);
+    if (!state_section_read(&in, length, section.tag, section.read, apply, message, message_size))
       return false;
-    }
-    in.at = fields.end;
   }
+  /* the host's fields, last and of its own size: the state's end */
+  const size_t host_bytes = state_host_bytes(host);
   const uint8_t *head = in.take(STATE_SECTION_HEAD);
-  if (!head || memcmp(head, STATE_HOST_TAG, 4) != 0 || le32_get(head + 4) != host_size ||
-      (size_t)(in.end - in.at) != host_size) {
+  if (!head || memcmp(head, STATE_HOST_TAG, 4) != 0 || le32_get(head + 4) != host_bytes ||
+      (size_t)(in.end - in.at) != host_bytes) {
     snprintf(message, message_size, "saved by another kind of host");
     return false;
   }
-  *host = in.at;
-  return true;
+  return state_section_read(&in, host_bytes, STATE_HOST_TAG, host ? host->read : nullptr, apply,
+                            message, message_size);
 }
 
-bool state_load(const uint8_t *src, size_t size, void *host_dst, size_t host_size,
-                state_host_check_t host_fits, char *message, size_t message_size) {
+bool state_load(const uint8_t *src, size_t size, const state_host_t *host, char *message,
+                size_t message_size) {
   if (size < STATE_HEADER_SIZE || memcmp(src, STATE_MAGIC, sizeof STATE_MAGIC) != 0) {
     state_fail(message, message_size, "not a state of this game");
     return false;
@@ -303,19 +328,10 @@ bool state_load(const uint8_t *src, size_t size, void *host_dst, size_t host_siz
     state_fail(message, message_size, "the random sequence is not the game's");
     return false;
   }
-  const uint8_t *host = nullptr;
-  if (!state_sections_read(src + STATE_HEADER_SIZE, payload, false, &host, host_size, message,
-                           message_size))
+  if (!state_sections_read(src + STATE_HEADER_SIZE, payload, false, host, message, message_size))
     return false;
-  if (const char *why = host_fits ? host_fits(host) : nullptr) {
-    snprintf(message, message_size, "%s", why);
-    return false;
-  }
   /* all of it checked: putting it back cannot fail half way */
-  state_sections_read(src + STATE_HEADER_SIZE, payload, true, &host, host_size, message,
-                      message_size);
-  if (host_size)
-    memcpy(host_dst, host, host_size);
+  state_sections_read(src + STATE_HEADER_SIZE, payload, true, host, message, message_size);
   display_overdrawn();
   panel_init();
   return true;

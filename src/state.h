@@ -9,10 +9,12 @@
 ** size and its CRC-32) and the payload: sections in a fixed order
 ** (state.cpp's table), each a tag, its size and its fields at fixed widths,
 ** little-endian, so that a state moves between builds and machines. The
-** host's own bytes (its input as it last read it) ride along as the last
-** section. The bindings, the picture, the view, the caption and the notices
-** are not in it: the host sets up the first alike for every game, and the
-** rest only shows what the state holds.
+** host's own fields (the libretro core's input as it last read it) ride
+** along as the last section, HOST, written and read field by field like the
+** game's: no section is a copy of a record's bytes. The bindings, the
+** picture, the view, the caption and the notices are not in it: the host
+** sets up the first alike for every game, and the rest only shows what the
+** state holds.
 **
 ** Invariants: state_save then, later, state_load leaves every module as it
 ** was at the save, as far as any later frame can tell, so a game goes on
@@ -27,9 +29,12 @@
 #include <cstddef>
 #include <cstdint>
 
+struct serial_writer_t;
+struct serial_reader_t;
+
 /* A state's first bytes, then its format's version. */
 inline constexpr char STATE_MAGIC[8] = {'T', 'G', 'R', 'I', 'T', 'S', 'T', '\x1a'};
-constexpr uint8_t STATE_VERSION = 2;
+constexpr uint8_t STATE_VERSION = 3;
 /* The header: the magic, the version, three bytes naught, the payload's
    size and its CRC-32 (zlib's), each 32 bits. */
 constexpr size_t STATE_HEADER_SIZE = sizeof STATE_MAGIC + 4 + 4 + 4;
@@ -38,30 +43,41 @@ constexpr size_t STATE_SECTION_HEAD = 8;
 
 constexpr size_t STATE_MESSAGE_SIZE = 160;
 
-/* The most bytes a state with `host_size` bytes of the host's takes: the
-   size a host reserves (a state uses less while few undo steps are kept). */
-size_t state_size_max(size_t host_size);
+/* A host's own part of a state: `bytes` bytes of fields, always that many
+   (the size tells one kind of host's states from another's), written by
+   `write` and read by `read` through serial.h. A load reads them twice:
+   first to check them (a field the host cannot take is a fault of `in`,
+   which refuses the state, and nothing is stored), then, with `apply`, to
+   store them. */
+struct state_host_t {
+  size_t bytes;
+  void (*write)(serial_writer_t *out);
+  void (*read)(serial_reader_t *in, bool apply);
+};
 
-/* Saves the game into `dst` (`size` bytes), with the host's `host_size`
-   bytes at `host`, and fills the rest of `dst` with zeros (so two saves of
+/* The most bytes a state with `host`'s fields takes (null: a host of none):
+   the size a host reserves (a state uses less while few undo steps are
+   kept). */
+size_t state_size_max(const state_host_t *host);
+
+/* Saves the game into `dst` (`size` bytes), with `host`'s fields (null: a
+   host of none), and fills the rest of `dst` with zeros (so two saves of
    the same game are the same bytes). Returns the bytes the state takes; 0,
    with why in `message` (`message_size` bytes), when `size` is too small,
    a recording runs, or a test's producer is behind the random seam. Call
    between frames. */
-size_t state_save(uint8_t *dst, size_t size, const void *host, size_t host_size, char *message,
+size_t state_save(uint8_t *dst, size_t size, const state_host_t *host, char *message,
                   size_t message_size);
 
 /* Puts back the game saved in `src` (`size` bytes, trailing zeros allowed),
-   and the host's bytes into `host_dst` (`host_size`, which must be the
-   saved host's). False, with why in `message`, the game and `host_dst`
-   untouched, when the state is not this game's (magic, version), is
-   damaged or truncated (size, checksum), holds anything the game cannot (a
-   field out of range, another replay's place), or, with `host_fits`, the
-   host's bytes are not what it can go on from (it says why, or returns
-   null when they are). On success the picture is drawn afresh at the next
-   frame. Call between frames. */
-typedef const char *(*state_host_check_t)(const void *host);
-bool state_load(const uint8_t *src, size_t size, void *host_dst, size_t host_size,
-                state_host_check_t host_fits, char *message, size_t message_size);
+   and `host`'s fields. False, with why in `message`, the game and the
+   host's fields untouched, when the state is not this game's (magic,
+   version), is damaged or truncated (size, checksum), holds anything the
+   game cannot (a field out of range, another replay's place), was saved by
+   another kind of host (its fields' size), or holds fields the host cannot
+   take. On success the picture is drawn afresh at the next frame. Call
+   between frames. */
+bool state_load(const uint8_t *src, size_t size, const state_host_t *host, char *message,
+                size_t message_size);
 
 #endif

@@ -35,6 +35,7 @@
 #include "play.h"
 #include "replay.h"
 #include "sandbox.h"
+#include "serial.h"
 #include "state.h"
 #include "gp2xstick.h"
 #include "toolbar.h"
@@ -46,24 +47,47 @@
 
 namespace {
 
-/* A host's own bytes, as the libretro core keeps its input. */
+/* A host's own fields, as the libretro core keeps its input: twelve bytes,
+   the first a flag, the last two a 16-bit number below 1000. */
 struct host_t {
   uint8_t bytes[12];
 };
 
+host_t test_host; /* the host's record, which its section writes and reads */
+
+void test_host_write(serial_writer_t *out) {
+  for (const uint8_t byte : test_host.bytes)
+    out->u8(byte);
+}
+
+void test_host_read(serial_reader_t *in, bool apply) {
+  host_t read;
+  read.bytes[0] = in->flag("the host's flag is neither on nor off");
+  for (int i = 1; i < 12; i++)
+    read.bytes[i] = in->u8();
+  in->check((read.bytes[10] | read.bytes[11] << 8) < 1000, "the host's number is out of range");
+  if (apply && in->ok())
+    test_host = read;
+}
+
+constexpr state_host_t test_host_state = {sizeof(host_t), test_host_write, test_host_read};
+
 std::vector<uint8_t> state_save_now(const host_t &host = {}) {
-  std::vector<uint8_t> bytes(state_size_max(sizeof host));
+  std::vector<uint8_t> bytes(state_size_max(&test_host_state));
   char message[STATE_MESSAGE_SIZE] = "";
+  test_host = host;
   const size_t size =
-      state_save(bytes.data(), bytes.size(), &host, sizeof host, message, sizeof message);
+      state_save(bytes.data(), bytes.size(), &test_host_state, message, sizeof message);
   EXPECT_GT(size, 0u) << message;
   return bytes;
 }
 
 bool state_load_now(const std::vector<uint8_t> &bytes, host_t *host, std::string *why = nullptr) {
   char message[STATE_MESSAGE_SIZE] = "";
+  test_host = *host;
   const bool loaded =
-      state_load(bytes.data(), bytes.size(), host, sizeof *host, nullptr, message, sizeof message);
+      state_load(bytes.data(), bytes.size(), &test_host_state, message, sizeof message);
+  *host = test_host;
   if (why)
     *why = message;
   return loaded;
@@ -237,7 +261,7 @@ TEST(State, AGameGoesOnFromAStateAsItWentOnFromTheSave) {
   ASSERT_GE(history_undo_count(), 2);
   /* an input already handed in for the next frame, kept in the state */
   play_push_mouse_motion(150, 100);
-  const host_t host = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
+  const host_t host = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xe7, 0x03}}; /* 999 */
   const std::vector<uint8_t> saved = state_save_now(host);
   sandbox_sector_t sectors[SANDBOX_SECTORS_COUNT];
   memcpy(sectors, sandbox_sectors, sizeof sectors);
@@ -468,26 +492,80 @@ INSTANTIATE_TEST_SUITE_P(Spoilt, StateRefused, ::testing::ValuesIn(refusals),
                            return std::string(info.param.name);
                          });
 
-/* A host that keeps other bytes than the state's is another kind of host;
-   a host can refuse its own bytes, and nothing is put back. */
+/* A host that keeps other fields than the state's is another kind of host;
+   a host can refuse its own fields, and nothing is put back. */
 TEST(State, AStateOfAnotherKindOfHostIsRefused) {
   play_start(3);
   play_frame(1);
   const std::vector<uint8_t> saved = state_save_now();
-  uint8_t other[4];
+  const state_host_t other = {4, [](serial_writer_t *out) { out->u32(0); },
+                              [](serial_reader_t *in, bool) { in->u32(); }};
   char message[STATE_MESSAGE_SIZE];
-  EXPECT_FALSE(state_load(saved.data(), saved.size(), other, sizeof other, nullptr, message,
-                          sizeof message));
+  EXPECT_FALSE(state_load(saved.data(), saved.size(), &other, message, sizeof message));
   EXPECT_STREQ(message, "saved by another kind of host");
-  /* the host's own bytes are its to judge, before anything is put back */
+  EXPECT_FALSE(state_load(saved.data(), saved.size(), nullptr, message, sizeof message));
+  EXPECT_STREQ(message, "saved by another kind of host");
+  /* the host's own fields are its to judge, before anything is put back */
   play_frame(2);
   const std::vector<uint8_t> now = state_save_now();
-  host_t host = {};
-  const auto refuse = [](const void *) -> const char * { return "saved with other content"; };
-  EXPECT_FALSE(
-      state_load(saved.data(), saved.size(), &host, sizeof host, refuse, message, sizeof message));
-  EXPECT_STREQ(message, "saved with other content");
+  const state_host_t refusing = {sizeof(host_t), test_host_write, [](serial_reader_t *in, bool) {
+                                   in->take(sizeof(host_t));
+                                   in->check(false, "saved with other content");
+                                 }};
+  EXPECT_FALSE(state_load(saved.data(), saved.size(), &refusing, message, sizeof message));
+  EXPECT_STREQ(message, "HOST: saved with other content");
   EXPECT_EQ(state_save_now(), now);
+}
+
+/* The host's fields travel as the game's do: its section holds them one by
+   one at their widths, little-endian, whatever the machine; one it cannot
+   take is refused with its message, and neither the game nor the host's
+   record changes. */
+TEST(State, TheHostsFieldsAreItsSectionFieldByField) {
+  play_start(3);
+  play_frame(1);
+  const host_t host = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xe7, 0x03}};
+  const std::vector<uint8_t> saved = state_save_now(host);
+  const size_t at = section_fields(saved, "HOST");
+  const uint32_t length =
+      saved[at - 4] | saved[at - 3] << 8 | saved[at - 2] << 16 | (uint32_t)saved[at - 1] << 24;
+  ASSERT_EQ(length, sizeof(host_t));
+  EXPECT_EQ(std::vector<uint8_t>(saved.begin() + at, saved.begin() + at + length),
+            std::vector<uint8_t>(host.bytes, host.bytes + sizeof host.bytes));
+  EXPECT_EQ(at + length, STATE_HEADER_SIZE + payload_size(saved)) << "the last section";
+
+  const struct {
+    size_t field;
+    uint8_t value;
+    const char *said;
+  } spoils[] = {
+      {0, 2, "HOST: the host's flag is neither on nor off"},
+      {11, 0x04, "HOST: the host's number is out of range"}, /* 1255 */
+  };
+  for (const auto &spoil : spoils) {
+    std::vector<uint8_t> spoilt = saved;
+    spoilt[at + spoil.field] = spoil.value;
+    seal(&spoilt);
+    host_t back = {{7}};
+    std::string why;
+    EXPECT_FALSE(state_load_now(spoilt, &back, &why)) << spoil.said;
+    EXPECT_EQ(why, spoil.said);
+    EXPECT_EQ(back.bytes[0], 7) << "the host's record untouched";
+    EXPECT_EQ(state_save_now(host), saved) << "the game as it was";
+  }
+}
+
+/* A host that writes fewer fields than it names would make its own states
+   another host's: the save stops there. */
+TEST(StateDeathTest, AHostWritingOtherThanItsSizeAborts) {
+  play_start(3);
+  play_frame(1);
+  const state_host_t short_host = {4, [](serial_writer_t *out) { out->u16(0); },
+                                   [](serial_reader_t *in, bool) { in->u32(); }};
+  std::vector<uint8_t> bytes(state_size_max(&short_host));
+  char message[STATE_MESSAGE_SIZE];
+  EXPECT_DEATH(state_save(bytes.data(), bytes.size(), &short_host, message, sizeof message),
+               "host_written == state_host_bytes\\(host\\)");
 }
 
 /* The room a host reserves holds a state with every undo step kept and a
@@ -499,14 +577,14 @@ TEST(State, TheRoomReservedHoldsTheLargestState) {
     play_frame(f);
   }
   EXPECT_EQ(history_undo_count(), HISTORY_STEPS);
-  std::vector<uint8_t> bytes(state_size_max(0) + 64, 0xee);
+  std::vector<uint8_t> bytes(state_size_max(nullptr) + 64, 0xee);
   char message[STATE_MESSAGE_SIZE];
   const size_t size =
-      state_save(bytes.data(), state_size_max(0), nullptr, 0, message, sizeof message);
+      state_save(bytes.data(), state_size_max(nullptr), nullptr, message, sizeof message);
   ASSERT_GT(size, 0u) << message;
   EXPECT_GT(size, (size_t)HISTORY_STEPS * HISTORY_STEP_BYTES);
-  EXPECT_EQ(bytes[state_size_max(0)], 0xee) << "written past the room";
-  EXPECT_EQ(state_save(bytes.data(), state_size_max(0) - 1, nullptr, 0, message, sizeof message),
+  EXPECT_EQ(bytes[state_size_max(nullptr)], 0xee) << "written past the room";
+  EXPECT_EQ(state_save(bytes.data(), state_size_max(nullptr) - 1, nullptr, message, sizeof message),
             0u);
   EXPECT_STREQ(message, "no room for a state");
 }

@@ -27,12 +27,25 @@
 **       boxes in SAVES), a line tool's drag held across the save: saved at
 **       one frame, played on, loaded and played on again, it shows the
 **       same frames; damaged and foreign states are
-**       refused and the game goes on as it was; what the pad painted is on
-**       the box; the controls are named for the frontend's menu
+**       refused and the game goes on as it was; the core's own section holds
+**       its input field by field (the frames run, the buttons held, the
+**       pointer) and a field out of range is refused with its message; what
+**       the pad painted is on the box; the controls are named for the
+**       frontend's menu
+**   tumblegrit_retro_frontend CORE travel-save SAVES STATE FRAMES
+**       the same game saved at the same frame into the file STATE, then
+**       played on TRAVEL frames: what each frame showed (its grid hash, its
+**       picture, the state saved after it) into the file FRAMES
+**   tumblegrit_retro_frontend CORE travel-load SAVES STATE FRAMES
+**       another core's STATE loaded into this one and the game played on
+**       with the same input: each frame must show what FRAMES says it
+**       showed there; the same state with the pen one cell over, loaded
+**       alike, must not (the comparison sees a difference)
 **
 ** Exits 0 when all holds, 1 with the reason on standard error otherwise.
 ** Nothing of the game is linked: the core is read only through libretro.h
-** and its saved state's layout (state.h, sandbox.h give the sizes).
+** and its saved state's layout (state.h, sandbox.h, gp2xbuttons.h give the
+** sizes).
 */
 #include <libretro.h>
 
@@ -44,6 +57,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gp2xbuttons.h"
 #include "sandbox.h"
 #include "state.h"
 #include "state_grid.h"
@@ -247,6 +261,8 @@ static int16_t fe_input(unsigned port, unsigned device, unsigned index, unsigned
 }
 
 /* ---- the core's state as bytes ---- */
+
+static uint32_t crc32_of(const uint8_t *bytes, size_t size);
 
 static uint8_t *state = nullptr;
 static size_t state_size = 0;
@@ -632,8 +648,64 @@ static const held_t played[] = {
     {345, 345, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_Y, 1},
 };
 
+/* What a frame showed: its grid's hash, its picture's, and the state saved
+   after it, by its payload's size and checksum (two states alike in these
+   are the same bytes but for a one-in-four-billion chance). */
 struct seen_t {
-  uint64_t grid, picture;
+  uint64_t grid, picture, state;
+  bool operator==(const seen_t &o) const {
+    return grid == o.grid && picture == o.picture && state == o.state;
+  }
+};
+
+static uint32_t le32_get(const uint8_t *at) {
+  return at[0] | at[1] << 8 | at[2] << 16 | (uint32_t)at[3] << 24;
+}
+
+/* What the frame just run showed; false when no state was saved. */
+static bool seen_now(seen_t *seen) {
+  if (!grid_hash_now(&seen->grid))
+    return false;
+  seen->picture = picture_hash();
+  seen->state = (uint64_t)le32_get(state + 12) << 32 | le32_get(state + 16);
+  return true;
+}
+
+/* A state's checksum made right again, after a field was changed on
+   purpose. */
+static void state_seal(uint8_t *bytes) {
+  const uint32_t crc = crc32_of(bytes + STATE_HEADER_SIZE, le32_get(bytes + 12));
+  for (int i = 0; i < 4; i++)
+    bytes[16 + i] = (uint8_t)(crc >> (8 * i));
+}
+
+/* The core's own section, HOST, field by field: the console's buttons (a
+   byte each), the keys, the mouse's buttons, whether the pointer was handed
+   in (a byte each), its x and y (16 bits each), the frames run (32), the
+   replay's end and the content (a byte each). */
+constexpr size_t HOST_KEYS = GP2X_BUTTONS, HOST_MOUSE = HOST_KEYS + 1,
+                 HOST_POINTED = HOST_MOUSE + 1, HOST_X = HOST_POINTED + 1, HOST_Y = HOST_X + 2,
+                 HOST_FRAMES = HOST_Y + 2, HOST_REPLAY_OVER = HOST_FRAMES + 4,
+                 HOST_CONTENT = HOST_REPLAY_OVER + 1, HOST_BYTES = HOST_CONTENT + 1;
+
+/* A field of the core's section spoilt, and what the core must say. */
+struct host_spoil_t {
+  size_t at;
+  uint8_t value;
+  const char *said;
+};
+
+static const host_spoil_t host_spoils[] = {
+    {GP2X_BUTTON_B, 2, "a console button is neither held nor let go"},
+    {HOST_KEYS, 0x80, "a key is held that the core has not"},
+    {HOST_MOUSE, 0x01, "a mouse button is held that the game has not"},
+    {HOST_POINTED, 2, "the pointer is neither handed in nor not"},
+    {HOST_X + 1, 0x01, "the pointer is off the picture"}, /* x = 256 + its low byte */
+    {HOST_Y + 1, 0x01, "the pointer is off the picture"},
+    {HOST_FRAMES + 3, 0x80, "the frames run are out of range"},
+    {HOST_REPLAY_OVER, 1, "a replay's end is reported in a game"},
+    {HOST_CONTENT, 2, "it was saved while a replay played"},
+    {HOST_CONTENT, 3, "it was saved with no such content"},
 };
 
 static int command_states(const char *saves) {
@@ -671,12 +743,26 @@ static int command_states(const char *saves) {
   const uint8_t *tool = state_section(saved, state_size, "TOOL", &length);
   if (!tool || length < 3 || tool[0] != 1 || tool[2] != 1)
     return fail("the save holds no line's drag (the chord chose no line)");
+  /* the core's input at the save, in its own section: the frames run,
+     B and up held, the pointer where the mouse erased last */
+  const uint8_t *host = state_section(saved, state_size, "HOST", &length);
+  if (!host || length != HOST_BYTES)
+    return fail("the core's section holds %zu bytes, not its fields' %zu", host ? length : 0,
+                HOST_BYTES);
+  const int x = host[HOST_X] | host[HOST_X + 1] << 8, y = host[HOST_Y] | host[HOST_Y + 1] << 8;
+  if ((int32_t)le32_get(host + HOST_FRAMES) != SAVE_AT || host[GP2X_BUTTON_B] != 1 ||
+      host[GP2X_BUTTON_UP] != 1 || host[GP2X_BUTTON_DOWN] != 0 || host[HOST_POINTED] != 1 ||
+      x != 164 || y != 123 || host[HOST_CONTENT] != 0)
+    return fail("the core's section at frame %d: frames %d, B %d, up %d, down %d, pointer %d at "
+                "(%d, %d), content %d",
+                SAVE_AT, (int32_t)le32_get(host + HOST_FRAMES), host[GP2X_BUTTON_B],
+                host[GP2X_BUTTON_UP], host[GP2X_BUTTON_DOWN], host[HOST_POINTED], x, y,
+                host[HOST_CONTENT]);
   static seen_t straight[LAST - SAVE_AT];
   for (int f = SAVE_AT + 1; f <= LAST; f++) {
     run(1);
-    if (!grid_hash_now(&straight[f - SAVE_AT - 1].grid))
+    if (!seen_now(&straight[f - SAVE_AT - 1]))
       return fail("no grid at frame %d", f);
-    straight[f - SAVE_AT - 1].picture = picture_hash();
   }
   /* the save by the chord wrote a box picture into the save folder */
   if (!strstr(fe.last_message, "saved ") || !strstr(fe.last_message, saves))
@@ -687,11 +773,9 @@ static int command_states(const char *saves) {
   for (int f = SAVE_AT + 1; f <= LAST; f++) {
     run(1);
     seen_t now;
-    if (!grid_hash_now(&now.grid))
+    if (!seen_now(&now))
       return fail("no grid at frame %d", f);
-    now.picture = picture_hash();
-    const seen_t &want = straight[f - SAVE_AT - 1];
-    if (now.grid != want.grid || now.picture != want.picture)
+    if (!(now == straight[f - SAVE_AT - 1]))
       return fail("loaded, frame %d differs from the game played straight on", f);
   }
 
@@ -713,6 +797,21 @@ static int command_states(const char *saves) {
     return fail("a foreign state was loaded");
   if (!save(spoilt) || memcmp(spoilt, before, state_size) != 0)
     return fail("a refused state changed the game");
+  /* the core's own fields are checked as the game's are */
+  const size_t host_at = (size_t)(host - saved);
+  for (const host_spoil_t &spoil : host_spoils) {
+    memcpy(spoilt, saved, state_size);
+    spoilt[host_at + spoil.at] = spoil.value;
+    state_seal(spoilt);
+    fe.last_log[0] = '\0';
+    if (core.unserialize(spoilt, state_size))
+      return fail("a state whose core's byte %zu is %d was loaded", spoil.at, spoil.value);
+    if (!strstr(fe.last_log, spoil.said))
+      return fail("a state whose core's byte %zu is %d was refused saying \"%s\", not \"%s\"",
+                  spoil.at, spoil.value, fe.last_log, spoil.said);
+    if (!save(spoilt) || memcmp(spoilt, before, state_size) != 0)
+      return fail("a refused state changed the game");
+  }
 
   size_t used =
       STATE_HEADER_SIZE + (saved[12] | saved[13] << 8 | saved[14] << 16 | (size_t)saved[15] << 24);
@@ -721,10 +820,128 @@ static int command_states(const char *saves) {
   return 0;
 }
 
+/* ---- a state from one core to another ---- */
+
+/* The frames played on after the save, in both cores. */
+constexpr int TRAVEL = 100;
+
+/* The game of command_states up to the save. */
+static bool travel_start(const char *saves) {
+  fe.seed = "7";
+  fe.emitters = "on";
+  fe.saves = saves;
+  script = played;
+  script_count = (int)(sizeof played / sizeof played[0]);
+  frame_now = 0;
+  return start(nullptr);
+}
+
+static int command_travel_save(const char *saves, const char *state_path, const char *frames_path) {
+  if (!travel_start(saves))
+    return 1;
+  run(SAVE_AT);
+  if (!save(state))
+    return fail("the state was not saved");
+  FILE *out = fopen(state_path, "wb");
+  const bool written = out && fwrite(state, 1, state_size, out) == state_size;
+  if (!out || fclose(out) != 0 || !written)
+    return fail("%s: not written", state_path);
+  out = fopen(frames_path, "w");
+  if (!out)
+    return fail("%s: not written", frames_path);
+  for (int f = SAVE_AT + 1; f <= SAVE_AT + TRAVEL; f++) {
+    run(1);
+    seen_t seen;
+    if (!seen_now(&seen))
+      return fail("no grid at frame %d", f);
+    fprintf(out, "%d %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n", f, seen.grid, seen.picture,
+            seen.state);
+  }
+  if (fclose(out) != 0)
+    return fail("%s: not written", frames_path);
+  printf("saved at frame %d, %d frames after it\n", SAVE_AT, TRAVEL);
+  return 0;
+}
+
+/* `bytes` loaded and played on against the frames recorded: the first
+   frame that differs (what differs in `what`), 0 when none does, -1 when
+   the core refused the state. */
+static int travel_play(const uint8_t *bytes, size_t size, const seen_t *recorded,
+                       const char **what) {
+  if (!core.unserialize(bytes, size))
+    return -1;
+  frame_now = SAVE_AT;
+  for (int i = 0; i < TRAVEL; i++) {
+    run(1);
+    seen_t now = {};
+    seen_now(&now);
+    const seen_t &want = recorded[i];
+    *what = now.grid != want.grid         ? "the grid"
+            : now.picture != want.picture ? "the picture"
+            : now.state != want.state     ? "the state saved after it"
+                                          : nullptr;
+    if (*what)
+      return SAVE_AT + 1 + i;
+  }
+  return 0;
+}
+
+static int command_travel_load(const char *saves, const char *state_path, const char *frames_path) {
+  static uint8_t bytes[16 << 20];
+  FILE *in = fopen(state_path, "rb");
+  const size_t size = in ? fread(bytes, 1, sizeof bytes, in) : 0;
+  if (in)
+    fclose(in);
+  if (size < STATE_HEADER_SIZE || size == sizeof bytes)
+    return fail("%s: no state", state_path);
+  static seen_t recorded[TRAVEL];
+  in = fopen(frames_path, "r");
+  int frames = 0;
+  for (int f; in && frames < TRAVEL &&
+              fscanf(in, "%d %" SCNx64 " %" SCNx64 " %" SCNx64, &f, &recorded[frames].grid,
+                     &recorded[frames].picture, &recorded[frames].state) == 4 &&
+              f == SAVE_AT + 1 + frames;)
+    frames++;
+  if (in)
+    fclose(in);
+  if (frames != TRAVEL)
+    return fail("%s: %d frames of %d", frames_path, frames, TRAVEL);
+  if (!travel_start(saves))
+    return 1;
+  run(5); /* a game of its own first, which the state replaces */
+  const char *what = nullptr;
+  const int differs = travel_play(bytes, size, recorded, &what);
+  if (differs < 0)
+    return fail("%s was refused: %s", state_path, fe.last_log);
+  if (differs > 0)
+    return fail("loaded from %s, frame %d differs from the saving core's: %s", state_path, differs,
+                what);
+  /* the comparison can tell: the pen one cell over is another game */
+  size_t length = 0;
+  const uint8_t *pen = state_section(bytes, size, "PEN_", &length);
+  if (!pen || length < 4)
+    return fail("%s holds no pen", state_path);
+  uint8_t *pen_x = bytes + (pen - bytes); /* its x, the first field */
+  const uint32_t x = le32_get(pen_x), moved_x = x + 1 < (uint32_t)SANDBOX_WIDTH ? x + 1 : x - 1;
+  for (int i = 0; i < 4; i++)
+    pen_x[i] = (uint8_t)(moved_x >> (8 * i));
+  state_seal(bytes);
+  const int moved = travel_play(bytes, size, recorded, &what);
+  if (moved < 0)
+    return fail("the state with the pen one cell over was refused: %s", fe.last_log);
+  if (moved == 0)
+    return fail("the state with the pen one cell over went on as the saved one: the comparison "
+                "sees nothing");
+  printf("loaded at frame %d, the same %d frames as in the saving core (with the pen one cell "
+         "over, frame %d differs: %s)\n",
+         SAVE_AT, TRAVEL, moved, what);
+  return 0;
+}
+
 int main(int argc, char **argv) {
   if (argc < 3) {
-    fprintf(stderr,
-            "usage: tumblegrit_retro_frontend CORE known|frames|replay|menu|content|states ...\n");
+    fprintf(stderr, "usage: tumblegrit_retro_frontend CORE "
+                    "known|frames|replay|menu|content|states|travel-save|travel-load ...\n");
     return 2;
   }
   core_path = argv[1];
@@ -740,6 +957,10 @@ int main(int argc, char **argv) {
     return command_replay(rest[0]);
   if (!strcmp(command, "states") && count == 1)
     return command_states(rest[0]);
+  if (!strcmp(command, "travel-save") && count == 3)
+    return command_travel_save(rest[0], rest[1], rest[2]);
+  if (!strcmp(command, "travel-load") && count == 3)
+    return command_travel_load(rest[0], rest[1], rest[2]);
   if (!strcmp(command, "menu") && count == 0)
     return command_menu();
   if (!strcmp(command, "content") && count == 3)

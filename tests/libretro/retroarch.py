@@ -20,6 +20,14 @@ Cases:
           LOAD_STATE seconds later: the game goes on from it as it went on
           from the save (the screenshot after the load is one of the game's
           own frames just after the saved one)
+  rewind  rewind and run-ahead (1 frame) on, the help opened to its first and
+          second page (R3, the c key here: the desktop's F1), then r held
+          (RetroArch's rewind) until the game is back before the help was
+          opened, and played on with the help's pages again: no state is
+          refused (the core's line, RetroArch's "Failed to load state", "Run-
+          Ahead has been disabled"); the states saved by F2 show the help's
+          second page and then the rewound frame, earlier than the first
+          press; the last screenshot is one of the game's own frames
   replay  a corpus replay as content, fast-forwarded: the core says it ended
           on its recorded hash
   content a replay at a pace of 0 frames a second as content: RetroArch is
@@ -56,6 +64,33 @@ def wait_for(predicate, seconds, what):
             return
         time.sleep(0.05)
     raise Failed("waited %g s for %s" % (seconds, what))
+
+
+class Keys:
+    """Keys typed into RetroArch's window, which it focuses. A press is held
+    for a few frames: RetroArch reads the keys once a frame."""
+
+    def __init__(self):
+        self.env = dict(os.environ, DISPLAY=DISPLAY)
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "RetroArch"],
+                                env=self.env, capture_output=True, text=True).stdout.split()
+        if not window:
+            raise Failed("no RetroArch window")
+        self.xdotool("windowfocus", "--sync", window[0])
+
+    def xdotool(self, *words):
+        subprocess.run(["xdotool"] + list(words), env=self.env, check=True)
+
+    def down(self, key):
+        self.xdotool("keydown", key)
+
+    def up(self, key):
+        self.xdotool("keyup", key)
+
+    def press(self, key):
+        self.down(key)
+        time.sleep(0.15)
+        self.up(key)
 
 
 class RetroArch:
@@ -164,12 +199,39 @@ class RetroArch:
     def shots(self):
         return sorted(glob.glob(os.path.join(self.dir, "shots", "*.png")), key=os.path.getmtime)
 
+    def screenshot_by_key(self, keys):
+        """A screenshot by RetroArch's key (F8)."""
+        before = len(self.shots())
+        keys.press("F8")
+        wait_for(lambda: len(self.shots()) > before, 10, "a screenshot")
+        time.sleep(0.2)  # written whole
+        return self.shots()[-1]
+
     def screenshot(self):
         before = len(self.shots())
         self.send("SCREENSHOT")
         wait_for(lambda: len(self.shots()) > before, 10, "a screenshot")
         time.sleep(0.2)  # written whole
         return self.shots()[-1]
+
+    def keyboard(self):
+        """The window focused, and its keys to press or hold."""
+        return Keys()
+
+    def save_state(self, keys, name):
+        """A state saved by RetroArch's key (F2), kept as `name`: network
+        commands are not read while run-ahead runs."""
+        before = self.log_text().count("Saving state")
+        keys.press("F2")
+        wait_for(lambda: self.log_text().count("Saving state") > before, 20,
+                 "the state to be saved")
+        time.sleep(0.3)  # written whole
+        state = glob.glob(os.path.join(self.dir, "states", "*.state"))
+        if len(state) != 1:
+            raise Failed("the states folder holds %s" % state)
+        kept = os.path.join(self.dir, name)
+        shutil.copy(state[0], kept)
+        return kept
 
     def keep(self, artifacts, case):
         """What a failed case leaves behind for whoever looks into it."""
@@ -267,6 +329,87 @@ def case_states(args, launch):
     return "saved at frame %d, loaded and paused at frame %d: the game's own" % (saved, frame)
 
 
+def state_section(path, tag):
+    """The fields of a saved state's section `tag`: past RetroArch's wrapping,
+    the game's header (its magic, the version and three naught bytes, the
+    payload's size and checksum), then each section's four letters and
+    size."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = data.find(b"TGRITST\x1a")
+    if at < 0:
+        raise Failed("%s holds no state of the game" % path)
+    end = at + 20 + int.from_bytes(data[at + 12:at + 16], "little")
+    at += 20
+    while at + 8 <= end:
+        size = int.from_bytes(data[at + 4:at + 8], "little")
+        if data[at:at + 4] == tag:
+            return data[at + 8:at + 8 + size]
+        at += 8 + size
+    raise Failed("%s holds no %s section" % (path, tag.decode()))
+
+
+def state_help_page(path):
+    """The help's page a saved state holds: in its switches, before the
+    hint's frames (32 bits) that end them."""
+    return state_section(path, b"SWCH")[-5]
+
+
+def case_rewind(args, launch):
+    seed, emitters, _, box = scene(args, "walls")
+    run = launch("rewind", {"tumblegrit_seed": seed, "tumblegrit_emitters": emitters},
+                 {"rewind_enable": "true", "rewind_granularity": "1", "rewind_buffer_size": "200",
+                  "run_ahead_enabled": "true", "run_ahead_frames": "1",
+                  "run_ahead_secondary_instance": "false", "run_ahead_hide_warnings": "false",
+                  # the RetroPad's R3, which RetroArch's map leaves unbound
+                  "input_player1_r3": "c"})
+    run.start(content=box).started()
+    keys = run.keyboard()
+    frame = lambda path: int(reference(args, "state-frame", seed, emitters, path, box))
+    time.sleep(1.0)
+    opened = frame(run.save_state(keys, "before-help.state"))
+    keys.press("c")  # the help's first page
+    time.sleep(0.7)
+    keys.press("c")  # its second
+    time.sleep(1.0)  # each frame saved and loaded again by run-ahead and rewind
+    second = run.save_state(keys, "second-page.state")
+    if state_help_page(second) != 2:
+        raise Failed("the help showed page %d, not its second, when saved"
+                     % state_help_page(second))
+    saved = frame(second)
+    # held until the game is back before the help was opened (or long
+    # after rewinding one frame a frame would have got there)
+    keys.down("r")
+    try:
+        end = time.monotonic() + 30
+        rewound = saved
+        while rewound >= opened and time.monotonic() < end:
+            time.sleep(0.5)
+            rewound = frame(run.save_state(keys, "rewound.state"))
+    finally:
+        keys.up("r")
+    if rewound >= opened:
+        raise Failed("r held 30 s went back from frame %d to %d, not before the help was opened "
+                     "at frame %d" % (saved, rewound, opened))
+    # on with run-ahead: the help's pages again, closed, and past the start's
+    # hint (which the reference's game shows for five seconds)
+    for _ in range(3):
+        keys.press("c")
+        time.sleep(0.7)
+    time.sleep(6.0)
+    shot = run.screenshot_by_key(keys)
+    keys.press("Escape")
+    on = int(reference(args, "find", seed, emitters, rewound, rewound + 3000, shot, box))
+    refused = [line for line in run.log_text().splitlines() if any(
+        said in line for said in ("the state was not loaded", "Failed to load state",
+                                  "Run-Ahead has been disabled"))]
+    if refused:
+        raise Failed("%d lines of states refused, the first: %s; the last: %s"
+                     % (len(refused), refused[0], refused[-1]))
+    return ("the help's second page at frame %d, rewound to frame %d (the help opened at %d), "
+            "played on with run-ahead to the game's frame %d" % (saved, rewound, opened, on))
+
+
 def case_replay(args, launch):
     run = launch("replay", {"tumblegrit_seed": "clock", "tumblegrit_emitters": "on"})
     run.start(content=args.replay).started()
@@ -338,7 +481,8 @@ def pictures(args, launch):
 
 
 CASES = [("frame", case_frame), ("box", case_box), ("keys", case_keys),
-         ("states", case_states), ("replay", case_replay), ("content", case_content)]
+         ("states", case_states), ("rewind", case_rewind), ("replay", case_replay),
+         ("content", case_content)]
 
 
 def main():
