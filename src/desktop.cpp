@@ -188,9 +188,9 @@ void desktop_bind(void) {
   eventhandler_key_map(KEY_F11, &desktop_action_fullscreen);
 }
 
-/* A game from `seed`, with the host's bindings beside the game's. */
-static void desktop_game_start(unsigned int seed) {
-  game_init(seed, true, desktop_clock());
+/* A game as `start` says, with the host's bindings beside the game's. */
+static void desktop_game_start(const game_start_t &start) {
+  game_start(start, desktop_clock());
   desktop_bind();
   pace_init(&desktop_pace, options.fps, desktop_clock());
 }
@@ -226,7 +226,7 @@ void desktop_places_set(void) {
 #endif
 }
 
-bool desktop_init(unsigned int seed) {
+bool desktop_init(const game_start_t &start) {
   desktop_streams_open();
   /* a reader that goes away must not kill the game: the statistics stop */
   signal(SIGPIPE, SIG_IGN);
@@ -254,7 +254,7 @@ bool desktop_init(unsigned int seed) {
   color_map_set(window_color);
   labels_render();
   desktop_statistics_flag = !options.quiet_flag;
-  desktop_game_start(seed);
+  desktop_game_start(start);
   /* the caption of the game's start, before its first frame */
   if (const char *caption = caption_update())
     SDL_WM_SetCaption(caption, NULL);
@@ -318,7 +318,7 @@ int desktop_loop(void) {
 int desktop_replay_run(const char *record_file, FILE *out, FILE *err) {
   if (!options.fps_flag)
     options.fps = replay_fps();
-  if (!desktop_init(replay_seed()))
+  if (!desktop_init({true, replay_seed(), true, true}))
     return EXIT_FAILURE;
   char message[REPLAY_MESSAGE_SIZE];
   if (record_file && !game_record_replay_open(record_file, message, sizeof message)) {

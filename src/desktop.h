@@ -25,10 +25,14 @@ extern bool desktop_statistics_flag;
 void desktop_places_set(void);
 /* Brings up SDL and the game as `options` asks: closed standard streams
    opened on /dev/null first, SIGPIPE ignored, no SDL crash handler, the
-   window at its scale, the game started with `seed`. False, said on
+   window at its scale, the game started as `start` says. False, said on
    standard error and SDL shut down, when there is no display (a text-mode
    driver is used only when SDL_VIDEODRIVER names it) or no video mode. */
-bool desktop_init(unsigned int seed);
+bool desktop_init(const game_start_t &start);
+/* A game from `seed`, as the tests start one. */
+inline bool desktop_init(unsigned int seed) {
+  return desktop_init({true, seed, true, true});
+}
 /* The host's own slot and key beside a game's bindings: a resized window
    laid out again, F11 full screen or back. */
 void desktop_bind(void);

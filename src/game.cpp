@@ -1,6 +1,7 @@
 #include "game.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "boxfile.h"
 #include "caption.h"
@@ -80,6 +81,15 @@ void game_init(unsigned int seed, bool quit_bound, int now) {
   fps_counter_init(now);
   eventhandler_quit_map(&action_quit);
   controls_map(quit_bound);
+}
+
+unsigned int game_start(const game_start_t &start, int now) {
+  const unsigned int seed = start.seed_given ? start.seed : (unsigned int)time(nullptr);
+  game_init(seed, start.quit_bound, now);
+  if (!start.emitters_on)
+    for (const emitter_placement_t &p : emitter_placements)
+      p.emitter_ptr->enabled_flag = 0;
+  return seed;
 }
 
 void game_frame_input(void) {

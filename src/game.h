@@ -51,6 +51,19 @@ extern unsigned int game_seed;
    `now` (microseconds). The picture and the view stay the host's. */
 void game_init(unsigned int seed, bool quit_bound, int now);
 
+/* How a host starts a game: from the seed it names, or the clock's; with a
+   quit button where there is a menu to go back to; with the emitters on
+   or off from the start. */
+struct game_start_t {
+  bool seed_given;
+  unsigned int seed;
+  bool quit_bound;
+  bool emitters_on;
+};
+/* Starts a game as `start` says (game_init, at the host's time `now`, then
+   the emitters switched off where asked). Returns the seed. */
+unsigned int game_start(const game_start_t &start, int now);
+
 /* The part of a frame that takes input: the events (or a replay's), the
    stick's pen and the pen's paint. */
 void game_frame_input(void);

@@ -40,7 +40,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <strings.h>
 
 #include "caption.h"
@@ -343,14 +342,11 @@ static bool core_game_start(char *why) {
     game_replay_start();
   } else {
     const char *seed = core_option("tumblegrit_seed");
-    const unsigned chosen = seed && strcmp(seed, "clock") != 0
-                                ? (unsigned)strtoul(seed, nullptr, 10)
-                                : (unsigned)time(nullptr);
-    game_init(chosen, false, 0);
     const char *emitters = core_option("tumblegrit_emitters");
-    if (emitters && strcmp(emitters, "off") == 0)
-      for (const emitter_placement_t &p : emitter_placements)
-        p.emitter_ptr->enabled_flag = 0;
+    const bool seed_given = seed && strcmp(seed, "clock") != 0;
+    game_start({seed_given, seed_given ? (unsigned)strtoul(seed, nullptr, 10) : 0u, false,
+                !emitters || strcmp(emitters, "off") != 0},
+               0);
     if (core_content == CORE_BOX) {
       opened = keep_start_read(core_content_path, why, BOXFILE_MESSAGE_SIZE);
       if (opened)

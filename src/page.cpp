@@ -32,7 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <emscripten.h>
 
 #include "boxfile.h"
@@ -771,7 +770,7 @@ int main(int argc, char **argv) {
     game_init(replay_seed(), false, page_clock());
     game_replay_start();
   } else {
-    game_init(options.seed_flag ? options.seed : (unsigned int)time(nullptr), false, page_clock());
+    game_start({options.seed_flag != 0, options.seed, false, true}, page_clock());
   }
   if (const char *caption = caption_update())
     page_caption_show(caption);

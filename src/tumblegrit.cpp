@@ -4,7 +4,6 @@
    window or headless. */
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "desktop.h"
 #include "game.h"
@@ -49,7 +48,7 @@ int main(int argc, char **argv) {
         !(opened = keep_start_read(path, message, sizeof message)))
       fprintf(stderr, "tumblegrit: starting with an empty box: %s\n", message);
   }
-  if (!desktop_init(options.seed_flag ? options.seed : (unsigned int)time(nullptr)))
+  if (!desktop_init({options.seed_flag != 0, options.seed, true, true}))
     return EXIT_FAILURE; /* said why */
   if (opened)
     keep_start_apply();
