@@ -264,11 +264,6 @@ static SDL_Event event_from_replay(const replay_event_t *e) {
   return event;
 }
 
-/* SDL 1.2's numbers of the wheel's two directions, as mouse buttons (the
-   browser's SDL delivers the wheel the same way but does not name them). */
-constexpr int BUTTON_WHEEL_UP = 4;
-constexpr int BUTTON_WHEEL_DOWN = 5;
-
 /* The middle button: the element of the cell under the pointer becomes the
    paint element; off the box, nothing. */
 static void mouse_pick(int x, int y) {
@@ -283,32 +278,32 @@ void eventhandler_mouse_button(SDL_Event *event_ptr, int place) {
   const int x = event_ptr->button.x, y = event_ptr->button.y;
   if (event_ptr->type != SDL_MOUSEBUTTONDOWN) {
     /* the wheel and the middle button do nothing when let go */
-    if (button != BUTTON_WHEEL_UP && button != BUTTON_WHEEL_DOWN && button != SDL_BUTTON_MIDDLE)
+    if (button != MOUSE_WHEEL_UP && button != MOUSE_WHEEL_DOWN && button != MOUSE_MIDDLE)
       tools_draw_flag_set(0);
     return;
   }
   toolbar_hint_frames = 0;
   /* a click while the help shows only dismisses it */
-  if (toolbar_help_page && button <= SDL_BUTTON_RIGHT) {
+  if (toolbar_help_page && button <= MOUSE_RIGHT) {
     toolbar_help_page = 0;
     return;
   }
   if (place != TOOLBAR_PLACE_OFF) {
-    if (place >= 0 && button == SDL_BUTTON_LEFT)
+    if (place >= 0 && button == MOUSE_LEFT)
       toolbar_control_press(place, event_ptr);
     return;
   }
   switch (button) {
-  case BUTTON_WHEEL_UP:
+  case MOUSE_WHEEL_UP:
     pen_radius_double();
     break;
-  case BUTTON_WHEEL_DOWN:
+  case MOUSE_WHEEL_DOWN:
     pen_radius_halve();
     break;
-  case SDL_BUTTON_MIDDLE:
+  case MOUSE_MIDDLE:
     mouse_pick(x, y);
     break;
-  case SDL_BUTTON_RIGHT:
+  case MOUSE_RIGHT:
     pen_erase_flag_set(1);
     tools_draw_flag_set(1);
     break;
@@ -333,7 +328,7 @@ static void event_route(SDL_Event *event_ptr, bool record, int place) {
     memset(&click, 0, sizeof click);
     click.type = SDL_MOUSEBUTTONDOWN;
     click.button.state = SDL_PRESSED;
-    click.button.button = SDL_BUTTON_LEFT;
+    click.button.button = MOUSE_LEFT;
     click.button.x = (Uint16)display_window_x(pen.x);
     click.button.y = (Uint16)display_window_y(pen.y);
     event_route(&click, record, event_ptr->user.code);

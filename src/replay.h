@@ -73,7 +73,7 @@ constexpr int REPLAY_CELL_RANGE = 1 << 17;
    count copied here once fell behind the toolbar and the game refused its
    own replays. */
 constexpr int REPLAY_KEYS = KEY_LAST;               /* the key table's values */
-constexpr int REPLAY_MOUSE_BUTTONS = 7;             /* SDL 1.2: 1 to 7 with the wheel */
+constexpr int REPLAY_MOUSE_BUTTONS = MOUSE_BUTTONS; /* 1 to 7, the wheel's among them */
 constexpr int REPLAY_CONTROL_KINDS = TOOLBAR_KINDS; /* the toolbar's kinds of control */
 
 /* A kind of record; also the low 3 bits of its tag. */
