@@ -23,9 +23,8 @@
 ** only opening a box (compressing it) may allocate, as the codecs do. Reading
 ** takes a whole file into a static buffer and checks all of it (checksum,
 ** every record in range, every box unpacked) before anything is played.
-** The codec: Debian's zlib on the desktop and the handheld; in the browser's
-** build (no zlib there without a download) the same zlib data through
-** Debian's stb headers.
+** The boxes' zlib data and the file's CRC-32 are the codec module's, which
+** the build gives zlib or, in the browser, Debian's stb headers.
 **
 ** A file is read as the game writes it: the records in frame order, frames
 ** from 1, a checkpoint every REPLAY_CHECKPOINT_FRAMES frames up to the end,
@@ -108,9 +107,6 @@ struct replay_event_t {
   uint8_t control_kind, control_arg; /* MOUSE on a control */
 };
 
-/* zlib's CRC-32 of `size` bytes, which a replay file ends with (the page's
-   build has it from its stb headers). */
-uint32_t replay_crc(const uint8_t *bytes, size_t size);
 /* The grid hash of the tests' harness: FNV-1a over every byte of every cell
    of the bordered grid, marks included. */
 uint64_t replay_grid_hash(void);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "codec.h"
 #include "controls.h"
 #include "display.h"
 #include "emitter.h"
@@ -222,7 +223,7 @@ size_t state_save(uint8_t *dst, size_t size, const void *host, size_t host_size,
   dst[8] = STATE_VERSION;
   dst[9] = dst[10] = dst[11] = 0;
   le32_put(dst + 12, (uint32_t)payload);
-  le32_put(dst + 16, replay_crc(dst + STATE_HEADER_SIZE, payload));
+  le32_put(dst + 16, codec_crc(0, dst + STATE_HEADER_SIZE, payload));
   memset(out.at, 0, (size_t)(dst + size - out.at));
   return STATE_HEADER_SIZE + payload;
 }
@@ -280,7 +281,7 @@ bool state_load(const uint8_t *src, size_t size, void *host_dst, size_t host_siz
     state_fail(message, message_size, "truncated");
     return false;
   }
-  if (replay_crc(src + STATE_HEADER_SIZE, payload) != le32_get(src + 16)) {
+  if (codec_crc(0, src + STATE_HEADER_SIZE, payload) != le32_get(src + 16)) {
     state_fail(message, message_size, "damaged: its checksum does not match");
     return false;
   }
