@@ -114,6 +114,12 @@ void boxfile_cells_pack(const uint8_t *cells, uint8_t *packed_dst);
 /* The other way; false, with `cells_dst` partly written, when a half names
    no element. */
 bool boxfile_cells_unpack(const uint8_t *packed, uint8_t *cells_dst);
+/* The grid's field packed into `packed_dst` (BOXFILE_PACKED), marks dropped:
+   boxfile_cells_get and boxfile_cells_pack without the cells between. */
+void boxfile_grid_pack(uint8_t *packed_dst);
+/* Writes every field cell from `packed` (halves naming elements, trusted)
+   through the marking setter, as boxfile_cells_set does. */
+void boxfile_grid_unpack(const uint8_t *packed);
 /* Whether every half of `count` packed bytes names an element. */
 bool boxfile_packed_named(const uint8_t *packed, size_t count);
 
