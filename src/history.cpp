@@ -122,8 +122,7 @@ static int history_used(int position, int count) {
 }
 
 void history_state_write(serial_writer_t *out) {
-  out->u8((uint32_t)history_position);
-  out->u8((uint32_t)history_count);
+  history_state_counts_t::write(out, history_position, history_count);
   for (int i = 0; i < history_used(history_position, history_count); i++)
     out->bytes(history_slot(i), HISTORY_STEP_BYTES);
 }

@@ -767,16 +767,9 @@ static uint32_t loaded_crc(void) {
 }
 
 void replay_state_write(serial_writer_t *out) {
-  out->u8(replay_playing_flag);
-  out->i32(replay_frame);
-  out->u32((uint32_t)loaded.size);
-  out->u32(loaded_crc());
-  for (const replay_cursor_t *c : replay_readers) {
-    out->u32((uint32_t)c->pos);
-    out->i32(c->frame);
-    out->i32(c->cell_x);
-    out->i32(c->cell_y);
-  }
+  replay_state_fields_t::write(out, replay_playing_flag, replay_frame, loaded.size, loaded_crc());
+  for (const replay_cursor_t *c : replay_readers)
+    replay_state_reader_t::write(out, c->pos, c->frame, c->cell_x, c->cell_y);
 }
 
 void replay_state_read(serial_reader_t *in, bool apply) {

@@ -43,6 +43,7 @@
 #include "boxfile.h"
 #include "keys.h"
 #include "sandbox.h"
+#include "serial.h"
 #include "toolbar.h"
 
 constexpr char REPLAY_MAGIC[] = "TGREPLAY"; /* 8 bytes, no terminator in the file */
@@ -192,8 +193,6 @@ bool replay_next_stamp(uint8_t *cells_dst, int *w_dst, int *h_dst);
    that frame has none. Call once per frame, in order. */
 bool replay_checkpoint(int frame, uint32_t *hash_dst);
 
-struct serial_writer_t;
-struct serial_reader_t;
 /* For a saved state: whether a replay plays, the frame, which replay (its
    size and checksum) and where its four readers stand. Read back, a
    replay playing that is not the one loaded now, or a reader outside its
@@ -201,8 +200,12 @@ struct serial_reader_t;
    replay goes on from there. A recording is not in it (a state is not
    saved while one runs). */
 constexpr int REPLAY_READERS = 4; /* events, boxes, stamps, checkpoints */
-constexpr size_t REPLAY_READER_STATE_BYTES = 4 * 4;
-constexpr size_t REPLAY_STATE_BYTES = 1 + 4 + 4 + 4 + REPLAY_READERS * REPLAY_READER_STATE_BYTES;
+/* playing, the frame, the replay's size and checksum; then each reader's
+   place, frame and pointer cell */
+using replay_state_fields_t = serial_fields_t<uint8_t, int32_t, uint32_t, uint32_t>;
+using replay_state_reader_t = serial_fields_t<uint32_t, int32_t, int32_t, int32_t>;
+constexpr size_t REPLAY_STATE_BYTES =
+    replay_state_fields_t::bytes + REPLAY_READERS * replay_state_reader_t::bytes;
 void replay_state_write(serial_writer_t *out);
 void replay_state_read(serial_reader_t *in, bool apply);
 
