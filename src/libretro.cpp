@@ -361,7 +361,7 @@ RETRO_API void retro_set_controller_port_device(unsigned, unsigned) {}
 RETRO_API void retro_get_system_info(retro_system_info *info) {
   memset(info, 0, sizeof *info);
   info->library_name = "Tumblegrit";
-  info->library_version = TUMBLEGRIT_VERSION;
+  info->library_version = game_version;
   info->valid_extensions = "png|tgr";
   info->need_fullpath = true; /* read with the game's own readers */
   info->block_extract = false;
