@@ -25,6 +25,7 @@
 #include <cstring>
 #include <vector>
 
+#include "codec.h"
 #include "invariants.h"
 #include "particle-counter.h"
 #include "replay.h"
@@ -187,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     memcpy(end, "TGRE", 4);
     for (int i = 0; i < 4; i++)
       end[4 + i] = (uint8_t)(file.size() >> (8 * i));
-    const uint32_t crc = replay_crc(file.data(), file.size() - 4);
+    const uint32_t crc = codec_crc(0, file.data(), file.size() - 4);
     for (int i = 0; i < 4; i++)
       end[8 + i] = (uint8_t)(crc >> (8 * i));
   }

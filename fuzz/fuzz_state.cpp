@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "game.h"
+#include "codec.h"
 #include "invariants.h"
 #include "keys.h"
 #include "play.h"
@@ -132,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint32_t payload = (uint32_t)(spoilt.size() - STATE_HEADER_SIZE);
     for (int i = 0; i < 4; i++)
       spoilt[12 + i] = (uint8_t)(payload >> (8 * i));
-    const uint32_t crc = replay_crc(spoilt.data() + STATE_HEADER_SIZE, payload);
+    const uint32_t crc = codec_crc(0, spoilt.data() + STATE_HEADER_SIZE, payload);
     for (int i = 0; i < 4; i++)
       spoilt[16 + i] = (uint8_t)(crc >> (8 * i));
   }

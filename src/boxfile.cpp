@@ -173,9 +173,35 @@ void boxfile_cells_from_rgba(const uint8_t *rgba, int width, int height, uint8_t
     boxfile_cells_from_row(&fit, y, rgba + (size_t)y * width * 4, cells_dst);
 }
 
-void boxfile_cells_pack(const uint8_t *cells, uint8_t *packed_dst) {
+/* The one packing loop: cell i (rows of SANDBOX_WIDTH from the top) is
+   cell(i), two to a byte. */
+template <typename Cell> static void boxfile_pack(uint8_t *packed_dst, Cell cell) {
   for (int i = 0; i < BOXFILE_PACKED; i++)
-    packed_dst[i] = boxfile_pair_pack(cells[2 * i], cells[2 * i + 1]);
+    packed_dst[i] = boxfile_pair_pack(cell(2 * i), cell(2 * i + 1));
+}
+
+/* And back: put(i, element index) for every cell i. */
+template <typename Put> static void boxfile_unpack(const uint8_t *packed, Put put) {
+  for (int i = 0; i < BOXFILE_PACKED; i++) {
+    put(2 * i, boxfile_pair_first(packed[i]));
+    put(2 * i + 1, boxfile_pair_second(packed[i]));
+  }
+}
+
+void boxfile_cells_pack(const uint8_t *cells, uint8_t *packed_dst) {
+  boxfile_pack(packed_dst, [cells](int i) { return cells[i]; });
+}
+
+void boxfile_grid_pack(uint8_t *packed_dst) {
+  boxfile_pack(packed_dst, [](int i) {
+    return particle_element_index(sandbox_particle_get(i % SANDBOX_WIDTH, i / SANDBOX_WIDTH));
+  });
+}
+
+void boxfile_grid_unpack(const uint8_t *packed) {
+  boxfile_unpack(packed, [](int i, uint32_t index) {
+    sandbox_particle_set(i % SANDBOX_WIDTH, i / SANDBOX_WIDTH, (particle_t)index);
+  });
 }
 
 /* Whether a packed byte's two halves both name elements, by its value: a
@@ -197,13 +223,9 @@ bool boxfile_packed_named(const uint8_t *packed, size_t count) {
 }
 
 bool boxfile_cells_unpack(const uint8_t *packed, uint8_t *cells_dst) {
-  for (int i = 0; i < BOXFILE_PACKED; i++) {
-    const uint32_t first = boxfile_pair_first(packed[i]), second = boxfile_pair_second(packed[i]);
-    if (first >= ELEMENTS_MAX || second >= ELEMENTS_MAX)
-      return false;
-    cells_dst[2 * i] = (uint8_t)first;
-    cells_dst[2 * i + 1] = (uint8_t)second;
-  }
+  if (!boxfile_packed_named(packed, BOXFILE_PACKED))
+    return false;
+  boxfile_unpack(packed, [cells_dst](int i, uint32_t index) { cells_dst[i] = (uint8_t)index; });
   return true;
 }
 

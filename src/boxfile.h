@@ -34,9 +34,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "display.h"
 #include "sandbox.h"
 
-constexpr int BOXFILE_SCALE_MAX = 8; /* the window's largest scale */
+/* A saved picture's largest scale: the window's. */
+constexpr int BOXFILE_SCALE_MAX = DISPLAY_SCALE_MAX;
 constexpr int BOXFILE_SIDE_MAX = 8192;
 constexpr long BOXFILE_PIXELS_MAX = 16L * 1024 * 1024;
 constexpr long BOXFILE_BYTES_MAX = 64L * 1024 * 1024; /* a file read whole */
@@ -54,8 +56,9 @@ void boxfile_element_rgb(uint32_t index, uint8_t rgb_dst[3]);
 /* The element a pixel opens as (see the header's rules). */
 uint32_t boxfile_pixel_element(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 
-/* Row `y` (0 .. 240*scale - 1) of the box's picture at `scale` (1..8, not
-   checked) as RGBA into `rgba_dst` (320*scale*4 bytes), from the grid. */
+/* Row `y` (0 .. 240*scale - 1) of the box's picture at `scale`
+   (1..BOXFILE_SCALE_MAX, not checked) as RGBA into `rgba_dst` (320*scale*4 bytes), from the grid.
+ */
 void boxfile_row_render(int y, int scale, uint8_t *rgba_dst);
 
 /* How a picture of width x height (both 1 or more) lies over the cells: in
@@ -111,6 +114,12 @@ void boxfile_cells_pack(const uint8_t *cells, uint8_t *packed_dst);
 /* The other way; false, with `cells_dst` partly written, when a half names
    no element. */
 bool boxfile_cells_unpack(const uint8_t *packed, uint8_t *cells_dst);
+/* The grid's field packed into `packed_dst` (BOXFILE_PACKED), marks dropped:
+   boxfile_cells_get and boxfile_cells_pack without the cells between. */
+void boxfile_grid_pack(uint8_t *packed_dst);
+/* Writes every field cell from `packed` (halves naming elements, trusted)
+   through the marking setter, as boxfile_cells_set does. */
+void boxfile_grid_unpack(const uint8_t *packed);
 /* Whether every half of `count` packed bytes names an element. */
 bool boxfile_packed_named(const uint8_t *packed, size_t count);
 
@@ -128,7 +137,9 @@ void boxfile_cells_set(const uint8_t *cells);
 bool boxfile_png_decode(const uint8_t *bytes, size_t size, uint8_t *cells_dst, char *message,
                         size_t message_size);
 
-/* Encodes the grid at `scale` (1..8) as PNG into the open file `file`. */
+/* Encodes the grid at `scale` as PNG into the open file `file`. The scale
+   is the game's own, 1..BOXFILE_SCALE_MAX: asserted, since another is a
+   fault of the caller's and no file's. */
 bool boxfile_png_write(void *file, int scale, char *message, size_t message_size);
 
 /* Decodes PNG bytes as a stamp into `cells_dst` (BOXFILE_CELLS, rows of
@@ -136,8 +147,9 @@ bool boxfile_png_write(void *file, int scale, char *message, size_t message_size
    cells; the same failures as boxfile_png_decode. */
 bool boxfile_png_decode_stamp(const uint8_t *bytes, size_t size, uint8_t *cells_dst, int *w_dst,
                               int *h_dst, char *message, size_t message_size);
-/* Encodes a stamp of w x h cells (rows of SANDBOX_WIDTH at `cells`) at
-   `scale` (1..8) as PNG into the open file `file`, with its chunk. */
+/* Encodes a stamp of w x h cells (rows of SANDBOX_WIDTH at `cells`, w at
+   most SANDBOX_WIDTH) at `scale` as PNG into the open file `file`, with its
+   chunk; the scale and the width asserted as boxfile_png_write's. */
 bool boxfile_png_write_stamp(void *file, const uint8_t *cells, int w, int h, int scale,
                              char *message, size_t message_size);
 

@@ -10,6 +10,7 @@
 */
 #include <png.h>
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -237,6 +238,8 @@ bool png_decode(png_reader_t *reader, uint8_t *cells_dst) {
 }
 
 bool png_encode(FILE *file, const png_picture_t *picture, char *message, size_t message_size) {
+  /* png_encode_run's row holds a box's row at the largest scale */
+  assert(picture->scale >= 1 && picture->scale <= BOXFILE_SCALE_MAX && picture->w <= SANDBOX_WIDTH);
   png_message_t error = {message, message_size};
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_on_error, png_on_warning);

@@ -35,6 +35,26 @@ static_assert(color_565_widen(0xffff).r == 255 && color_565_widen(0xffff).g == 2
                   color_565_widen(0xffff).b == 255,
               "white stays white");
 
+/* ---- the game's own colours (the elements' are in their table) ---- */
+
+/* The toolbar's: its ground, a button, a button that is on, edges, the mark
+   of what is chosen, what is off; the words and greyed words. */
+constexpr color_rgb_t COLOR_PANEL_BACK = {32, 32, 36}, COLOR_PANEL_BUTTON = {64, 64, 72},
+                      COLOR_PANEL_BUTTON_ON = {150, 110, 30}, COLOR_PANEL_EDGE = {110, 110, 120},
+                      COLOR_PANEL_MARK = {255, 255, 255}, COLOR_PANEL_DIM = {16, 16, 16},
+                      COLOR_PANEL_INK = {235, 235, 235}, COLOR_PANEL_INK_GREY = {110, 110, 120};
+
+/* The tools' previews over the box: what a pen or a drag of nothing shows;
+   a dashed frame's light and dark dashes (the selection, the select tool's
+   drag, the magnifier's pen cell) and the select tool's cross; a pasted
+   stamp's frame and the grain of its nothing; the magnifier's frame and
+   what it shows off the box. */
+constexpr color_rgb_t COLOR_PREVIEW_NOTHING = {192, 192, 192}, COLOR_DASH_LIGHT = {255, 255, 255},
+                      COLOR_DASH_DARK = {0, 0, 0}, COLOR_CROSS = {255, 255, 255},
+                      COLOR_STAMP_FRAME = {192, 192, 192}, COLOR_STAMP_GRAIN = {72, 72, 72},
+                      COLOR_MAGNIFIER_FRAME = {235, 235, 235},
+                      COLOR_MAGNIFIER_OUTSIDE = {40, 24, 24};
+
 /* A host's packing of a colour into its picture's 16-bit layout. */
 typedef uint16_t (*color_map_t)(color_rgb_t colour);
 

@@ -1,25 +1,20 @@
 /*
 ** controls — the default bindings, and the console's combinations.
 **
-** The console's buttons beside the stick's directions, the stick, the
-** keyboard's stand-ins, full screen (F11), the step (n), the elements by
-** number (1 wall ... 9 fire, 0 nothing), the help (F1, ?; Escape closes
-** it, or else cancels a drag, a paste or a selection), the tools (t the
-** next; b pen, l line, r rectangle and again filled, f fill, m select; h a
-** stamp's holes, z the magnifier; Shift and Ctrl held for a line or a
-** rectangle); with Ctrl: save (S), open the latest (O), undo (Z), redo (Y,
-** Shift+Z), copy (C), cut (X), paste (V), save the stamp (E), open a stamp
-** (I). A button or key named twice in these tables, or a desktop key
-** that a stand-in uses, stops the build.
+** The bindings are controls.cpp's tables: the console's buttons beside the
+** stick's directions, the stick, the keyboard's stand-ins (gp2xkeyboard.h),
+** the desktop's own keys and those held with Ctrl, and what the toolbar's
+** commands run. What each key does is said there and only there; the
+** help, --help and the manual page say it in words, which a test reads and
+** checks against these tables. A button or key named twice in these
+** tables, or a desktop key that a stand-in uses, stops the build.
 **
 ** The console's combinations. Every button already does something on its
 ** press (Select clears, Start quits), so no button can be a modifier of its
 ** own; but the two element buttons, held together, leave the element as it
 ** was (one steps back, the other forward) and are never both held while
-** painting. With both held, the shoulders undo (L) and redo (R), Y saves and
-** B opens, Vol+ chooses the next tool, Vol- shows or hides the magnifier,
-** the stick's press copies the selection and Select pastes the stamp (or
-** cancels the paste), in place of what they do alone; a button's release
+** painting. With both held, each other button of the combinations' table
+** does its combination's action in place of its own; a button's release
 ** goes where its press went.
 **
 ** Invariant: the bindings are made once a game starts (controls_map), after

@@ -100,7 +100,7 @@ extern uint8_t display_overlay_flag;
 /* Changes whenever the view does: what was shown must be shown again. */
 extern unsigned int display_view_serial;
 
-/* Where the host shows the box and the panel now (scale 1..8 trusted;
+/* Where the host shows the box and the panel now (scale 1..DISPLAY_SCALE_MAX trusted;
    panel_scale 0: no panel beside the box). */
 void display_view_set(int scale, int box_x, int box_y, int panel_scale, int panel_x, int panel_y);
 /* No window: scale 1 from (0, 0), no panel, overlays as `overlay`. */

@@ -77,14 +77,10 @@ void emitters_emit(void) {
 }
 
 emitter_t *emitter_selected_get(void) {
-  if (pen.paint_element == element_sand_ptr)
-    return &emitter_sand;
-  if (pen.paint_element == element_water_ptr)
-    return &emitter_water;
-  if (pen.paint_element == element_oil_ptr)
-    return &emitter_oil;
-  if (pen.paint_element == element_salt_ptr)
-    return &emitter_salt;
+  /* by the element the table places it with, whatever it pours now */
+  for (const emitter_placement_t &p : emitter_placements)
+    if (pen.paint_element == p.element_ptr)
+      return p.emitter_ptr;
   return nullptr;
 }
 

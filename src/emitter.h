@@ -80,7 +80,8 @@ void emitter_init_default(emitter_t *emitter_ptr);
    falls below the flow; a disabled emitter draws nothing. Columns outside
    the field draw but pour nothing. Asserts "emitter_ptr != 0". */
 void emitter_emit(emitter_t *emitter_ptr);
-/* The emitter of the pen's paint element, or null when it has none. */
+/* The emitter the table places with the pen's paint element (whatever it
+   pours now), or null when none is. */
 emitter_t *emitter_selected_get(void);
 /* Switches the emitter on or off; asserts "emitter_ptr != 0". */
 void emitter_enabled_toggle(emitter_t *emitter_ptr);

@@ -1,5 +1,6 @@
 #include "eventhandler.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -264,11 +265,6 @@ static SDL_Event event_from_replay(const replay_event_t *e) {
   return event;
 }
 
-/* SDL 1.2's numbers of the wheel's two directions, as mouse buttons (the
-   browser's SDL delivers the wheel the same way but does not name them). */
-constexpr int BUTTON_WHEEL_UP = 4;
-constexpr int BUTTON_WHEEL_DOWN = 5;
-
 /* The middle button: the element of the cell under the pointer becomes the
    paint element; off the box, nothing. */
 static void mouse_pick(int x, int y) {
@@ -283,32 +279,32 @@ void eventhandler_mouse_button(SDL_Event *event_ptr, int place) {
   const int x = event_ptr->button.x, y = event_ptr->button.y;
   if (event_ptr->type != SDL_MOUSEBUTTONDOWN) {
     /* the wheel and the middle button do nothing when let go */
-    if (button != BUTTON_WHEEL_UP && button != BUTTON_WHEEL_DOWN && button != SDL_BUTTON_MIDDLE)
+    if (button != MOUSE_WHEEL_UP && button != MOUSE_WHEEL_DOWN && button != MOUSE_MIDDLE)
       tools_draw_flag_set(0);
     return;
   }
   toolbar_hint_frames = 0;
   /* a click while the help shows only dismisses it */
-  if (toolbar_help_page && button <= SDL_BUTTON_RIGHT) {
+  if (toolbar_help_page && button <= MOUSE_RIGHT) {
     toolbar_help_page = 0;
     return;
   }
   if (place != TOOLBAR_PLACE_OFF) {
-    if (place >= 0 && button == SDL_BUTTON_LEFT)
+    if (place >= 0 && button == MOUSE_LEFT)
       toolbar_control_press(place, event_ptr);
     return;
   }
   switch (button) {
-  case BUTTON_WHEEL_UP:
+  case MOUSE_WHEEL_UP:
     pen_radius_double();
     break;
-  case BUTTON_WHEEL_DOWN:
+  case MOUSE_WHEEL_DOWN:
     pen_radius_halve();
     break;
-  case SDL_BUTTON_MIDDLE:
+  case MOUSE_MIDDLE:
     mouse_pick(x, y);
     break;
-  case SDL_BUTTON_RIGHT:
+  case MOUSE_RIGHT:
     pen_erase_flag_set(1);
     tools_draw_flag_set(1);
     break;
@@ -333,7 +329,7 @@ static void event_route(SDL_Event *event_ptr, bool record, int place) {
     memset(&click, 0, sizeof click);
     click.type = SDL_MOUSEBUTTONDOWN;
     click.button.state = SDL_PRESSED;
-    click.button.button = SDL_BUTTON_LEFT;
+    click.button.button = MOUSE_LEFT;
     click.button.x = (Uint16)display_window_x(pen.x);
     click.button.y = (Uint16)display_window_y(pen.y);
     event_route(&click, record, event_ptr->user.code);
@@ -455,43 +451,51 @@ void eventhandler_process_events(void) {
 /* ---- in a saved state ---- */
 
 /* One event: its type (16 bits: the page's SDL numbers them beyond a
-   byte), then the fields of its kind. */
+   byte), then the fields of its kind; the largest is what a state reserves
+   for each. */
+using event_state_type_t = serial_fields_t<uint16_t>;
+using event_state_key_t = serial_fields_t<uint16_t, uint16_t>; /* sym, mod */
+using event_state_motion_t =
+    serial_fields_t<uint8_t, uint16_t, uint16_t, int16_t, int16_t>; /* state, x, y, xrel, yrel */
+using event_state_button_t = serial_fields_t<uint8_t, uint16_t, uint16_t>; /* button, x, y */
+using event_state_joybutton_t = serial_fields_t<uint8_t, uint8_t>;         /* which, button */
+using event_state_resize_t = serial_fields_t<int32_t, int32_t>;            /* w, h */
+using event_state_user_t = serial_fields_t<int32_t>;                       /* code */
+static_assert(EVENTHANDLER_STATE_EVENT_MAX ==
+                  event_state_type_t::bytes +
+                      std::max({event_state_key_t::bytes, event_state_motion_t::bytes,
+                                event_state_button_t::bytes, event_state_joybutton_t::bytes,
+                                event_state_resize_t::bytes, event_state_user_t::bytes}),
+              "a state's room for an event is its largest kind's");
+
 static void event_write(serial_writer_t *out, const SDL_Event &e) {
-  out->u16(e.type);
+  event_state_type_t::write(out, e.type);
   switch (e.type) {
   case SDL_KEYDOWN:
   case SDL_KEYUP:
-    out->u16((uint32_t)e.key.keysym.sym);
-    out->u16((uint32_t)e.key.keysym.mod);
+    event_state_key_t::write(out, e.key.keysym.sym, e.key.keysym.mod);
     break;
   case SDL_MOUSEMOTION:
-    out->u8(e.motion.state);
-    out->u16(e.motion.x);
-    out->u16(e.motion.y);
-    out->u16((uint16_t)e.motion.xrel);
-    out->u16((uint16_t)e.motion.yrel);
+    event_state_motion_t::write(out, e.motion.state, e.motion.x, e.motion.y, e.motion.xrel,
+                                e.motion.yrel);
     break;
   case SDL_MOUSEBUTTONDOWN:
   case SDL_MOUSEBUTTONUP:
-    out->u8(e.button.button);
-    out->u16(e.button.x);
-    out->u16(e.button.y);
+    event_state_button_t::write(out, e.button.button, e.button.x, e.button.y);
     break;
   case SDL_JOYBUTTONDOWN:
   case SDL_JOYBUTTONUP:
-    out->u8(e.jbutton.which);
-    out->u8(e.jbutton.button);
+    event_state_joybutton_t::write(out, e.jbutton.which, e.jbutton.button);
     break;
   case SDL_VIDEORESIZE:
-    out->i32(e.resize.w);
-    out->i32(e.resize.h);
+    event_state_resize_t::write(out, e.resize.w, e.resize.h);
     break;
   case SDL_ACTIVEEVENT:
     out->u8(e.active.gain);
     out->u8(e.active.state);
     break;
   case SDL_USEREVENT:
-    out->i32(e.user.code);
+    event_state_user_t::write(out, e.user.code);
     break;
   default: /* the close request and what the game ignores: the type alone */
     break;
@@ -553,13 +557,11 @@ void eventhandler_state_write(serial_writer_t *out) {
       bits |= (uint32_t)(key_pressed_control[key + b] != 0) << b;
     out->u8(bits);
   }
-  out->u16((uint32_t)pending_count);
-  out->u16((uint32_t)pending_motions);
-  out->u16((uint32_t)pending_stride);
-  out->u16((uint32_t)pending_merged);
+  eventhandler_state_counts_t::write(out, pending_count, pending_motions, pending_stride,
+                                     pending_merged);
   for (int i = 0; i < pending_count; i++)
     event_write(out, pending[i]);
-  out->u16((uint32_t)pushed_count);
+  eventhandler_state_pushes_t::write(out, pushed_count);
   for (int i = 0; i < pushed_count; i++)
     event_write(out, pushed[i]);
 }

@@ -27,6 +27,7 @@
 
 #include "action.h"
 #include "keys.h"
+#include "serial.h"
 
 constexpr int EVENTHANDLER_KEYS = KEY_LAST; /* 323 */
 constexpr int EVENTHANDLER_JOYBUTTONS = 256;
@@ -104,18 +105,21 @@ void eventhandler_mouse_button(SDL_Event *event_ptr, int place);
    only pauses and steps the replay. */
 void eventhandler_outside_take(void (*handle)(SDL_Event *event_ptr));
 
-struct serial_writer_t;
-struct serial_reader_t;
 /* For a saved state: which keys were last pressed with Ctrl, the events
    taken in and not yet handled, and those pushed for the next call, each
    event by its fields at fixed widths. Read back, a count beyond its
    buffer is a fault (in->fault);
    with `apply`, and nothing wrong, they are the handler's. The bindings
    are not in it: the host binds them alike for every game. */
-constexpr size_t EVENTHANDLER_STATE_EVENT_MAX = 11; /* a motion's */
-constexpr size_t EVENTHANDLER_STATE_BYTES = (EVENTHANDLER_KEYS + 7) / 8 + 8 +
-                                            EVENTHANDLER_PENDING * EVENTHANDLER_STATE_EVENT_MAX +
-                                            2 + EVENTHANDLER_PUSHED * EVENTHANDLER_STATE_EVENT_MAX;
+constexpr size_t EVENTHANDLER_STATE_EVENT_MAX = 11; /* a motion's: checked by its writer */
+/* the events waiting, those of them motions, the stride and the merged;
+   then, after them, the events pushed */
+using eventhandler_state_counts_t = serial_fields_t<uint16_t, uint16_t, uint16_t, uint16_t>;
+using eventhandler_state_pushes_t = serial_fields_t<uint16_t>;
+constexpr size_t EVENTHANDLER_STATE_BYTES =
+    (EVENTHANDLER_KEYS + 7) / 8 + eventhandler_state_counts_t::bytes +
+    EVENTHANDLER_PENDING * EVENTHANDLER_STATE_EVENT_MAX + eventhandler_state_pushes_t::bytes +
+    EVENTHANDLER_PUSHED * EVENTHANDLER_STATE_EVENT_MAX;
 void eventhandler_state_write(serial_writer_t *out);
 void eventhandler_state_read(serial_reader_t *in, bool apply);
 

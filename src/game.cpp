@@ -318,15 +318,9 @@ bool game_replay_report_text(const game_replay_result_t *r, char *text_dst, size
 /* ---- in a saved state ---- */
 
 void game_state_write(serial_writer_t *out) {
-  out->u32(game_seed);
-  out->u8(viewer.paused);
-  out->u8(viewer.step);
-  out->u8(viewer.stop);
-  out->i32(viewer.frames);
-  out->i32(game_replay_result.frames);
-  out->u64(game_replay_result.hash);
-  out->i32(game_replay_result.first_differing);
-  out->i32(game_replay_result.last_matching);
+  game_state_fields_t::write(out, game_seed, viewer.paused, viewer.step, viewer.stop, viewer.frames,
+                             game_replay_result.frames, game_replay_result.hash,
+                             game_replay_result.first_differing, game_replay_result.last_matching);
 }
 
 void game_state_read(serial_reader_t *in, bool apply) {

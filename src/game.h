@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "serial.h"
 #include "toolbar.h"
 
 constexpr int GAME_STATISTICS_PERIOD = 50; /* frames between statistics lines */
@@ -159,12 +160,13 @@ void game_viewer_step(void);
 constexpr size_t GAME_REPLAY_REPORT_SIZE = 192;
 bool game_replay_report_text(const game_replay_result_t *result, char *text_dst, size_t size);
 
-struct serial_writer_t;
-struct serial_reader_t;
 /* For a saved state: the seed, and a replay's viewer (paused, stepping,
-   frames shown) and how it has played so far. Read back with `apply`, and
-   nothing wrong (in->fault), they are the game's. */
-constexpr size_t GAME_STATE_BYTES = 4 + 3 + 4 + 4 + 8 + 4 + 4;
+   frames shown) and how it has played so far (frames, hash, first
+   differing and last matching frame). Read back with `apply`, and nothing
+   wrong (in->fault), they are the game's. */
+using game_state_fields_t = serial_fields_t<uint32_t, uint8_t, uint8_t, uint8_t, int32_t, int32_t,
+                                            uint64_t, int32_t, int32_t>;
+constexpr size_t GAME_STATE_BYTES = game_state_fields_t::bytes;
 void game_state_write(serial_writer_t *out);
 void game_state_read(serial_reader_t *in, bool apply);
 

@@ -25,26 +25,6 @@ static uint8_t *history_slot(int i) {
   return history_slots[(history_first + i) % HISTORY_SLOTS];
 }
 
-static void history_pack(uint8_t *packed) {
-  for (int y = 0; y < SANDBOX_HEIGHT; y++) {
-    const particle_t *row = &sandbox[sandbox_index(0, y)];
-    uint8_t *out = packed + y * (SANDBOX_WIDTH / 2);
-    for (int x = 0; x < SANDBOX_WIDTH; x += 2)
-      out[x / 2] =
-          boxfile_pair_pack(particle_element_index(row[x]), particle_element_index(row[x + 1]));
-  }
-}
-
-static void history_unpack(const uint8_t *packed) {
-  for (int y = 0; y < SANDBOX_HEIGHT; y++) {
-    const uint8_t *in = packed + y * (SANDBOX_WIDTH / 2);
-    for (int x = 0; x < SANDBOX_WIDTH; x += 2) {
-      sandbox_particle_set(x, y, (particle_t)boxfile_pair_first(in[x / 2]));
-      sandbox_particle_set(x + 1, y, (particle_t)boxfile_pair_second(in[x / 2]));
-    }
-  }
-}
-
 void history_init(void) {
   history_first = 0;
   history_position = 0;
@@ -56,7 +36,7 @@ void history_record(void) {
     history_first = (history_first + 1) % HISTORY_SLOTS;
     history_position--;
   }
-  history_pack(history_slot(history_position));
+  boxfile_grid_pack(history_slot(history_position));
   history_position++;
   history_count = history_position; /* nothing left to redo */
 }
@@ -64,20 +44,20 @@ void history_record(void) {
 bool history_undo(void) {
   if (history_position == 0)
     return false;
-  history_pack(history_slot(history_position));
+  boxfile_grid_pack(history_slot(history_position));
   if (history_count < history_position + 1)
     history_count = history_position + 1;
   history_position--;
-  history_unpack(history_slot(history_position));
+  boxfile_grid_unpack(history_slot(history_position));
   return true;
 }
 
 bool history_redo(void) {
   if (history_position + 1 >= history_count)
     return false;
-  history_pack(history_slot(history_position));
+  boxfile_grid_pack(history_slot(history_position));
   history_position++;
-  history_unpack(history_slot(history_position));
+  boxfile_grid_unpack(history_slot(history_position));
   return true;
 }
 
@@ -142,8 +122,7 @@ static int history_used(int position, int count) {
 }
 
 void history_state_write(serial_writer_t *out) {
-  out->u8((uint32_t)history_position);
-  out->u8((uint32_t)history_count);
+  history_state_counts_t::write(out, history_position, history_count);
   for (int i = 0; i < history_used(history_position, history_count); i++)
     out->bytes(history_slot(i), HISTORY_STEP_BYTES);
 }

@@ -20,6 +20,7 @@
 #include "action.h"
 #include "boxfile.h"
 #include "sandbox.h"
+#include "serial.h"
 
 constexpr int HISTORY_STEPS = 64;
 /* The ring's boxes: the steps and the box an undo leaves for its redo. */
@@ -62,13 +63,14 @@ void history_action_undo_key_function(action_t *action_ptr, SDL_Event *event_ptr
 /* Sets up the four actions. */
 void history_actions_init(void);
 
-struct serial_writer_t;
-struct serial_reader_t;
-/* For a saved state: the steps to undo and redo, oldest first, each a
-   packed box. Read back, counts the history cannot hold or a box cell
-   naming no element is a fault (in->fault); with `apply`, and nothing
-   wrong, they are the history's. */
-constexpr size_t HISTORY_STATE_BYTES = 2 + (size_t)HISTORY_SLOTS * HISTORY_STEP_BYTES;
+/* For a saved state: the position and the count, then the steps to undo
+   and redo, oldest first, each a packed box. Read back, counts the history cannot hold or a box
+   cell naming no element is a fault (in->fault); with `apply`, and nothing wrong, they are the
+   history's. */
+using history_state_counts_t = serial_fields_t<uint8_t, uint8_t>;
+static_assert(HISTORY_SLOTS <= 0xff, "the counts in a byte each");
+constexpr size_t HISTORY_STATE_BYTES =
+    history_state_counts_t::bytes + (size_t)HISTORY_SLOTS * HISTORY_STEP_BYTES;
 void history_state_write(serial_writer_t *out);
 void history_state_read(serial_reader_t *in, bool apply);
 

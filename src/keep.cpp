@@ -450,13 +450,12 @@ void keep_actions_init(void) {
 }
 
 void keep_state_write(serial_writer_t *out) {
-  out->u8(keep_staged);
+  keep_state_flag_t::write(out, keep_staged);
   if (uint8_t *packed = keep_staged ? out->reserve(BOXFILE_PACKED) : nullptr)
     boxfile_cells_pack(keep_cells, packed);
-  out->u8(keep_stamp_staged);
+  keep_state_flag_t::write(out, keep_stamp_staged);
   if (keep_stamp_staged) {
-    out->u16((uint32_t)keep_stamp_w);
-    out->u16((uint32_t)keep_stamp_h);
+    keep_state_stamp_size_t::write(out, keep_stamp_w, keep_stamp_h);
     /* rows of the box's width, as staged, of which the stamp's count */
     for (int y = 0; y < keep_stamp_h; y++)
       out->bytes(keep_stamp_cells + (size_t)y * SANDBOX_WIDTH, (size_t)keep_stamp_w);

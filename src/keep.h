@@ -34,6 +34,7 @@
 
 #include "action.h"
 #include "boxfile.h"
+#include "serial.h"
 
 constexpr int KEEP_PATH_SIZE = 1024;
 
@@ -106,14 +107,17 @@ constexpr action_t *keep_action_stamp_open_ptr = &keep_action_stamp_open.action;
 /* Sets up the two actions; nothing staged. */
 void keep_actions_init(void);
 
-struct serial_writer_t;
-struct serial_reader_t;
-/* For a saved state: the box staged for the next open, and the stamp
-   staged for the next stamp open, if one is. Read back, a staged cell
+/* For a saved state: the box staged for the next open (a flag, and when
+   set the box packed), and the stamp staged for the next stamp open (a
+   flag, and when set its width, height and cells), if one is. Read back, a staged cell
    naming no element, or a stamp larger than the box, is a fault
    (in->fault); with `apply`, and nothing wrong, they are staged again (or
    nothing is). */
-constexpr size_t KEEP_STATE_BYTES = 1 + BOXFILE_PACKED + 1 + 4 + BOXFILE_CELLS;
+using keep_state_flag_t = serial_fields_t<uint8_t>;
+using keep_state_stamp_size_t = serial_fields_t<uint16_t, uint16_t>;
+constexpr size_t KEEP_STATE_BYTES = keep_state_flag_t::bytes + BOXFILE_PACKED +
+                                    keep_state_flag_t::bytes + keep_state_stamp_size_t::bytes +
+                                    BOXFILE_CELLS;
 void keep_state_write(serial_writer_t *out);
 void keep_state_read(serial_reader_t *in, bool apply);
 

@@ -1,5 +1,6 @@
 /*
-** keys — the key values the game's key table is indexed by: SDL 1.2's.
+** keys — the key values the game's key table is indexed by, and the mouse's
+** buttons: SDL 1.2's.
 **
 ** A key that types a character has that character's code in every SDL, so
 ** the game calls it by SDL's own name (SDLK_a, SDLK_SPACE, SDLK_EQUALS). The
@@ -7,8 +8,14 @@
 ** (the browser's) numbers them otherwise, and its platform file maps its
 ** values onto these before the game sees a key event.
 **
-** Invariant: every value is below KEY_LAST, the size of the key table; with
-** SDL 1.2 each equals SDL's value of the same name.
+** The mouse's buttons are numbered as SDL 1.2 numbers them, the wheel's two
+** turns among them (4 and 5): every host hands the game those numbers, and a
+** replay keeps them. SDL 1.2 names them all; the browser's SDL names none
+** above the right button.
+**
+** Invariant: every key value is below KEY_LAST, the size of the key table;
+** every button is 1 to MOUSE_BUTTONS; with SDL 1.2 each equals SDL's value
+** of the same name.
 */
 #ifndef TUMBLEGRIT_KEYS_H
 #define TUMBLEGRIT_KEYS_H
@@ -50,6 +57,13 @@ constexpr int KEY_RCTRL = 305;
 constexpr int KEY_LCTRL = 306;
 constexpr int KEY_LAST = 323; /* one past the last key value */
 
+constexpr int MOUSE_LEFT = 1;
+constexpr int MOUSE_MIDDLE = 2;
+constexpr int MOUSE_RIGHT = 3;
+constexpr int MOUSE_WHEEL_UP = 4;
+constexpr int MOUSE_WHEEL_DOWN = 5;
+constexpr int MOUSE_BUTTONS = 7; /* the last, the second side button */
+
 #if SDL_MAJOR_VERSION == 1 && SDL_MINOR_VERSION == 2
 static_assert(KEY_KP0 == SDLK_KP0 && KEY_KP1 == SDLK_KP1 && KEY_KP2 == SDLK_KP2 &&
                   KEY_KP3 == SDLK_KP3 && KEY_KP4 == SDLK_KP4 && KEY_KP5 == SDLK_KP5 &&
@@ -69,6 +83,10 @@ static_assert(KEY_F1 == SDLK_F1 && KEY_F11 == SDLK_F11 && KEY_F15 == SDLK_F15 &&
                   KEY_F15 - KEY_F1 == SDLK_F15 - SDLK_F1,
               "the function keys");
 static_assert(KEY_LAST == SDLK_LAST, "the size of the key table");
+static_assert(MOUSE_LEFT == SDL_BUTTON_LEFT && MOUSE_MIDDLE == SDL_BUTTON_MIDDLE &&
+                  MOUSE_RIGHT == SDL_BUTTON_RIGHT && MOUSE_WHEEL_UP == SDL_BUTTON_WHEELUP &&
+                  MOUSE_WHEEL_DOWN == SDL_BUTTON_WHEELDOWN && MOUSE_BUTTONS == SDL_BUTTON_X2,
+              "the mouse's buttons");
 #endif
 
 #endif

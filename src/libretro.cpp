@@ -170,12 +170,8 @@ static const retro_input_descriptor *core_descriptors(void) {
 
 /* ---- the core's own part of a state: its input as it last read it ---- */
 
-/* The mouse's buttons as the game knows them (SDL 1.2's numbers). */
-constexpr uint8_t CORE_MOUSE_LEFT = 1, CORE_MOUSE_MIDDLE = 2, CORE_MOUSE_RIGHT = 3;
-constexpr uint8_t CORE_WHEEL_UP = 4, CORE_WHEEL_DOWN = 5;
 /* core_input_t::mouse's bits that name a button */
-constexpr uint8_t CORE_MOUSE_BITS =
-    (uint8_t)((1u << (CORE_WHEEL_DOWN + 1)) - (1u << CORE_MOUSE_LEFT));
+constexpr uint8_t CORE_MOUSE_BITS = (uint8_t)((1u << (MOUSE_WHEEL_DOWN + 1)) - (1u << MOUSE_LEFT));
 
 struct core_input_t {
   uint8_t console[GP2X_BUTTONS]; /* each console button as handed to the game */
@@ -405,7 +401,7 @@ RETRO_API void retro_set_controller_port_device(unsigned, unsigned) {}
 RETRO_API void retro_get_system_info(retro_system_info *info) {
   memset(info, 0, sizeof *info);
   info->library_name = "Tumblegrit";
-  info->library_version = TUMBLEGRIT_VERSION;
+  info->library_version = game_version;
   info->valid_extensions = "png|tgr";
   info->need_fullpath = true; /* read with the game's own readers */
   info->block_extract = false;
@@ -599,16 +595,15 @@ static void core_input_read(void) {
   }
   if (!core.pointed)
     return; /* no button lands anywhere before the pointer has been somewhere */
-  core_mouse_set(CORE_MOUSE_LEFT,
-                 touching || in(0, RETRO_DEVICE_MOUSE, 0, RETRO_DEVICE_ID_MOUSE_LEFT));
-  core_mouse_set(CORE_MOUSE_RIGHT, in(0, RETRO_DEVICE_MOUSE, 0, RETRO_DEVICE_ID_MOUSE_RIGHT));
-  core_mouse_set(CORE_MOUSE_MIDDLE, in(0, RETRO_DEVICE_MOUSE, 0, RETRO_DEVICE_ID_MOUSE_MIDDLE));
+  core_mouse_set(MOUSE_LEFT, touching || in(0, RETRO_DEVICE_MOUSE, 0, RETRO_DEVICE_ID_MOUSE_LEFT));
+  core_mouse_set(MOUSE_RIGHT, in(0, RETRO_DEVICE_MOUSE, 0, RETRO_DEVICE_ID_MOUSE_RIGHT));
+  core_mouse_set(MOUSE_MIDDLE, in(0, RETRO_DEVICE_MOUSE, 0, RETRO_DEVICE_ID_MOUSE_MIDDLE));
   /* a turn of the wheel is a press and a release in one frame */
   static constexpr struct {
     unsigned id;
     uint8_t button;
-  } wheel[] = {{RETRO_DEVICE_ID_MOUSE_WHEELUP, CORE_WHEEL_UP},
-               {RETRO_DEVICE_ID_MOUSE_WHEELDOWN, CORE_WHEEL_DOWN}};
+  } wheel[] = {{RETRO_DEVICE_ID_MOUSE_WHEELUP, MOUSE_WHEEL_UP},
+               {RETRO_DEVICE_ID_MOUSE_WHEELDOWN, MOUSE_WHEEL_DOWN}};
   for (const auto &turn : wheel)
     if (in(0, RETRO_DEVICE_MOUSE, 0, turn.id)) {
       core_mouse_set(turn.button, true);

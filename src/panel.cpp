@@ -51,13 +51,6 @@ static void frame(const display_picture_t &to, int x, int y, int w, int h, uint1
   fill(to, x + w - 1, y, 1, h, colour);
 }
 
-/* The toolbar's colours: its ground, a button, a button that is on, edges,
-   the mark of what is chosen, what is off; the words and greyed words. */
-constexpr color_rgb_t PANEL_BACK = {32, 32, 36}, PANEL_BUTTON = {64, 64, 72},
-                      PANEL_BUTTON_ON = {150, 110, 30}, PANEL_EDGE = {110, 110, 120},
-                      PANEL_MARK = {255, 255, 255}, PANEL_DIM = {16, 16, 16},
-                      PANEL_INK = {235, 235, 235}, PANEL_INK_GREY = {110, 110, 120};
-
 /* Blits label `id` with its left edge at x, centred on the line y, in `ink`
    over ground of colour `back` (what the label covers was painted so);
    returns its width (0 without it). */
@@ -100,35 +93,35 @@ static void label_centre(const display_picture_t &to, int id, int x, int y, int 
 static void number_draw(const display_picture_t &to, const char *text, int x, int y) {
   for (; *text; text++)
     x += label_draw(to, *text == '.' ? TOOLBAR_LABEL_POINT : TOOLBAR_LABEL_DIGIT + (*text - '0'), x,
-                    y, PANEL_INK, PANEL_BACK);
+                    y, COLOR_PANEL_INK, COLOR_PANEL_BACK);
 }
 
 static void button_draw(const display_picture_t &to, const toolbar_control_t &c, int ox, int oy,
                         int label, bool on) {
-  const color_rgb_t ground = on ? PANEL_BUTTON_ON : PANEL_BUTTON;
+  const color_rgb_t ground = on ? COLOR_PANEL_BUTTON_ON : COLOR_PANEL_BUTTON;
   fill(to, ox + c.x + 2, oy + c.y + 2, c.w - 4, c.h - 4, color_map(ground));
-  frame(to, ox + c.x + 2, oy + c.y + 2, c.w - 4, c.h - 4, color_map(PANEL_EDGE));
-  label_centre(to, label, ox + c.x, oy + c.y, c.w, c.h, PANEL_INK, ground);
+  frame(to, ox + c.x + 2, oy + c.y + 2, c.w - 4, c.h - 4, color_map(COLOR_PANEL_EDGE));
+  label_centre(to, label, ox + c.x, oy + c.y, c.w, c.h, COLOR_PANEL_INK, ground);
 }
 
 /* A button with nothing to do: sunk into the ground, its label grey. */
 static void button_draw_inert(const display_picture_t &to, const toolbar_control_t &c, int ox,
                               int oy, int label) {
-  fill(to, ox + c.x + 2, oy + c.y + 2, c.w - 4, c.h - 4, color_map(PANEL_DIM));
-  frame(to, ox + c.x + 2, oy + c.y + 2, c.w - 4, c.h - 4, color_map(PANEL_BUTTON));
-  label_centre(to, label, ox + c.x, oy + c.y, c.w, c.h, PANEL_INK_GREY, PANEL_DIM);
+  fill(to, ox + c.x + 2, oy + c.y + 2, c.w - 4, c.h - 4, color_map(COLOR_PANEL_DIM));
+  frame(to, ox + c.x + 2, oy + c.y + 2, c.w - 4, c.h - 4, color_map(COLOR_PANEL_BUTTON));
+  label_centre(to, label, ox + c.x, oy + c.y, c.w, c.h, COLOR_PANEL_INK_GREY, COLOR_PANEL_DIM);
 }
 
 /* A swatch of a colour, framed, at the start of a row's control. */
 static void swatch_draw(const display_picture_t &to, int x, int y, uint16_t colour) {
   fill(to, x + 3, y + 3, TOOLBAR_SWATCH, TOOLBAR_SWATCH, colour);
-  frame(to, x + 3, y + 3, TOOLBAR_SWATCH, TOOLBAR_SWATCH, color_map(PANEL_EDGE));
+  frame(to, x + 3, y + 3, TOOLBAR_SWATCH, TOOLBAR_SWATCH, color_map(COLOR_PANEL_EDGE));
 }
 
 /* The whole panel, its corner at (ox, oy) of `to`. */
 static void panel_paint(const display_picture_t &to, int ox, int oy) {
-  const uint16_t mark = color_map(PANEL_MARK);
-  fill(to, ox, oy, DISPLAY_PANEL_WIDTH, DISPLAY_PANEL_HEIGHT, color_map(PANEL_BACK));
+  const uint16_t mark = color_map(COLOR_PANEL_MARK);
+  fill(to, ox, oy, DISPLAY_PANEL_WIDTH, DISPLAY_PANEL_HEIGHT, color_map(COLOR_PANEL_BACK));
   const emitter_t *selected = emitter_selected_get();
   char text[16];
   for (const toolbar_control_t &c : toolbar_controls) {
@@ -137,8 +130,8 @@ static void panel_paint(const display_picture_t &to, int ox, int oy) {
     case TOOLBAR_ELEMENT: {
       const sandbox_element_t *e = &elements[c.arg];
       swatch_draw(to, x, y, e->color);
-      label_draw(to, TOOLBAR_LABEL_ELEMENT + c.arg, x + TOOLBAR_LABEL_X, mid, PANEL_INK,
-                 PANEL_BACK);
+      label_draw(to, TOOLBAR_LABEL_ELEMENT + c.arg, x + TOOLBAR_LABEL_X, mid, COLOR_PANEL_INK,
+                 COLOR_PANEL_BACK);
       if (pen.paint_element == e) {
         frame(to, x, y, c.w, c.h, mark);
         frame(to, x + 1, y + 1, c.w - 2, c.h - 2, mark);
@@ -146,7 +139,7 @@ static void panel_paint(const display_picture_t &to, int ox, int oy) {
       break;
     }
     case TOOLBAR_RADIUS:
-      label_draw(to, TOOLBAR_LABEL_RADIUS, x + 4, mid, PANEL_INK, PANEL_BACK);
+      label_draw(to, TOOLBAR_LABEL_RADIUS, x + 4, mid, COLOR_PANEL_INK, COLOR_PANEL_BACK);
       snprintf(text, sizeof text, "%d", pen.radius);
       number_draw(to, text, x + TOOLBAR_RADIUS_VALUE, mid);
       /* the pen's size as a bar too, readable without a font */
@@ -163,18 +156,19 @@ static void panel_paint(const display_picture_t &to, int ox, int oy) {
       break;
     case TOOLBAR_EMITTER: {
       const emitter_t *e = emitter_placements[c.arg].emitter_ptr;
-      swatch_draw(to, x, y, e->enabled_flag ? e->element->color : color_map(PANEL_DIM));
-      label_draw(to, TOOLBAR_LABEL_EMITTER + c.arg, x + TOOLBAR_LABEL_X, mid, PANEL_INK,
-                 PANEL_BACK);
+      swatch_draw(to, x, y, e->enabled_flag ? e->element->color : color_map(COLOR_PANEL_DIM));
+      label_draw(to, TOOLBAR_LABEL_EMITTER + c.arg, x + TOOLBAR_LABEL_X, mid, COLOR_PANEL_INK,
+                 COLOR_PANEL_BACK);
       if (e->enabled_flag) {
         snprintf(text, sizeof text, "%.2f", (double)e->flow);
         number_draw(to, text, x + TOOLBAR_FLOW_X, mid);
       } else {
-        label_draw(to, TOOLBAR_LABEL_OFF, x + TOOLBAR_FLOW_X, mid, PANEL_INK, PANEL_BACK);
+        label_draw(to, TOOLBAR_LABEL_OFF, x + TOOLBAR_FLOW_X, mid, COLOR_PANEL_INK,
+                   COLOR_PANEL_BACK);
       }
       /* the flow as a bar under its value, readable without a font */
       fill(to, x + TOOLBAR_FLOW_X, y + c.h - 2, (int)(e->flow * (float)TOOLBAR_FLOW_BAR), 1,
-           e->enabled_flag ? mark : color_map(PANEL_EDGE));
+           e->enabled_flag ? mark : color_map(COLOR_PANEL_EDGE));
       if (e == selected)
         frame(to, x, y, DISPLAY_PANEL_WIDTH, c.h, mark);
       break;
@@ -255,9 +249,9 @@ static void panel_paint(const display_picture_t &to, int ox, int oy) {
 static void help_paint(const display_picture_t &to) {
   constexpr int MARGIN = 4, INSET = 10, GAP = 8;
   fill(to, MARGIN, MARGIN, SANDBOX_WIDTH - 2 * MARGIN, SANDBOX_HEIGHT - 2 * MARGIN,
-       color_map(PANEL_BACK));
+       color_map(COLOR_PANEL_BACK));
   frame(to, MARGIN, MARGIN, SANDBOX_WIDTH - 2 * MARGIN, SANDBOX_HEIGHT - 2 * MARGIN,
-        color_map(PANEL_EDGE));
+        color_map(COLOR_PANEL_EDGE));
   const int page = toolbar_help_page > TOOLBAR_HELP_PAGES ? TOOLBAR_HELP_PAGES : toolbar_help_page;
   const int first_row = toolbar_help_page_rows[page - 1], end_row = toolbar_help_page_rows[page];
   int keys_width = 0;
@@ -270,20 +264,22 @@ static void help_paint(const display_picture_t &to) {
     lines = std::max(lines, toolbar_help_page_rows[p + 1] - toolbar_help_page_rows[p] + 1);
   const int skip = (SANDBOX_HEIGHT - 4 * MARGIN) / lines;
   const int first = 2 * MARGIN + skip / 2;
-  label_draw(to, TOOLBAR_LABEL_HELP_TITLE + page - 1, INSET, first, PANEL_INK, PANEL_BACK);
+  label_draw(to, TOOLBAR_LABEL_HELP_TITLE + page - 1, INSET, first, COLOR_PANEL_INK,
+             COLOR_PANEL_BACK);
   for (int row = first_row; row < end_row; row++) {
     const int y = first + (row - first_row + 1) * skip;
-    label_draw(to, toolbar_label_help(row, 0), INSET, y, PANEL_INK, PANEL_BACK);
-    label_draw(to, toolbar_label_help(row, 1), INSET + keys_width + GAP, y, PANEL_INK, PANEL_BACK);
+    label_draw(to, toolbar_label_help(row, 0), INSET, y, COLOR_PANEL_INK, COLOR_PANEL_BACK);
+    label_draw(to, toolbar_label_help(row, 1), INSET + keys_width + GAP, y, COLOR_PANEL_INK,
+               COLOR_PANEL_BACK);
   }
 }
 
 /* The start's hint in a band at the bottom of the box. */
 constexpr int HINT_BAND = 14;
 static void hint_paint(const display_picture_t &to) {
-  fill(to, 0, SANDBOX_HEIGHT - HINT_BAND, SANDBOX_WIDTH, HINT_BAND, color_map(PANEL_BACK));
+  fill(to, 0, SANDBOX_HEIGHT - HINT_BAND, SANDBOX_WIDTH, HINT_BAND, color_map(COLOR_PANEL_BACK));
   label_centre(to, TOOLBAR_LABEL_HINT, 0, SANDBOX_HEIGHT - HINT_BAND, SANDBOX_WIDTH, HINT_BAND,
-               PANEL_INK, PANEL_BACK);
+               COLOR_PANEL_INK, COLOR_PANEL_BACK);
 }
 
 void panel_paint_over_box(void) {

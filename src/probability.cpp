@@ -159,11 +159,12 @@ bool prob_generator_behind(void) {
   return prob_producer == prob_generator_produce;
 }
 
+static_assert(PROB_GENERATOR_END <= 0xffff, "the stream's place in its 16-bit field");
+
 void prob_state_write(serial_writer_t *out) {
   assert(prob_generator_behind());
-  for (uint32_t word : prob_generator.words)
-    out->u32(word);
-  out->u16((uint32_t)(prob_stream.next - prob_generator.words));
+  out->array(prob_generator.words);
+  prob_state_place_t::write(out, prob_stream.next - prob_generator.words);
 }
 
 void prob_state_read(serial_reader_t *in, bool apply) {

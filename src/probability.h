@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "serial.h"
+
 typedef uint32_t prob_t;
 
 constexpr prob_t PROB_CERTAIN = 2147483647u;
@@ -194,12 +196,11 @@ void prob_seed(unsigned int seed);
 /* Whether the shared generator is behind the seam (no test's producer). */
 bool prob_generator_behind(void);
 
-struct serial_writer_t;
-struct serial_reader_t;
-/* The sequence from here on, for a saved state: the generator's line and
-   where the stream stands in it. Only while the generator is behind the
-   seam (prob_generator_behind, asserted "prob_generator_behind()"). */
-constexpr size_t PROB_STATE_BYTES = PROB_STREAM_ALIGN + 2;
+/* The sequence from here on, for a saved state: the generator's line, a
+   word each, and where the stream stands in it. Only while the generator is
+   behind the seam (prob_generator_behind, asserted "prob_generator_behind()"). */
+using prob_state_place_t = serial_fields_t<uint16_t>;
+constexpr size_t PROB_STATE_BYTES = sizeof prob_generator.words + prob_state_place_t::bytes;
 void prob_state_write(serial_writer_t *out);
 /* Reads what prob_state_write wrote; with `apply`, and when nothing read
    was wrong, the sequence goes on from there. A place outside the line is

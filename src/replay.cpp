@@ -8,30 +8,10 @@
 #include <unistd.h>
 
 #include "boxfile.h"
+#include "codec.h"
 #include "notice.h"
 #include "serial.h"
 #include "version.h"
-
-#ifndef TUMBLEGRIT_NO_ZLIB
-#include <zlib.h>
-#else
-/* The browser's build: zlib data through Debian's stb headers, whose PNG
-   reader and writer carry a zlib decoder, encoder and CRC-32. */
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb_image.h>
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
-#endif
 
 /* The end's fixed part, the file's last bytes: a word, the file's size and
    the CRC-32 of every byte before the CRC. */
@@ -39,8 +19,6 @@ constexpr char REPLAY_TRAILER_MAGIC[] = "TGRE";
 constexpr size_t REPLAY_TRAILER_SIZE = 12;
 constexpr int REPLAY_VERSION_TEXT_MAX = 31;
 constexpr int REPLAY_FRAMES_MAX = 0x7fffffff;
-/* room for a box's zlib data, which can be a little larger than the box */
-constexpr size_t REPLAY_BOX_DATA_MAX = REPLAY_BOX_PACKED + REPLAY_BOX_PACKED / 100 + 1024;
 
 /* A record keeps a key value in 16 bits and a control's kind in a byte, and
    the kinds by their numbers: a kind added to the toolbar goes at the end. */
@@ -81,52 +59,19 @@ uint32_t replay_checkpoint_hash(void) {
   return (uint32_t)(h ^ h >> 32);
 }
 
-uint32_t replay_crc(const uint8_t *bytes, size_t size) {
-#ifndef TUMBLEGRIT_NO_ZLIB
-  return (uint32_t)crc32(0, bytes, (uInt)size);
-#else
-  return stbiw__crc32((unsigned char *)bytes, (int)size);
-#endif
-}
-
 /* The box's cells, two to a byte (the first in the low half), as zlib data
-   into dst (REPLAY_BOX_DATA_MAX bytes); its size, or 0 when it failed. */
+   into dst (CODEC_BOX_DATA_MAX bytes); its size, or 0 when it failed. */
 static size_t replay_box_compress(const uint8_t *cells, uint8_t *dst) {
   static uint8_t packed[REPLAY_BOX_PACKED];
   boxfile_cells_pack(cells, packed);
-#ifndef TUMBLEGRIT_NO_ZLIB
-  uLongf size = REPLAY_BOX_DATA_MAX;
-  if (compress2(dst, &size, packed, REPLAY_BOX_PACKED, 9) != Z_OK)
-    return 0;
-  return size;
-#else
-  int size = 0;
-  unsigned char *data = stbi_zlib_compress(packed, REPLAY_BOX_PACKED, &size, 8);
-  if (!data || size <= 0 || (size_t)size > REPLAY_BOX_DATA_MAX) {
-    STBIW_FREE(data);
-    return 0;
-  }
-  memcpy(dst, data, (size_t)size);
-  STBIW_FREE(data);
-  return (size_t)size;
-#endif
+  return codec_box_deflate(packed, dst);
 }
 
 /* zlib data back into cells (REPLAY_BOX_CELLS); false unless it unpacks to
    exactly one box of elements. */
 static bool replay_box_expand(const uint8_t *data, size_t size, uint8_t *cells_dst) {
-  static uint8_t packed[REPLAY_BOX_PACKED + 1];
-#ifndef TUMBLEGRIT_NO_ZLIB
-  uLongf got = sizeof packed;
-  if (uncompress(packed, &got, data, (uLong)size) != Z_OK || got != REPLAY_BOX_PACKED)
-    return false;
-#else
-  const int got =
-      stbi_zlib_decode_buffer((char *)packed, (int)sizeof packed, (const char *)data, (int)size);
-  if (got != REPLAY_BOX_PACKED)
-    return false;
-#endif
-  return boxfile_cells_unpack(packed, cells_dst);
+  static uint8_t packed[REPLAY_BOX_PACKED];
+  return codec_box_inflate(data, size, packed) && boxfile_cells_unpack(packed, cells_dst);
 }
 
 /* ---- recording ---- */
@@ -150,9 +95,7 @@ static struct {
 static bool record_flush(void) {
   if (rec.fd < 0 || rec.used == 0)
     return true;
-#ifndef TUMBLEGRIT_NO_ZLIB
-  rec.crc = (uint32_t)crc32(rec.crc, rec.buffer, (uInt)rec.used);
-#endif
+  rec.crc = codec_crc(rec.crc, rec.buffer, rec.used);
   size_t done = 0;
   while (done < rec.used) {
     const ssize_t n = write(rec.fd, rec.buffer + done, rec.used - done);
@@ -220,7 +163,7 @@ static void record_tag(replay_kind_t kind, int frame) {
 }
 
 static void record_box_data(const uint8_t *cells) {
-  static uint8_t data[REPLAY_BOX_DATA_MAX];
+  static uint8_t data[CODEC_BOX_DATA_MAX];
   const size_t size = replay_box_compress(cells, data);
   record_varint((uint32_t)size);
   record_bytes(data, size);
@@ -373,12 +316,7 @@ bool replay_record_close(int frames, char *message, size_t message_size) {
   bool ok = !rec.overflow;
   if (rec.fd >= 0) {
     ok = ok && record_flush();
-#ifndef TUMBLEGRIT_NO_ZLIB
-    const uint32_t crc = rec.crc;
-#else
-    const uint32_t crc = 0; /* files are never written in this build */
-#endif
-    record_le(crc, 4);
+    record_le(rec.crc, 4);
     ok = ok && record_flush();
     if (close(rec.fd) != 0)
       ok = false;
@@ -386,7 +324,7 @@ bool replay_record_close(int frames, char *message, size_t message_size) {
       snprintf(message, message_size, "%s", strerror(errno));
   } else {
     if (ok)
-      record_le(replay_crc(rec.memory, rec.written), 4);
+      record_le(codec_crc(0, rec.memory, rec.written), 4);
     ok = !rec.overflow;
     if (!ok)
       snprintf(message, message_size, "out of room");
@@ -541,7 +479,7 @@ static bool record_read(replay_cursor_t *cursor, size_t end, replay_record_t *r,
   case REPLAY_BOX:
     r->data_size = in.varint();
     r->data_offset = in.pos;
-    if (r->data_size > REPLAY_BOX_DATA_MAX)
+    if (r->data_size > CODEC_BOX_DATA_MAX)
       *why = "a box out of range";
     else if (r->data_size > in.end - in.pos)
       in.short_flag = true;
@@ -618,7 +556,7 @@ bool replay_load(const uint8_t *bytes, size_t size, char *message, size_t messag
                      (unsigned long)size, (unsigned long)written);
   const uint32_t crc = (uint32_t)trailer[8] | (uint32_t)trailer[9] << 8 |
                        (uint32_t)trailer[10] << 16 | (uint32_t)trailer[11] << 24;
-  if (replay_crc(bytes, size - 4) != crc)
+  if (codec_crc(0, bytes, size - 4) != crc)
     return load_fail(message, message_size, "bad checksum: the replay was changed");
   memmove(loaded.bytes, bytes, size); /* replay_load_file reads in place */
   loaded.size = size;
@@ -829,16 +767,9 @@ static uint32_t loaded_crc(void) {
 }
 
 void replay_state_write(serial_writer_t *out) {
-  out->u8(replay_playing_flag);
-  out->i32(replay_frame);
-  out->u32((uint32_t)loaded.size);
-  out->u32(loaded_crc());
-  for (const replay_cursor_t *c : replay_readers) {
-    out->u32((uint32_t)c->pos);
-    out->i32(c->frame);
-    out->i32(c->cell_x);
-    out->i32(c->cell_y);
-  }
+  replay_state_fields_t::write(out, replay_playing_flag, replay_frame, loaded.size, loaded_crc());
+  for (const replay_cursor_t *c : replay_readers)
+    replay_state_reader_t::write(out, c->pos, c->frame, c->cell_x, c->cell_y);
 }
 
 void replay_state_read(serial_reader_t *in, bool apply) {

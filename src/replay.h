@@ -23,9 +23,8 @@
 ** only opening a box (compressing it) may allocate, as the codecs do. Reading
 ** takes a whole file into a static buffer and checks all of it (checksum,
 ** every record in range, every box unpacked) before anything is played.
-** The codec: Debian's zlib on the desktop and the handheld; in the browser's
-** build (no zlib there without a download) the same zlib data through
-** Debian's stb headers.
+** The boxes' zlib data and the file's CRC-32 are the codec module's, which
+** the build gives zlib or, in the browser, Debian's stb headers.
 **
 ** A file is read as the game writes it: the records in frame order, frames
 ** from 1, a checkpoint every REPLAY_CHECKPOINT_FRAMES frames up to the end,
@@ -44,6 +43,7 @@
 #include "boxfile.h"
 #include "keys.h"
 #include "sandbox.h"
+#include "serial.h"
 #include "toolbar.h"
 
 constexpr char REPLAY_MAGIC[] = "TGREPLAY"; /* 8 bytes, no terminator in the file */
@@ -73,7 +73,7 @@ constexpr int REPLAY_CELL_RANGE = 1 << 17;
    count copied here once fell behind the toolbar and the game refused its
    own replays. */
 constexpr int REPLAY_KEYS = KEY_LAST;               /* the key table's values */
-constexpr int REPLAY_MOUSE_BUTTONS = 7;             /* SDL 1.2: 1 to 7 with the wheel */
+constexpr int REPLAY_MOUSE_BUTTONS = MOUSE_BUTTONS; /* 1 to 7, the wheel's among them */
 constexpr int REPLAY_CONTROL_KINDS = TOOLBAR_KINDS; /* the toolbar's kinds of control */
 
 /* A kind of record; also the low 3 bits of its tag. */
@@ -108,9 +108,6 @@ struct replay_event_t {
   uint8_t control_kind, control_arg; /* MOUSE on a control */
 };
 
-/* zlib's CRC-32 of `size` bytes, which a replay file ends with (the page's
-   build has it from its stb headers). */
-uint32_t replay_crc(const uint8_t *bytes, size_t size);
 /* The grid hash of the tests' harness: FNV-1a over every byte of every cell
    of the bordered grid, marks included. */
 uint64_t replay_grid_hash(void);
@@ -196,8 +193,6 @@ bool replay_next_stamp(uint8_t *cells_dst, int *w_dst, int *h_dst);
    that frame has none. Call once per frame, in order. */
 bool replay_checkpoint(int frame, uint32_t *hash_dst);
 
-struct serial_writer_t;
-struct serial_reader_t;
 /* For a saved state: whether a replay plays, the frame, which replay (its
    size and checksum) and where its four readers stand. Read back, a
    replay playing that is not the one loaded now, or a reader outside its
@@ -205,8 +200,12 @@ struct serial_reader_t;
    replay goes on from there. A recording is not in it (a state is not
    saved while one runs). */
 constexpr int REPLAY_READERS = 4; /* events, boxes, stamps, checkpoints */
-constexpr size_t REPLAY_READER_STATE_BYTES = 4 * 4;
-constexpr size_t REPLAY_STATE_BYTES = 1 + 4 + 4 + 4 + REPLAY_READERS * REPLAY_READER_STATE_BYTES;
+/* playing, the frame, the replay's size and checksum; then each reader's
+   place, frame and pointer cell */
+using replay_state_fields_t = serial_fields_t<uint8_t, int32_t, uint32_t, uint32_t>;
+using replay_state_reader_t = serial_fields_t<uint32_t, int32_t, int32_t, int32_t>;
+constexpr size_t REPLAY_STATE_BYTES =
+    replay_state_fields_t::bytes + REPLAY_READERS * replay_state_reader_t::bytes;
 void replay_state_write(serial_writer_t *out);
 void replay_state_read(serial_reader_t *in, bool apply);
 

@@ -14,8 +14,8 @@ sandbox_element_t elements[ELEMENTS_MAX];
 particle_t sandbox[SANDBOX_CELLS];
 sandbox_sector_t sandbox_sectors[SANDBOX_SECTORS_COUNT];
 
-vect_t normal_directions[4];
-vect_t diagonal_directions[4];
+vect_t normal_directions[SANDBOX_DIRECTIONS];
+vect_t diagonal_directions[SANDBOX_DIRECTIONS];
 
 /* ---- element table ---- */
 
@@ -710,8 +710,9 @@ void sandbox_edges_clear(void) {
 /* ---- the box in a saved state ---- */
 
 /* The reaction direction tables' first order; the passes only reorder them. */
-static constexpr vect_t directions_normal[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
-static constexpr vect_t directions_diagonal[4] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+static constexpr vect_t directions_normal[SANDBOX_DIRECTIONS] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+static constexpr vect_t directions_diagonal[SANDBOX_DIRECTIONS] = {
+    {1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
 
 constexpr uint8_t STATE_CELL_TRANSFORMED = 0x40, STATE_CELL_MOVED = 0x80;
 constexpr uint8_t STATE_CELL_INDEX = 0x0f;
@@ -725,11 +726,11 @@ void sandbox_state_write(serial_writer_t *out) {
                            (p & PARTICLE_TRANSFORMED_BIT ? STATE_CELL_TRANSFORMED : 0) |
                            (p & PARTICLE_MOVED_BIT ? STATE_CELL_MOVED : 0));
     }
-  for (const vect_t *table : {normal_directions, diagonal_directions})
-    for (int i = 0; i < 4; i++) {
-      out->u8((uint8_t)(int8_t)table[i].x);
-      out->u8((uint8_t)(int8_t)table[i].y);
-    }
+  const vect_t *const tables[SANDBOX_STATE_DIRECTION_TABLES] = {normal_directions,
+                                                                diagonal_directions};
+  for (const vect_t *table : tables)
+    for (int i = 0; i < SANDBOX_DIRECTIONS; i++)
+      sandbox_state_step_t::write(out, table[i].x, table[i].y);
   /* which sectors wait for the pass: before the first frame, those the
      start's box was written into; the pass visits them, and the draws it
      reserves for them, whatever they hold */
@@ -767,7 +768,7 @@ void sandbox_state_read(serial_reader_t *in, bool apply) {
     for (int x = 0; unmarked && x < SANDBOX_WIDTH; x++)
       unmarked = (cells[sandbox_index(x, y)] & (STATE_CELL_TRANSFORMED | STATE_CELL_MOVED)) == 0;
   in->check(unmarked, "a cell of the box is marked as a pass leaves none between frames");
-  vect_t tables[2][4];
+  vect_t tables[SANDBOX_STATE_DIRECTION_TABLES][SANDBOX_DIRECTIONS];
   for (vect_t *table : tables)
     for (int i = 0; i < 4; i++) {
       table[i].x = (int8_t)in->u8();

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "probability.h"
+#include "serial.h"
 #include "vmath.h"
 
 /* ---- particle word and element table ---- */
@@ -298,8 +299,6 @@ void sandbox_clear(void);
 /* Empties the border ring; marks no sector. */
 void sandbox_edges_clear(void);
 
-struct serial_writer_t;
-struct serial_reader_t;
 /* The box for a saved state: every cell of the bordered grid a byte (its
    element index, the transformed mark in bit 6, the moved mark in bit 7),
    the reaction direction tables' order, and a bit a sector, set where the
@@ -308,8 +307,14 @@ struct serial_reader_t;
    is a fault (in->fault); with `apply`, and nothing wrong, the grid is the
    state's, every sector is recounted from it, and those that waited wait
    again. */
+constexpr int SANDBOX_DIRECTIONS = 4;             /* steps in a reaction direction table */
+constexpr int SANDBOX_STATE_DIRECTION_TABLES = 2; /* the sides', then the corners' */
+using sandbox_state_step_t = serial_fields_t<int8_t, int8_t>; /* a step's x and y */
 constexpr size_t SANDBOX_STATE_DIRTY_BYTES = (SANDBOX_SECTORS_COUNT + 7) / 8;
-constexpr size_t SANDBOX_STATE_BYTES = SANDBOX_CELLS + 2 * 4 * 2 + SANDBOX_STATE_DIRTY_BYTES;
+constexpr size_t SANDBOX_STATE_BYTES =
+    SANDBOX_CELLS +
+    SANDBOX_STATE_DIRECTION_TABLES * SANDBOX_DIRECTIONS * sandbox_state_step_t::bytes +
+    SANDBOX_STATE_DIRTY_BYTES;
 void sandbox_state_write(serial_writer_t *out);
 void sandbox_state_read(serial_reader_t *in, bool apply);
 
@@ -357,8 +362,8 @@ void sandbox_particle_swap(int x1, int y1, int x2, int y2);
 
 /* The four side and the four corner offsets, permuted in place by every
    reaction visit and kept from one visit to the next. */
-extern vect_t normal_directions[4];
-extern vect_t diagonal_directions[4];
+extern vect_t normal_directions[SANDBOX_DIRECTIONS];
+extern vect_t diagonal_directions[SANDBOX_DIRECTIONS];
 
 /* Puts both tables back in their initial order; sandbox_init does this. */
 void neighbourhood_directions_init(void);

@@ -9,6 +9,10 @@
 ** what it read (serial_reader_t::check), so a module reads its fields,
 ** checks them, and only then, on a pass that applies, stores them.
 **
+** A section's fields are listed once by their types (serial_fields_t): its
+** writer writes them by that list and the room it reserves is counted from
+** it, so a field added to the one is in the other when the game compiles.
+**
 ** Invariant: nothing here allocates or reads outside the bytes handed in.
 */
 #ifndef TUMBLEGRIT_SERIAL_H
@@ -17,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 struct serial_writer_t {
   uint8_t *at;
@@ -58,6 +63,30 @@ struct serial_writer_t {
     uint32_t bits;
     memcpy(&bits, &value, sizeof bits);
     u32(bits);
+  }
+  /* `value` at the width of T: a float's bits, an integer's low bytes. */
+  template <typename T, typename V> void field(V value) {
+    static_assert(std::is_same_v<T, float> || (std::is_integral_v<T> && sizeof(T) <= 8),
+                  "a field is a float or an integer of up to 8 bytes");
+    if constexpr (std::is_same_v<T, float>)
+      f32((float)value);
+    else
+      le((uint64_t)(std::make_unsigned_t<T>)(T)value, (int)sizeof(T));
+  }
+  /* Every value of an array at its own width. */
+  template <typename T, size_t N> void array(const T (&values)[N]) {
+    for (const T &value : values)
+      field<T>(value);
+  }
+};
+
+/* A run of fields at the widths of `Fields` (see field), their room in
+   `bytes`; write takes a value for each, in order. */
+template <typename... Fields> struct serial_fields_t {
+  static constexpr size_t bytes = (sizeof(Fields) + ... + 0);
+  template <typename... Values> static void write(serial_writer_t *out, Values... values) {
+    static_assert(sizeof...(Values) == sizeof...(Fields), "a value for every field");
+    (out->field<Fields>(values), ...);
   }
 };
 

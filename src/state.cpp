@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "codec.h"
 #include "controls.h"
 #include "display.h"
 #include "emitter.h"
@@ -26,19 +27,16 @@
 
 /* ---- the sections of the modules whose records are in their headers ---- */
 
-constexpr size_t PEN_STATE_BYTES = 4 + 4 + 4 + 1 + 3 + 4 + 4 + 1;
+/* x, y, radius, the paint element's index, the draw, pressed and erase
+   flags, the pointer's cell and whether it is over the box */
+using pen_state_fields_t = serial_fields_t<int32_t, int32_t, int32_t, uint8_t, uint8_t, uint8_t,
+                                           uint8_t, int32_t, int32_t, uint8_t>;
+constexpr size_t PEN_STATE_BYTES = pen_state_fields_t::bytes;
 
 static void pen_state_write(serial_writer_t *out) {
-  out->i32(pen.x);
-  out->i32(pen.y);
-  out->i32(pen.radius);
-  out->u8((uint32_t)(pen.paint_element - elements));
-  out->u8(pen.draw_flag);
-  out->u8(pen.pressed_flag);
-  out->u8(pen.erase_flag);
-  out->i32(pen.pointer_x);
-  out->i32(pen.pointer_y);
-  out->u8(pen.pointer_flag);
+  pen_state_fields_t::write(out, pen.x, pen.y, pen.radius, pen.paint_element - elements,
+                            pen.draw_flag, pen.pressed_flag, pen.erase_flag, pen.pointer_x,
+                            pen.pointer_y, pen.pointer_flag);
 }
 
 static void pen_state_read(serial_reader_t *in, bool apply) {
@@ -70,18 +68,20 @@ static void pen_state_read(serial_reader_t *in, bool apply) {
   pen.pointer_flag = pointer;
 }
 
-/* The stick, the arrow keys standing in for it, and the console's chords. */
-constexpr size_t STICK_STATE_BYTES = 4 + 4 + 4 + 1 + 1 + 1 + CONTROLS_CHORD_BUTTONS;
+/* The stick, the arrow keys standing in for it, and the console's chords:
+   the direction, the velocity, the arrows held and the button they press,
+   the chord's buttons held, then each chord's routed flag. */
+using stick_state_fields_t = serial_fields_t<uint32_t, int32_t, int32_t, uint8_t, int8_t, uint8_t>;
+using stick_state_chord_t = serial_fields_t<uint8_t>;
+constexpr size_t STICK_STATE_BYTES =
+    stick_state_fields_t::bytes + CONTROLS_CHORD_BUTTONS * stick_state_chord_t::bytes;
 
 static void stick_state_write(serial_writer_t *out) {
-  out->u32(stick_direction);
-  out->i32(cursor_velocity_x);
-  out->i32(cursor_velocity_y);
-  out->u8(gp2x_keyboard_arrows.held_bits);
-  out->u8((uint8_t)(int8_t)gp2x_keyboard_arrows.button);
-  out->u8(controls_chord_held_bits);
+  stick_state_fields_t::write(out, stick_direction, cursor_velocity_x, cursor_velocity_y,
+                              gp2x_keyboard_arrows.held_bits, gp2x_keyboard_arrows.button,
+                              controls_chord_held_bits);
   for (const controls_chord_action_t &chord : controls_chord_actions)
-    out->u8(chord.routed_flag);
+    stick_state_chord_t::write(out, chord.routed_flag);
 }
 
 static void stick_state_read(serial_reader_t *in, bool apply) {
@@ -113,18 +113,18 @@ static void stick_state_read(serial_reader_t *in, bool apply) {
     controls_chord_actions[i].routed_flag = routed[i];
 }
 
-/* The emitters' switches and flows, pause, and the help and the hint. */
-constexpr size_t SWITCHES_STATE_BYTES = EMITTERS_COUNT * 5 + 2 + 1 + 4;
+/* The emitters' switches and flows, pause and its step, and the help's
+   page and the hint's frames. */
+using switches_state_emitter_t = serial_fields_t<uint8_t, float>;
+using switches_state_fields_t = serial_fields_t<uint8_t, uint8_t, uint8_t, int32_t>;
+constexpr size_t SWITCHES_STATE_BYTES =
+    EMITTERS_COUNT * switches_state_emitter_t::bytes + switches_state_fields_t::bytes;
 
 static void switches_state_write(serial_writer_t *out) {
-  for (const emitter_placement_t &p : emitter_placements) {
-    out->u8(p.emitter_ptr->enabled_flag);
-    out->f32(p.emitter_ptr->flow);
-  }
-  out->u8(pause_flag);
-  out->u8(pause_step_flag);
-  out->u8(toolbar_help_page);
-  out->i32(toolbar_hint_frames);
+  for (const emitter_placement_t &p : emitter_placements)
+    switches_state_emitter_t::write(out, p.emitter_ptr->enabled_flag, p.emitter_ptr->flow);
+  switches_state_fields_t::write(out, pause_flag, pause_step_flag, toolbar_help_page,
+                                 toolbar_hint_frames);
 }
 
 static void switches_state_read(serial_reader_t *in, bool apply) {
@@ -184,11 +184,17 @@ static size_t state_host_bytes(const state_host_t *host) {
   return host ? host->bytes : 0;
 }
 
-size_t state_size_max(const state_host_t *host) {
-  size_t size = STATE_HEADER_SIZE + STATE_SECTION_HEAD + state_host_bytes(host);
+/* The most every section takes, its head included: each counted from the
+   fields its writer writes, so known when the game compiles. */
+static constexpr size_t state_sections_bytes = [] {
+  size_t size = 0;
   for (const state_section_t &section : state_sections)
     size += STATE_SECTION_HEAD + section.bytes_max;
   return size;
+}();
+
+size_t state_size_max(const state_host_t *host) {
+  return STATE_HEADER_SIZE + state_sections_bytes + STATE_SECTION_HEAD + state_host_bytes(host);
 }
 
 static void state_fail(char *message, size_t message_size, const char *why) {
@@ -247,7 +253,7 @@ size_t state_save(uint8_t *dst, size_t size, const state_host_t *host, char *mes
   dst[8] = STATE_VERSION;
   dst[9] = dst[10] = dst[11] = 0;
   le32_put(dst + 12, (uint32_t)payload);
-  le32_put(dst + 16, replay_crc(dst + STATE_HEADER_SIZE, payload));
+  le32_put(dst + 16, codec_crc(0, dst + STATE_HEADER_SIZE, payload));
   memset(out.at, 0, (size_t)(dst + size - out.at));
   return STATE_HEADER_SIZE + payload;
 }
@@ -316,7 +322,7 @@ bool state_load(const uint8_t *src, size_t size, const state_host_t *host, char 
     state_fail(message, message_size, "truncated");
     return false;
   }
-  if (replay_crc(src + STATE_HEADER_SIZE, payload) != le32_get(src + 16)) {
+  if (codec_crc(0, src + STATE_HEADER_SIZE, payload) != le32_get(src + 16)) {
     state_fail(message, message_size, "damaged: its checksum does not match");
     return false;
   }

@@ -386,7 +386,7 @@ static void frame_cells(int left, int top, int right, int bottom, uint16_t colou
 
 /* The colour a drag or the pen shows: the element's, grey for nothing. */
 static uint16_t preview_colour(const sandbox_element_t *element_ptr) {
-  return element_ptr == element_nothing_ptr ? display_color(192, 192, 192) : element_ptr->color;
+  return element_ptr == element_nothing_ptr ? color_map(COLOR_PREVIEW_NOTHING) : element_ptr->color;
 }
 
 static void cross_draw(int x, int y, uint16_t colour) {
@@ -489,8 +489,8 @@ static void drag_preview(void) {
     /* the selection as it will be kept: the part inside the box */
     span_rect_t r;
     if (rect_clip(x0, y0, x1, y1, &r))
-      frame_cells(r.left, r.top, r.right, r.bottom, display_color(255, 255, 255), true,
-                  display_color(0, 0, 0));
+      frame_cells(r.left, r.top, r.right, r.bottom, color_map(COLOR_DASH_LIGHT), true,
+                  color_map(COLOR_DASH_DARK));
     break;
   }
   case TOOLS_PEN:
@@ -503,7 +503,7 @@ static void drag_preview(void) {
    a dark grain where it would overwrite, and a frame. */
 static void paste_preview(void) {
   const int left = tools_paste_left(), top = tools_paste_top();
-  const uint16_t grain = display_color(72, 72, 72);
+  const uint16_t grain = color_map(COLOR_STAMP_GRAIN);
   for (int sy = 0; sy < tools.stamp_h; sy++)
     for (int sx = 0; sx < tools.stamp_w; sx++) {
       const uint8_t cell = tools_stamp[sy][sx];
@@ -514,7 +514,7 @@ static void paste_preview(void) {
         dot(x, y, (x + y) % 2 ? grain : elements[ELEMENT_NOTHING].color);
     }
   frame_cells(left - 1, top - 1, left + tools.stamp_w, top + tools.stamp_h,
-              display_color(192, 192, 192), true, display_color(0, 0, 0));
+              color_map(COLOR_STAMP_FRAME), true, color_map(COLOR_DASH_DARK));
 }
 
 /*
@@ -533,7 +533,7 @@ static_assert(MAGNIFIER_W + 4 < SANDBOX_WIDTH / 2 + MAGNIFIER_CELLS_W / 2 &&
 
 static void magnifier_draw(void) {
   static uint16_t source[MAGNIFIER_CELLS_H][MAGNIFIER_CELLS_W];
-  const uint16_t outside = display_color(40, 24, 24);
+  const uint16_t outside = color_map(COLOR_MAGNIFIER_OUTSIDE);
   const int cx0 = pen.x - MAGNIFIER_CELLS_W / 2, cy0 = pen.y - MAGNIFIER_CELLS_H / 2;
   for (int y = 0; y < MAGNIFIER_CELLS_H; y++)
     for (int x = 0; x < MAGNIFIER_CELLS_W; x++) {
@@ -552,12 +552,12 @@ static void magnifier_draw(void) {
       row[x] = source[y / MAGNIFIER_ZOOM][x / MAGNIFIER_ZOOM];
   }
   frame_cells(left - 1, top - 1, left + MAGNIFIER_W, top + MAGNIFIER_H,
-              display_color(235, 235, 235), false, 0);
+              color_map(COLOR_MAGNIFIER_FRAME), false, 0);
   /* the pen's own cell, framed */
   const int mx = left + (MAGNIFIER_CELLS_W / 2) * MAGNIFIER_ZOOM;
   const int my = top + (MAGNIFIER_CELLS_H / 2) * MAGNIFIER_ZOOM;
-  frame_cells(mx - 1, my - 1, mx + MAGNIFIER_ZOOM, my + MAGNIFIER_ZOOM,
-              display_color(255, 255, 255), true, display_color(0, 0, 0));
+  frame_cells(mx - 1, my - 1, mx + MAGNIFIER_ZOOM, my + MAGNIFIER_ZOOM, color_map(COLOR_DASH_LIGHT),
+              true, color_map(COLOR_DASH_DARK));
 }
 
 void tools_overlay_draw(void) {
@@ -578,14 +578,14 @@ void tools_overlay_draw(void) {
     if (tools.kind == TOOLS_FILL)
       cross_draw(pen.x, pen.y, outline);
     else if (tools.kind == TOOLS_SELECT)
-      cross_draw(pen.x, pen.y, display_color(255, 255, 255));
+      cross_draw(pen.x, pen.y, color_map(COLOR_CROSS));
     else
       display_outline_draw(pen.x, pen.y, pen.radius, outline);
   }
   if (tools.selection_flag && !(tools.drag_flag && tools.drag_kind == TOOLS_SELECT))
     frame_cells(tools.selection_x, tools.selection_y, tools.selection_x + tools.selection_w - 1,
-                tools.selection_y + tools.selection_h - 1, display_color(255, 255, 255), true,
-                display_color(0, 0, 0));
+                tools.selection_y + tools.selection_h - 1, color_map(COLOR_DASH_LIGHT), true,
+                color_map(COLOR_DASH_DARK));
   if (tools.magnifier_flag)
     magnifier_draw();
 }

@@ -378,4 +378,41 @@ TEST_F(BoxFile, ASaveNeverOverwrites) {
   EXPECT_EQ(file_bytes(file).size(), 1u);
 }
 
+/* The encoder writes a row at a time from a buffer sized for the largest
+   scale: a scale outside 1..BOXFILE_SCALE_MAX, or a stamp wider than the
+   box, is the caller's fault and stops the game before a byte is encoded. */
+TEST_F(BoxFile, AScaleBeyondTheLargestIsAFaultOfTheCaller) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static uint8_t cells[BOXFILE_CELLS];
+  const struct {
+    const char *name;
+    bool stamp;
+    int w, scale;
+  } cases[] = {
+      {"box at one past the largest scale", false, SANDBOX_WIDTH, BOXFILE_SCALE_MAX + 1},
+      {"box at twice the largest scale", false, SANDBOX_WIDTH, 2 * BOXFILE_SCALE_MAX},
+      {"box at scale 0", false, SANDBOX_WIDTH, 0},
+      {"stamp at one past the largest scale", true, 10, BOXFILE_SCALE_MAX + 1},
+      {"stamp wider than the box", true, SANDBOX_WIDTH + 1, BOXFILE_SCALE_MAX},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    /* a name of its own: a case's child leaves its file behind */
+    const std::string file = path(("fault-" + std::to_string(n++) + ".png").c_str());
+    char message[BOXFILE_MESSAGE_SIZE];
+    EXPECT_DEATH(
+        {
+          if (c.stamp)
+            boxfile_stamp_write(file.c_str(), cells, c.w, 4, c.scale, message, sizeof message);
+          else
+            boxfile_write(file.c_str(), c.scale, false, message, sizeof message);
+        },
+        "scale <= BOXFILE_SCALE_MAX");
+  }
+  /* the largest itself is a picture like any other */
+  const std::string file = path("largest.png");
+  ASSERT_TRUE(round_trip(file, BOXFILE_SCALE_MAX));
+}
+
 } // namespace

@@ -264,6 +264,18 @@ TEST_F(Emitter, SelectionFollowsThePensElementNotTheEmittersElements) {
   }
 }
 
+/* The table says which emitter pours what, and the selection reads it: each
+   placed emitter is chosen by its own element and by no other. */
+TEST_F(Emitter, EachPlacedEmitterIsSelectedByItsElementAlone) {
+  for (const emitter_placement_t &p : emitter_placements)
+    for (int element = 0; element < (int)ELEMENTS_MAX; element++) {
+      pen.paint_element = &elements[element];
+      const bool own = &elements[element] == p.element_ptr;
+      EXPECT_EQ(emitter_selected_get() == p.emitter_ptr, own)
+          << sandbox_element_name(p.element_ptr) << "'s emitter, pen paints " << element;
+    }
+}
+
 /* Toggle and flow presses change the selected emitter only, and nothing at
    all when the pen's element has no emitter; releases change nothing. */
 TEST_F(Emitter, ActionsChangeOnlyTheSelectedEmitterOnPress) {

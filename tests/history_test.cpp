@@ -69,3 +69,33 @@ TEST_F(History, UndoPutsBackTheBoxAsItWasJustBeforeTheUndoOnRedo) {
 }
 
 } // namespace
+
+namespace {
+
+/* The undo steps pack the grid by the box's own loop: the bytes a box's
+   cells pack into, marks dropped; and unpacked, every cell written through
+   the marking setter, every sector waiting for the pass. */
+TEST_F(History, TheGridPacksAsItsCellsDoAndComesBackThroughTheMarkingSetter) {
+  box_paint_every_element();
+  sandbox[sandbox_index(3, 4)] |= PARTICLE_MOVED_BIT;
+  sandbox[sandbox_index(319, 239)] |= PARTICLE_TRANSFORMED_BIT;
+  static uint8_t cells[BOXFILE_CELLS], by_cells[BOXFILE_PACKED], by_grid[BOXFILE_PACKED];
+  boxfile_cells_get(cells);
+  boxfile_cells_pack(cells, by_cells);
+  boxfile_grid_pack(by_grid);
+  EXPECT_EQ(memcmp(by_grid, by_cells, BOXFILE_PACKED), 0);
+
+  sandbox_clear();
+  sandbox_sectors_update();
+  for (sandbox_sector_t &sector : sandbox_sectors)
+    sector.dirty_flag = 0;
+  boxfile_grid_unpack(by_grid);
+  for (int y = 0; y < SANDBOX_HEIGHT; y++)
+    for (int x = 0; x < SANDBOX_WIDTH; x++)
+      ASSERT_EQ(sandbox_particle_get(x, y), (particle_t)cells[y * SANDBOX_WIDTH + x])
+          << "(" << x << ", " << y << ")";
+  for (int s = 0; s < SANDBOX_SECTORS_COUNT; s++)
+    ASSERT_TRUE(sandbox_sectors[s].dirty_flag) << "sector " << s;
+}
+
+} // namespace

@@ -142,8 +142,8 @@ void varied_script(int f) {
     play_push_joybutton(GP2X_BUTTON_DOWN_RIGHT, false);
     play_push_joybutton(GP2X_BUTTON_B, false);
   } else if (f == 180) {
-    play_push_mouse_button(4, true); /* the wheel */
-    play_push_mouse_button(4, false);
+    play_push_mouse_button(MOUSE_WHEEL_UP, true); /* the wheel */
+    play_push_mouse_button(MOUSE_WHEEL_UP, false);
     play_push_mouse_motion(300, 20);
     play_push_mouse_button(SDL_BUTTON_RIGHT, true);
   } else if (f == 190) {
