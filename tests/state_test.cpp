@@ -331,7 +331,7 @@ TEST_P(StateReplay, GoesOnFromAStateToItsRecordedHash) {
   game_replay_start();
   for (int f = 1; f <= 100; f++)
     game_replay_frame(headless_clock());
-  host_t host;
+  host_t host = {};
   ASSERT_TRUE(state_load_now(saved, &host));
   while (game_replay_frame(headless_clock()) >= 0) {
   }
