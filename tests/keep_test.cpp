@@ -31,22 +31,31 @@ using namespace boxfile_test;
 
 namespace {
 
+/* $XDG_DATA_HOME set to `path` while it lives, then as it was. */
+struct DataHome {
+  std::string saved;
+  bool was_set;
+  explicit DataHome(const std::string &path) {
+    const char *xdg = getenv("XDG_DATA_HOME");
+    was_set = xdg != nullptr;
+    saved = xdg ? xdg : "";
+    setenv("XDG_DATA_HOME", path.c_str(), 1);
+  }
+  ~DataHome() {
+    if (was_set)
+      setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+  }
+};
+
 class KeepKeys : public ::testing::Test {
 protected:
   TempDir dir;
-  std::string saved_xdg;
+  DataHome data_home{dir.path + "/data"};
   void SetUp() override {
-    const char *xdg = getenv("XDG_DATA_HOME");
-    saved_xdg = xdg ? xdg : "";
-    setenv("XDG_DATA_HOME", (dir.path + "/data").c_str(), 1);
     play_start(11);
     slot_remove();
-  }
-  void TearDown() override {
-    if (saved_xdg.empty())
-      unsetenv("XDG_DATA_HOME");
-    else
-      setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
   }
   void key(int sym, bool down, int mod) {
     SDL_Event event = play_key_event(sym, down);
@@ -325,20 +334,11 @@ const keep_place_case_t keep_places[] = {
 class KeepPlace : public ::testing::TestWithParam<keep_place_case_t> {
 protected:
   TempDir dir;
-  std::string saved_xdg;
-  void SetUp() override {
-    const char *xdg = getenv("XDG_DATA_HOME");
-    saved_xdg = xdg ? xdg : "";
-    setenv("XDG_DATA_HOME", (dir.path + "/data").c_str(), 1);
-    play_start(11);
-  }
+  DataHome data_home{dir.path + "/data"};
+  void SetUp() override { play_start(11); }
   void TearDown() override {
     keep_place_set(KEEP_FOLDER_DATA_HOME, nullptr);
     notice_log_set(nullptr);
-    if (saved_xdg.empty())
-      unsetenv("XDG_DATA_HOME");
-    else
-      setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
   }
   std::string listing(const std::string &folder) {
     return run_output("cd '" + dir.path + "' && ls " + folder + " 2>/dev/null | tr '\\n' ' '");
@@ -404,9 +404,7 @@ TEST(KeepPlaceMissing, SavingAndOpeningSayWhy) {
    binary. */
 TEST(KeepPlaceDesktop, TheDataFolderUnlessBuiltForTheHandheld) {
   TempDir dir;
-  const char *xdg = getenv("XDG_DATA_HOME");
-  const std::string saved_xdg = xdg ? xdg : "";
-  setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+  DataHome data_home(dir.path);
   desktop_places_set();
   notice_log_set(nullptr);
   char folder[KEEP_PATH_SIZE];
@@ -420,10 +418,6 @@ TEST(KeepPlaceDesktop, TheDataFolderUnlessBuiltForTheHandheld) {
   EXPECT_EQ(std::string(folder), dir.path + "/tumblegrit");
 #endif
   keep_place_set(KEEP_FOLDER_DATA_HOME, nullptr);
-  if (saved_xdg.empty())
-    unsetenv("XDG_DATA_HOME");
-  else
-    setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
 }
 
 } // namespace
