@@ -248,8 +248,8 @@ static void game_viewer_stop(void) {
 /* The player's own input while a replay plays; the rest of it is the
    replay's, and ignored. */
 struct game_viewer_binding_t {
-  uint8_t type; /* an SDL event's */
-  int code;     /* a key's value or a console button's number; 0 for the others */
+  uint32_t type; /* an SDL event's: the page's SDL numbers some beyond a byte */
+  int code;      /* a key's value or a console button's number; 0 for the others */
   void (*act)(void);
 };
 
