@@ -546,7 +546,9 @@ static void core_mouse_set(uint8_t button, bool pressed) {
 
 /* The pointer's -0x7fff..0x7fff over the picture as a pixel; false off it. */
 static bool core_pointer_pixel(int value, int size, int *pixel) {
-  if (value < -0x7fff || value > 0x7fff)
+  /* RetroArch 1.14 reports a mouse off its window as the far corner's
+     -0x7fff rather than as -0x8000: no pointer is there */
+  if (value <= -0x7fff || value > 0x7fff)
     return false;
   const int p = (int)((long long)(value + 0x7fff) * size / 0xffff);
   *pixel = p < size ? p : size - 1;
